@@ -1,0 +1,43 @@
+# Helpers shared by the build and test scripts; source it, do not run it.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+say() { printf '==> %s\n' "$*"; }
+die() { printf '%s: %s\n' "${0##*/}" "$*" >&2; exit 1; }
+
+# need_pkgs PKG...: makes sure the Debian packages are installed; installs
+# them when run as root, names them otherwise.
+apt_updated=
+need_pkgs() {
+	local missing=() p
+	for p in "$@"; do
+		dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+			grep -q 'install ok installed' || missing+=("$p")
+	done
+	[ ${#missing[@]} -eq 0 ] && return 0
+	if [ "$(id -u)" -ne 0 ]; then
+		die "missing Debian packages: ${missing[*]} (run as root to install them, or: sudo apt-get install ${missing[*]})"
+	fi
+	if [ -z "$apt_updated" ]; then
+		say "apt-get update"
+		apt-get update -qq || die "apt-get update failed"
+		apt_updated=1
+	fi
+	say "installing ${missing[*]}"
+	DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+		die "could not install: ${missing[*]}"
+}
+
+# Packages every build needs.
+base_pkgs=(g++ cmake make libgtest-dev util-linux)
+
+# configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.
+configure_build() {
+	local dir=$1
+	shift
+	cmake -S "$top" -B "$dir" -DTVDETECT_WERROR=ON "$@" >"$dir.configure.log" 2>&1 ||
+		{ cat "$dir.configure.log"; die "configure failed in $dir"; }
+	cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 ||
+		{ cat "$dir.build.log"; die "build failed in $dir"; }
+}

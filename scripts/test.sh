@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds everything and runs every check: each script in scripts/test.d in
+# turn; the first that fails stops the run.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+need_pkgs "${base_pkgs[@]}"
+for stage in "$top"/scripts/test.d/*.sh; do
+	say "${stage##*/}"
+	bash "$stage" || die "${stage##*/} failed"
+done
+say "all checks passed"
