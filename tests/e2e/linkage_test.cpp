@@ -1,0 +1,32 @@
+// tvdetect runs before most of the system is up: it must need nothing but
+// the C library at run time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+
+TEST(Linkage, OnlyLibcIsNeeded)
+{
+#ifdef TVDETECT_SANITIZED
+	GTEST_SKIP() << "sanitizer builds link their runtime";
+#endif
+	std::string cmd =
+		std::string("readelf -d '") + TVDETECT_BIN + "' | grep NEEDED";
+	FILE *p = popen(cmd.c_str(), "r");
+	ASSERT_NE(p, nullptr);
+	std::string text;
+	char buf[256];
+	while (fgets(buf, sizeof(buf), p) != nullptr)
+		text += buf;
+	ASSERT_EQ(pclose(p), 0) << "readelf failed";
+	EXPECT_NE(text.find("[libc.so.6]"), std::string::npos) << text;
+	size_t lines = 0;
+	for (char c : text)
+		lines += c == '\n';
+	EXPECT_EQ(lines, 1u) << text;
+}
+
+} // namespace

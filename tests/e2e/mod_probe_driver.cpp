@@ -1,0 +1,16 @@
+// mod_probe_driver INDEX: calls mod_probe with any index and prints what it
+// returned, for the cases the detection run never reaches.
+#include <cstdio>
+#include <cstdlib>
+
+#include "detect_module.h"
+
+int main(int argc, char *argv[])
+{
+	if (argc != 2) {
+		fprintf(stderr, "usage: mod_probe_driver INDEX\n");
+		return 2;
+	}
+	printf("ret=%d\n", mod_probe(atoi(argv[1])));
+	return 0;
+}

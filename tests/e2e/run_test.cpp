@@ -1,0 +1,57 @@
+// The real tvdetect binary at its real paths, in a private /etc.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "run_cases.h"
+
+namespace
+{
+
+class DetectionRun : public testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P(DetectionRun, OutputStatusAndScript)
+{
+	REQUIRE_NAMESPACES();
+	const RunCase &c = GetParam();
+	std::vector<std::string> argv = { TVDETECT_BIN };
+	argv.insert(argv.end(), c.args.begin(), c.args.end());
+
+	RunResult r = run_in_etc(c.etc, argv);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+	EXPECT_EQ(r.status, c.status);
+	EXPECT_EQ(r.script_exists, c.script_exists);
+	EXPECT_EQ(r.script, c.script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DetectionRun, testing::ValuesIn(run_cases()),
+			 [](const testing::TestParamInfo<RunCase> &info) {
+				 return info.param.name;
+			 });
+
+// A boot log that captures both streams sees every reader line first, in
+// order, then the run's own lines when standard output is flushed at exit.
+TEST(DetectionLog, BothStreamsInOneFile)
+{
+	REQUIRE_NAMESPACES();
+	std::string conf = desktop_hwconf_with(dev::bt878_wintv);
+	EtcTree etc = {
+		{ "sysconfig/hwconf", conf },
+		{ "recovery/bttdata", card_table({ dev::bt878_wintv }) },
+		{ "rc.d", "", EtcEntry::DIR },
+	};
+	std::string expected =
+		"filesize num= " + std::to_string(conf.size()) + "\n";
+	for (int i = 1; i <= 6; i++)
+		expected += "g_hw_info_num=" + std::to_string(i) + "\n";
+	expected += "INFILE_NUM=3\nall ok\nrev=1\nsuccess i=0\n"
+		    "buf=\nmodprobe bttv\n\n";
+
+	RunResult r = run_in_etc(etc, { TVDETECT_BIN }, true);
+	EXPECT_EQ(r.out, expected);
+	EXPECT_EQ(r.status, 1);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// Captures what a call writes on standard output and standard error, at the
+// file descriptor level, so that stdio buffering is part of what is tested.
+#ifndef TVDETECT_TEST_CAPTURE_H
+#define TVDETECT_TEST_CAPTURE_H
+
+#include <string>
+
+class Capture
+{
+      public:
+	Capture();
+	~Capture();
+	// Stops capturing; the texts are then in out and err.
+	void stop();
+	std::string out;
+	std::string err;
+
+      private:
+	int saved_out_ = -1;
+	int saved_err_ = -1;
+	int file_out_ = -1;
+	int file_err_ = -1;
+};
+
+#endif

@@ -1,0 +1,167 @@
+#include "fake_etc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+void mkdirs(const std::string &path)
+{
+	for (size_t i = 1; i <= path.size(); i++) {
+		if (i < path.size() && path[i] != '/')
+			continue;
+		std::string part = path.substr(0, i);
+		if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+			throw std::runtime_error("mkdir " + part + ": " +
+						 strerror(errno));
+	}
+}
+
+std::string parent_of(const std::string &path)
+{
+	return path.substr(0, path.rfind('/'));
+}
+
+std::string shell_quote(const std::string &s)
+{
+	std::string q = "'";
+	for (char c : s)
+		q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	return q + "'";
+}
+
+int run_shell(const std::string &cmd)
+{
+	int st = system(cmd.c_str());
+	if (st == -1 || !WIFEXITED(st))
+		return -1;
+	return WEXITSTATUS(st);
+}
+
+} // namespace
+
+std::string make_temp_dir()
+{
+	const char *base = getenv("TMPDIR");
+	std::string tmpl = std::string(base && *base ? base : "/tmp") +
+			   "/tvdetect-test.XXXXXX";
+	std::vector<char> buf(tmpl.begin(), tmpl.end());
+	buf.push_back('\0');
+	if (mkdtemp(buf.data()) == nullptr)
+		throw std::runtime_error("mkdtemp: " +
+					 std::string(strerror(errno)));
+	return buf.data();
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+	mkdirs(parent_of(path));
+	std::ofstream f(path, std::ios::binary | std::ios::trunc);
+	f.write(bytes.data(), (std::streamsize)bytes.size());
+	if (!f.good())
+		throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string &path)
+{
+	std::ifstream f(path, std::ios::binary);
+	std::ostringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+bool file_exists(const std::string &path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
+}
+
+void lay_out(const EtcTree &tree, const std::string &root)
+{
+	mkdirs(root + "/etc");
+	for (const EtcEntry &e : tree) {
+		std::string path = root + "/etc/" + e.path;
+		switch (e.kind) {
+		case EtcEntry::DIR:
+			mkdirs(path);
+			break;
+		case EtcEntry::SYMLINK:
+			mkdirs(parent_of(path));
+			if (symlink(e.content.c_str(), path.c_str()) != 0)
+				throw std::runtime_error("symlink " + path);
+			break;
+		case EtcEntry::FILE:
+			write_file(path, e.content);
+			break;
+		}
+	}
+}
+
+bool namespaces_available(std::string *why)
+{
+	static int known = -1;
+	static std::string reason;
+	if (known < 0) {
+		RunResult r = run_in_etc({}, { "/bin/true" });
+		known = r.status == 0;
+		if (!known)
+			reason =
+				"run-in-etc.sh could not set up /etc (status " +
+				std::to_string(r.status) + "): " + r.err;
+	}
+	if (why)
+		*why = reason;
+	return known == 1;
+}
+
+RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
+		     bool merge)
+{
+	std::string dir = make_temp_dir();
+	std::string out = dir + "/out";
+	lay_out(tree, dir + "/root");
+	mkdirs(out);
+
+	std::string cmd;
+	if (merge)
+		cmd += "TVDETECT_TEST_MERGE=1 ";
+	cmd += shell_quote(TVDETECT_RUN_IN_ETC) + " " +
+	       shell_quote(dir + "/root/etc") + " " + shell_quote(out);
+	for (const std::string &a : argv)
+		cmd += " " + shell_quote(a);
+	cmd += " 2>" + shell_quote(dir + "/runner.err");
+
+	RunResult r;
+	int st = run_shell(cmd);
+	if (st != 0 || !file_exists(out + "/status")) {
+		r.status = st == 0 ? -1 : st;
+		r.err = read_file(dir + "/runner.err");
+	} else {
+		r.out = read_file(out + "/stdout");
+		r.err = read_file(out + "/stderr");
+		r.status = atoi(read_file(out + "/status").c_str());
+		std::string script = out + "/rc.d/tv.sh";
+		struct stat st;
+		r.script_exists = lstat(script.c_str(), &st) == 0;
+		if (r.script_exists && S_ISLNK(st.st_mode)) {
+			// Never read through a link: it may be /dev/full.
+			char target[256] = "";
+			ssize_t n = readlink(script.c_str(), target,
+					     sizeof(target) - 1);
+			r.script = "-> " + std::string(target, n > 0 ? n : 0);
+		} else if (r.script_exists) {
+			r.script = read_file(script);
+		}
+	}
+	run_shell("rm -rf " + shell_quote(dir));
+	return r;
+}

@@ -1,0 +1,56 @@
+// A fake /etc for running the real binaries at their fixed paths.
+#ifndef TVDETECT_TEST_FAKE_ETC_H
+#define TVDETECT_TEST_FAKE_ETC_H
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+struct EtcEntry {
+	enum Kind { FILE, DIR, SYMLINK };
+	std::string path; // relative to /etc
+	std::string content; // the file's bytes, or the link's target
+	Kind kind = FILE;
+};
+using EtcTree = std::vector<EtcEntry>;
+
+struct RunResult {
+	std::string out;
+	std::string err;
+	int status = -1;
+	bool script_exists = false;
+	std::string script; // /etc/rc.d/tv.sh after the run; "-> T" for a link
+};
+
+// A new empty directory under TMPDIR (or /tmp).
+std::string make_temp_dir();
+void write_file(const std::string &path, const std::string &bytes);
+std::string read_file(const std::string &path);
+bool file_exists(const std::string &path);
+
+// Writes the tree under ROOT/etc, creating parent directories.
+void lay_out(const EtcTree &tree, const std::string &root);
+
+// Whether run_in_etc can work here; WHY says what is missing when not.
+bool namespaces_available(std::string *why);
+
+// Runs ARGV with /etc replaced by TREE in a private mount namespace. With
+// MERGE, standard error goes to the same file as standard output (out).
+RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
+		     bool merge = false);
+
+// Skips the current test when no namespace can be made, but never as root:
+// there it must work, so it fails instead.
+#define REQUIRE_NAMESPACES()                                               \
+	do {                                                               \
+		std::string why_;                                          \
+		if (!namespaces_available(&why_)) {                        \
+			if (geteuid() == 0)                                \
+				FAIL() << "no mount namespace as root: "   \
+				       << why_;                            \
+			GTEST_SKIP()                                       \
+				<< "no private mount namespace: " << why_; \
+		}                                                          \
+	} while (0)
+
+#endif

@@ -1,0 +1,314 @@
+// The hardware list reader, on fixture files.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "capture.h"
+#include "checktv.h"
+#include "fake_etc.h"
+#include "fixture.h"
+
+namespace
+{
+
+using Ids = std::array<int, 4>;
+
+struct ReaderCase {
+	const char *name;
+	std::string text;
+	std::vector<Ids> entries;
+};
+
+void PrintTo(const ReaderCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+const Ids wintv = { 4254, 878, 112, 5099 };
+const std::string group = id_lines("109e", "036e", "0070", "13eb");
+const std::string other = id_lines("8086", "293e", "1043", "829f");
+const Ids other_ids = { 0x8086, 0x293e, 0x1043, 0x829f };
+
+std::string repeat(char c, size_t n)
+{
+	return std::string(n, c);
+}
+
+std::vector<ReaderCase> reader_cases()
+{
+	std::string no_lf = group;
+	no_lf.pop_back();
+	std::string nul_in_value = "vendorId: 12";
+	nul_in_value += '\0';
+	nul_in_value += "34\ndeviceId: 036e\nsubVendorId: 0\n"
+			"subDeviceId: 0\n";
+	std::string nul_first = std::string(1, '\0') + group;
+
+	return {
+		{ "one_group", group, { wintv } },
+		{ "blocks_with_other_lines",
+		  desktop_hwconf_with(dev::bt878_wintv),
+		  { { 0x8086, 0x29c0, 0x1043, 0x8276 },
+		    { 0x10de, 0x0402, 0x1458, 0x344c },
+		    { 0x10ec, 0x8168, 0x1043, 0x81aa },
+		    other_ids,
+		    { 0x8086, 0x2937, 0x1043, 0x8277 },
+		    wintv } },
+		{ "indented_with_spaces",
+		  "  vendorId: 109e\n    deviceId:   036e\n subVendorId:0070\n"
+		  "\tnot a key\n",
+		  {} },
+		{ "indented_with_spaces_complete",
+		  "  vendorId: 109e\n    deviceId:   036e\n subVendorId:0070\n"
+		  "           subDeviceId: 13eb\n",
+		  { wintv } },
+		{ "indented_with_tab", "\t" + group, {} },
+		{ "other_letter_case",
+		  "VendorId: 109e\ndeviceId: 036e\nsubVendorId: 0070\n"
+		  "subDeviceId: 13eb\n",
+		  {} },
+		{ "longer_key_counts",
+		  "vendorIdX: 12\ndeviceId: 036e\nsubVendorIdent :  0070\n"
+		  "subDeviceId: 13eb\n",
+		  { { 18, 878, 112, 5099 } } },
+		{ "line_inside_group_drops_it",
+		  "vendorId: 1\ndeviceId: 2\ndesc: x\nsubVendorId: 3\n"
+		  "subDeviceId: 4\n" +
+			  other,
+		  { other_ids } },
+		// A broken group does not swallow the device after it.
+		{ "vendor_line_twice",
+		  "vendorId: 1\n" + group + "vendorId: 2\nvendorId: 3\n" +
+			  other,
+		  { wintv, other_ids } },
+		{ "group_restarts_at_vendor_line",
+		  "vendorId: 1\ndeviceId: 2\n" + other,
+		  { other_ids } },
+		{ "end_inside_group",
+		  other + "vendorId: 109e\ndeviceId: 036e\n",
+		  { other_ids } },
+		{ "last_line_without_line_feed", no_lf, { wintv } },
+		{ "no_vendor_line", "-\nclass: OTHER\nbus: ISA\n", {} },
+		{ "carriage_returns",
+		  "vendorId: 109e\r\ndeviceId: 036e\r\nsubVendorId: 0070\r\n"
+		  "subDeviceId: 13eb     \r\n",
+		  { { 4254, 878, 112, -1 } } },
+		{ "value_too_long",
+		  "vendorId: 109e      \ndeviceId: 036e\nsubVendorId: 0070\n"
+		  "subDeviceId: 13eb\n",
+		  { { -1, 878, 112, 5099 } } },
+		{ "value_not_hex",
+		  "vendorId: 0x109e\ndeviceId: -1\nsubVendorId:\n"
+		  "subDeviceId: zz\n",
+		  { { 0, 0, 0, 0 } } },
+		// With no ':' the value is empty, and nothing past the line is
+		// looked at.
+		{ "key_without_colon",
+		  "vendorId 109e\ndeviceId: 036e\nsubVendorId: 0070\n"
+		  "subDeviceId\n:13eb\n",
+		  { { 0, 878, 112, 0 } } },
+		{ "first_byte_zero", nul_first, {} },
+		{ "zero_byte_ends_text", nul_in_value, { { 18, 878, 0, 0 } } },
+		// A line longer than the buffer is one line: its tail is not a
+		// line of its own, whatever it holds.
+		{ "long_line_tail_skipped",
+		  "# " + repeat('x', 253) +
+			  "vendorId: 1111\ndeviceId: 2222\n"
+			  "subVendorId: 0\nsubDeviceId: 0\n" +
+			  group,
+		  { wintv } },
+		{ "long_key_line_judged_by_its_start",
+		  "vendorId: 109e" + repeat(' ', 300) +
+			  "\ndeviceId: 036e\nsubVendorId: 0070\n"
+			  "subDeviceId: 13eb\n",
+		  { { -1, 878, 112, 5099 } } },
+		{ "line_of_254_then_group",
+		  repeat('y', 254) + "\n" + group,
+		  { wintv } },
+		{ "line_of_255_then_group",
+		  repeat('y', 255) + "\n" + group,
+		  { wintv } },
+		{ "line_of_256_then_group",
+		  repeat('y', 256) + "\n" + group,
+		  { wintv } },
+		{ "long_last_line_without_line_feed",
+		  group + repeat('z', 600),
+		  { wintv } },
+	};
+}
+
+class Reader : public testing::TestWithParam<ReaderCase>
+{
+      protected:
+	void TearDown() override
+	{
+		free(g_hw_info);
+		g_hw_info = nullptr;
+		g_hw_info_num = 0;
+	}
+};
+
+TEST_P(Reader, Entries)
+{
+	const ReaderCase &c = GetParam();
+	std::string path = make_temp_dir() + "/hwconf";
+	write_file(path, c.text);
+
+	Capture cap;
+	int ret = parse_hw_conf(path.c_str());
+	cap.stop();
+
+	ASSERT_EQ(ret, 1);
+	ASSERT_EQ(g_hw_info_num, (int)c.entries.size());
+	for (size_t i = 0; i < c.entries.size(); i++) {
+		const HWCONFINFO &e = g_hw_info[i];
+		EXPECT_EQ((Ids{ e.vendor, e.device, e.subvendor, e.subdevice }),
+			  c.entries[i])
+			<< "entry " << i;
+	}
+	std::string err =
+		"filesize num= " + std::to_string(c.text.size()) + "\n";
+	for (size_t i = 1; i <= c.entries.size(); i++)
+		err += "g_hw_info_num=" + std::to_string(i) + "\n";
+	EXPECT_EQ(cap.err, err);
+	EXPECT_EQ(cap.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(reader_cases()),
+			 [](const testing::TestParamInfo<ReaderCase> &info) {
+				 return std::string(info.param.name);
+			 });
+
+TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
+{
+	std::string dir = make_temp_dir();
+	write_file(dir + "/empty", "");
+	write_file(dir + "/good", group);
+	ASSERT_EQ(parse_hw_conf((dir + "/good").c_str()), 1);
+	PHWCONFINFO kept = g_hw_info;
+
+	const std::string paths[] = { dir + "/missing", dir + "/empty",
+				      dir + "/missing/hwconf" };
+	for (const std::string &p : paths) {
+		Capture cap;
+		EXPECT_EQ(parse_hw_conf(p.c_str()), -1) << p;
+		cap.stop();
+		EXPECT_EQ(cap.err, "") << p;
+		EXPECT_EQ(g_hw_info, kept) << p;
+		EXPECT_EQ(g_hw_info_num, 1) << p;
+	}
+	EXPECT_EQ(parse_hw_conf(nullptr), -1);
+	free(g_hw_info);
+	g_hw_info = nullptr;
+	g_hw_info_num = 0;
+}
+
+TEST(ReaderFailure, UnreadableFileIsRefused)
+{
+	if (geteuid() == 0)
+		GTEST_SKIP() << "root reads any file";
+	std::string path = make_temp_dir() + "/hwconf";
+	write_file(path, group);
+	chmod(path.c_str(), 0);
+	EXPECT_EQ(parse_hw_conf(path.c_str()), -1);
+	EXPECT_EQ(g_hw_info_num, 0);
+}
+
+TEST(Reader, SecondCallReplacesList)
+{
+	std::string dir = make_temp_dir();
+	write_file(dir + "/none", "bus: PCI\n");
+	write_file(dir + "/one", other);
+	Capture cap;
+	ASSERT_EQ(parse_hw_conf((dir + "/none").c_str()), 1);
+	EXPECT_EQ(g_hw_info_num, 0);
+	ASSERT_EQ(parse_hw_conf((dir + "/one").c_str()), 1);
+	cap.stop();
+	ASSERT_EQ(g_hw_info_num, 1);
+	EXPECT_EQ(g_hw_info[0].device, 0x293e);
+	free(g_hw_info);
+	g_hw_info = nullptr;
+	g_hw_info_num = 0;
+}
+
+TEST(FileSize, SizesAndFailures)
+{
+	std::string dir = make_temp_dir();
+	write_file(dir + "/f", "12345");
+	symlink("f", (dir + "/link").c_str());
+	EXPECT_EQ(get_file_size((dir + "/f").c_str()), 5);
+	EXPECT_EQ(get_file_size((dir + "/link").c_str()), 5);
+	EXPECT_EQ(get_file_size((dir + "/missing").c_str()), 0);
+	EXPECT_EQ(get_file_size(nullptr), 0);
+}
+
+// A size beyond 32 bits is held as the largest one, never wrapped into a
+// small or negative size; where the list for it cannot be sized (i386), the
+// reader refuses it as a failed allocation.
+TEST(FileSize, HugeFile)
+{
+	std::string path = make_temp_dir() + "/huge";
+	write_file(path, "");
+	ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
+	EXPECT_EQ(get_file_size(path.c_str()), INT_MAX);
+	if (sizeof(void *) == 4) {
+		Capture cap;
+		EXPECT_EQ(parse_hw_conf(path.c_str()), -1);
+		cap.stop();
+		EXPECT_EQ(cap.err, "Malloc error!\n");
+		EXPECT_EQ(g_hw_info, nullptr);
+		EXPECT_EQ(g_hw_info_num, 0);
+	}
+	unlink(path.c_str());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TVDETECT_NO_ADDRESS_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVDETECT_NO_ADDRESS_LIMIT 1
+#endif
+#endif
+
+// With no memory for the list: the message, -1 and an empty list.
+TEST(ReaderFailure, NoMemoryForTheList)
+{
+#ifdef TVDETECT_NO_ADDRESS_LIMIT
+	GTEST_SKIP() << "the address sanitizer needs its address space";
+#endif
+	std::string path = make_temp_dir() + "/big";
+	write_file(path, group);
+	// 400 MB of file needs room for over 10 million entries.
+	ASSERT_EQ(truncate(path.c_str(), 400LL << 20), 0);
+	std::string err_path = path + ".err";
+
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		struct rlimit lim = { 256 << 20, 256 << 20 };
+		setrlimit(RLIMIT_AS, &lim);
+		if (freopen(err_path.c_str(), "w", stderr) == nullptr)
+			_exit(3);
+		setvbuf(stderr, nullptr, _IONBF, 0);
+		int ret = parse_hw_conf(path.c_str());
+		_exit(ret == -1 && g_hw_info == nullptr && g_hw_info_num == 0
+			      ? 0
+			      : 1);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+	EXPECT_EQ(read_file(err_path), "Malloc error!\n");
+	unlink(path.c_str());
+}
+
+} // namespace
