@@ -82,14 +82,15 @@ const MatchCase match_cases[] = {
 template <typename T> T *heap_copy(const std::vector<T> &v)
 {
 	T *p = static_cast<T *>(calloc(v.size() + 1, sizeof(T)));
-	memcpy(p, v.data(), v.size() * sizeof(T));
+	if (!v.empty())
+		memcpy(p, v.data(), v.size() * sizeof(T));
 	return p;
 }
 
 void set_lists(const std::vector<Ids> &cards, const std::vector<Ids> &hw)
 {
+	// Value-initialised: every field not set here is zero.
 	std::vector<TVSETFILEINFO> recs(cards.size());
-	memset(recs.data(), 0, recs.size() * sizeof(TVSETFILEINFO));
 	for (size_t i = 0; i < cards.size(); i++) {
 		recs[i].vendor = cards[i][0];
 		recs[i].device = cards[i][1];
@@ -97,7 +98,6 @@ void set_lists(const std::vector<Ids> &cards, const std::vector<Ids> &hw)
 		recs[i].subdevice = cards[i][3];
 	}
 	std::vector<HWCONFINFO> entries(hw.size());
-	memset(entries.data(), 0, entries.size() * sizeof(HWCONFINFO));
 	for (size_t i = 0; i < hw.size(); i++) {
 		entries[i].vendor = hw[i][0];
 		entries[i].device = hw[i][1];
