@@ -1,0 +1,75 @@
+#include "check.h"
+
+#include <map>
+#include <tuple>
+
+namespace
+{
+
+std::string plural(size_t n, const char *what)
+{
+	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::string record_label(const TVSETFILEINFO &r, size_t i)
+{
+	return "record " + std::to_string(i + 1) + " (" +
+	       ids_text(r.vendor, r.device, r.subvendor, r.subdevice) + ")";
+}
+
+} // namespace
+
+std::vector<std::string> check_table(const CardTable &table)
+{
+	std::vector<std::string> found;
+	std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, size_t> seen;
+	int32_t count = table.head.infonum;
+	size_t held = table.records.size();
+	size_t read = held;
+
+	if (count <= 0) {
+		found.push_back("header announces " + std::to_string(count) +
+				" records: tvdetect reads none of the " +
+				plural(held, "record"));
+		read = 0;
+	} else if ((size_t)count > held) {
+		found.push_back("header announces " +
+				plural((size_t)count, "record") +
+				" but the file holds " + std::to_string(held));
+	} else if ((size_t)count < held) {
+		found.push_back("the file holds " + plural(held, "record") +
+				" but the header announces only " +
+				std::to_string(count) + ": the last " +
+				std::to_string(held - (size_t)count) +
+				" are never read");
+		read = (size_t)count;
+	}
+	if (count > 0 && held == 0)
+		found.push_back("no complete record: tvdetect refuses the "
+				"table");
+	if (!table.trailing.empty())
+		found.push_back(plural(table.trailing.size(), "trailing byte") +
+				" after the last complete record");
+
+	for (size_t i = 0; i < read; i++) {
+		const TVSETFILEINFO &r = table.records[i];
+		if (r.vendor == 0 || r.device == 0) {
+			found.push_back(record_label(r, i) +
+					": never matches, its " +
+					(r.vendor == 0 ? "vendor" : "device") +
+					" is 0");
+			continue;
+		}
+		auto key = std::make_tuple(r.vendor, r.device, r.subvendor,
+					   r.subdevice);
+		auto it = seen.find(key);
+		if (it != seen.end()) {
+			found.push_back(record_label(r, i) +
+					": duplicates record " +
+					std::to_string(it->second + 1));
+			continue;
+		}
+		seen[key] = i;
+	}
+	return found;
+}

@@ -1,0 +1,15 @@
+// What tvdetect meets in a card table that a person may not have meant.
+#ifndef TVCARDS_CHECK_H
+#define TVCARDS_CHECK_H
+
+#include <string>
+#include <vector>
+
+#include "table.h"
+
+// One finding per string, "record N: ..." where it concerns a record
+// (records count from 1, as in a listing without directives). Empty when
+// the table is clean.
+std::vector<std::string> check_table(const CardTable &table);
+
+#endif

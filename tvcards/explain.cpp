@@ -1,0 +1,271 @@
+#include "explain.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "detect_module.h"
+#include "table.h"
+
+namespace
+{
+
+const char *const drivers[INFILE_NUM] = { "bttv", "cx8800", "saa7134" };
+
+// tvdetect's functions report progress on standard output and standard
+// error; while they run, both go to /dev/null.
+class Silence
+{
+      public:
+	Silence()
+	{
+		fflush(stdout);
+		fflush(stderr);
+		saved_out_ = dup(1);
+		saved_err_ = dup(2);
+		int null = open("/dev/null", O_WRONLY);
+		if (null >= 0) {
+			dup2(null, 1);
+			dup2(null, 2);
+			close(null);
+		}
+	}
+	~Silence()
+	{
+		fflush(stdout);
+		fflush(stderr);
+		if (saved_out_ >= 0) {
+			dup2(saved_out_, 1);
+			close(saved_out_);
+		}
+		if (saved_err_ >= 0) {
+			dup2(saved_err_, 2);
+			close(saved_err_);
+		}
+	}
+
+      private:
+	int saved_out_;
+	int saved_err_;
+};
+
+// Why a file cannot be read at all, or "" when it can be opened.
+std::string open_problem(const std::string &path, bool &missing)
+{
+	struct stat st;
+	int fd;
+
+	missing = false;
+	if (stat(path.c_str(), &st) != 0) {
+		missing = errno == ENOENT;
+		return missing ? "no such file" : strerror(errno);
+	}
+	if (S_ISDIR(st.st_mode))
+		return "is a directory";
+	fd = open(path.c_str(), O_RDONLY);
+	if (fd < 0)
+		return std::string("cannot be opened: ") + strerror(errno);
+	close(fd);
+	return "";
+}
+
+std::string hwconf_problem(const std::string &path)
+{
+	std::string why;
+	struct stat st;
+	bool missing;
+
+	why = open_problem(path, missing);
+	if (!why.empty())
+		return why;
+	if (stat(path.c_str(), &st) == 0 && st.st_size == 0)
+		return "empty";
+	return "not read (out of memory?)";
+}
+
+std::string table_problem(const std::string &path, bool &missing)
+{
+	std::string why = open_problem(path, missing);
+	std::string bytes;
+	CardTable table;
+
+	if (!why.empty())
+		return why;
+	if (!read_whole_file(path, bytes, why))
+		return why;
+	if (!split_table(bytes, table))
+		return "shorter than the 68-byte header (" +
+		       std::to_string(bytes.size()) + " bytes)";
+	if (table.head.infonum <= 0)
+		return "header announces " +
+		       std::to_string(table.head.infonum) + " records";
+	if (table.records.empty())
+		return "holds no complete record";
+	return "not read (out of memory?)";
+}
+
+// Records in the file beyond the header, which bounds what may be copied
+// out of the table reader's list.
+size_t records_in_file(const std::string &path)
+{
+	struct stat st;
+
+	if (stat(path.c_str(), &st) != 0 ||
+	    st.st_size < (off_t)sizeof(TVSETFILEHEAD))
+		return 0;
+	return (size_t)(st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
+	       sizeof(TVSETFILEINFO);
+}
+
+bool same_ids(const HwEntry &a, const HWCONFINFO &b)
+{
+	return a.vendor == b.vendor && a.device == b.device &&
+	       a.subvendor == b.subvendor && a.subdevice == b.subdevice;
+}
+
+ScriptResult predict_script(const std::string &root, int family)
+{
+	static const char *const commands[INFILE_NUM] = { "modprobe bttv",
+							  "modprobe cx8800",
+							  "modprobe saa7134" };
+	ScriptResult s;
+	std::string dir = root + "/etc/rc.d";
+	struct stat st;
+
+	s.path = dir + "/tv.sh";
+	s.text = std::string("\n") + commands[family] + "\n";
+	s.outcome = "cannot create";
+	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+		s.why = dir + " is not a directory";
+		return s;
+	}
+	if (stat(s.path.c_str(), &st) != 0) {
+		if (access(dir.c_str(), W_OK | X_OK) != 0) {
+			s.why = dir + ": " + strerror(errno);
+			return s;
+		}
+		s.outcome = "written";
+		s.why = "new file";
+		return s;
+	}
+	if (access(s.path.c_str(), W_OK) != 0) {
+		s.why = s.path + ": " + strerror(errno);
+		return s;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		s.outcome = "not a file";
+		s.why = "tv.sh is not a regular file; whether the text lands "
+			"depends on what it is";
+		return s;
+	}
+	s.outcome = "written";
+	s.why = "replaces the " + std::to_string(st.st_size) +
+		"-byte script there";
+	return s;
+}
+
+} // namespace
+
+std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
+				 const std::vector<HWCONFINFO> &hw)
+{
+	std::vector<CardPair> pairs;
+
+	for (size_t r = 0; r < records.size(); r++) {
+		const TVSETFILEINFO &set = records[r];
+		if (set.vendor == 0 || set.device == 0)
+			continue;
+		for (size_t h = 0; h < hw.size(); h++) {
+			const HWCONFINFO &dev = hw[h];
+			if (dev.vendor == 0 || dev.device == 0 ||
+			    dev.vendor != set.vendor ||
+			    dev.device != set.device)
+				continue;
+			bool four = dev.subvendor != 0 && set.subvendor != 0 &&
+				    dev.subdevice != 0 && set.subdevice != 0;
+			bool matched =
+				!four || (dev.subvendor == set.subvendor &&
+					  dev.subdevice == set.subdevice);
+			pairs.push_back({ r, h, four, matched });
+		}
+	}
+	return pairs;
+}
+
+Explanation explain(const std::string &root_dir)
+{
+	Explanation e;
+	std::string root = root_dir;
+	std::string text, err;
+
+	while (root.size() > 1 && root.back() == '/')
+		root.pop_back();
+	e.root = root;
+	if (root == "/")
+		root.clear();
+	e.hwconf = root + "/etc/sysconfig/hwconf";
+
+	{
+		Silence quiet;
+		e.hw_read = parse_hw_conf(e.hwconf.c_str()) > 0;
+	}
+	if (!e.hw_read) {
+		e.hw_why = hwconf_problem(e.hwconf);
+		e.status = 0;
+		return e;
+	}
+	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
+	if (read_whole_file(e.hwconf, text, err))
+		e.walk = walk_hwconf(text);
+	e.lines_known = e.walk.entries.size() == e.hw.size();
+	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
+		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);
+
+	for (int i = 0; i < INFILE_NUM; i++) {
+		FamilyResult f;
+		int got;
+
+		f.index = i;
+		f.table = root + infile[i];
+		f.driver = drivers[i];
+		f.tried = e.picked < 0;
+		{
+			Silence quiet;
+			got = read_card_table(f.table.c_str());
+			if (got > 0 && g_file_info != NULL) {
+				size_t n = (size_t)g_file_info_num;
+				if (n > records_in_file(f.table))
+					n = records_in_file(f.table);
+				f.records.assign(g_file_info, g_file_info + n);
+				f.header_count = g_file_head.infonum;
+			}
+			f.matched = match() > 0;
+		}
+		if (got > 0) {
+			f.state = "read";
+		} else {
+			bool missing;
+			f.why = table_problem(f.table, missing);
+			f.state = missing ? "missing" : "refused";
+		}
+		f.pairs = walk_pairs(f.records, e.hw);
+		if (f.matched && e.picked < 0)
+			e.picked = i;
+		e.families.push_back(f);
+	}
+	free(g_hw_info);
+	g_hw_info = NULL;
+	g_hw_info_num = 0;
+	free(g_file_info);
+	g_file_info = NULL;
+	g_file_info_num = 0;
+
+	e.status = 1;
+	if (e.picked >= 0)
+		e.script = predict_script(root, e.picked);
+	return e;
+}

@@ -1,0 +1,65 @@
+// What tvdetect would do on a system and why, found by running its own
+// reader, table reader and matcher on the files under a root directory.
+#ifndef TVCARDS_EXPLAIN_H
+#define TVCARDS_EXPLAIN_H
+
+#include <string>
+#include <vector>
+
+#include "checktv.h"
+#include "hwconf_walk.h"
+
+// A card record and a hardware entry with the same vendor and device.
+struct CardPair {
+	size_t record; // index into FamilyResult::records
+	size_t entry; // index into Explanation::hw
+	bool four; // all four sub-identifiers given, so all four compared
+	bool matched;
+};
+
+struct FamilyResult {
+	int index = 0;
+	std::string table; // path as tvdetect opens it
+	std::string driver; // module the start script loads
+	bool tried = false; // whether tvdetect gets this far
+	std::string state; // "read", "missing" or "refused"
+	std::string why; // for "missing" and "refused"
+	int32_t header_count = 0;
+	std::vector<TVSETFILEINFO> records; // as the table reader holds them
+	std::vector<CardPair> pairs;
+	bool matched = false; // the matcher's verdict
+};
+
+struct ScriptResult {
+	std::string path;
+	std::string text; // what tvdetect writes
+	std::string outcome; // "written", "cannot create" or "not a file"
+	std::string why;
+};
+
+struct Explanation {
+	std::string root;
+	std::string hwconf;
+	bool hw_read = false;
+	std::string hw_why;
+	std::vector<HWCONFINFO> hw; // the reader's list
+	HwWalk walk;
+	bool lines_known = false; // the walk found the reader's entries
+	std::vector<FamilyResult> families;
+	int picked = -1;
+	ScriptResult script;
+	int status = 0; // tvdetect's exit status
+};
+
+// Reads everything and writes nothing; tvdetect's own messages are kept
+// out of this program's output.
+Explanation explain(const std::string &root);
+
+std::string explain_text(const Explanation &e);
+std::string explain_json(const Explanation &e);
+
+// The pairs that the walk finds, in the matcher's order.
+std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
+				 const std::vector<HWCONFINFO> &hw);
+
+#endif

@@ -1,0 +1,34 @@
+// The card listing: a card table written for people, one card per line.
+//
+//   # comment
+//   109e:036e 0070:13eb "Hauppauge WinTV" drivername=bttv tvstandard=PAL
+//   109e:0350 *         "Bt848 generic"
+//
+// Sub-identifiers are "*", "sv:sd" (either may be "*") or left out. Header
+// and file details that a table may carry are kept in directive lines:
+// "@count N" (a header count other than the number of records), "@info S"
+// (the header's info field) and "@trailing S" (bytes after the records).
+#ifndef TVCARDS_LISTING_H
+#define TVCARDS_LISTING_H
+
+#include <string>
+
+#include "table.h"
+
+struct ListingError {
+	int line = 0;
+	std::string message;
+};
+
+bool parse_listing(const std::string &text, CardTable &table,
+		   ListingError &err);
+
+// A listing that parse_listing turns back into exactly TABLE.
+std::string format_listing(const CardTable &table, const std::string &source);
+
+// Text in double quotes, with every byte that is not printable ASCII (and
+// the quote and backslash) escaped; trailing zero bytes are left out.
+std::string quote_field(const char *field, size_t width);
+std::string quote_bytes(const std::string &bytes);
+
+#endif

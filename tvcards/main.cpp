@@ -1,0 +1,335 @@
+// tvcards: builds, shows, checks and explains the card tables that tvdetect
+// reads.
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "explain.h"
+#include "listing.h"
+#include "pcinames.h"
+#include "table.h"
+
+#ifndef TVCARDS_VERSION
+#define TVCARDS_VERSION "unknown"
+#endif
+
+namespace
+{
+
+const int exit_ok = 0;
+const int exit_problem = 1;
+const int exit_usage = 2;
+
+const char usage_text[] =
+	"Usage: tvcards COMMAND [OPTION]... [ARG]...\n"
+	"Build, show, check and explain the card tables of tvdetect.\n"
+	"\n"
+	"Commands:\n"
+	"  build LISTING -o TABLE  write a card table from a card listing\n"
+	"  dump TABLE              print a card table as a listing\n"
+	"  check TABLE...          report what tvdetect would meet in tables\n"
+	"  explain [--root DIR]    show what tvdetect would do and why\n"
+	"\n"
+	"Options:\n"
+	"  -h, --help     show this help, or a command's with COMMAND --help\n"
+	"  -V, --version  show the version\n"
+	"\n"
+	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage.\n";
+
+const char build_help[] =
+	"Usage: tvcards build LISTING -o TABLE\n"
+	"Write the card table TABLE from the card listing LISTING (- for\n"
+	"standard input). One card per line:\n"
+	"\n"
+	"  VENDOR:DEVICE [SUBVENDOR:SUBDEVICE | *] NAME [FIELD=VALUE]...\n"
+	"\n"
+	"  109e:036e 0070:13eb \"Hauppauge WinTV\" drivername=bttv\n"
+	"  109e:0350 *         \"Bt848 generic\"\n"
+	"\n"
+	"Identifiers are hexadecimal as lspci -n shows them; * stands for a\n"
+	"sub-identifier that is not given. Fields: drivername, tvstandard,\n"
+	"desc, serial (text), sign, detached, pcitype (numbers). Text in\n"
+	"double quotes may use \\\" \\\\ \\n \\t \\r \\0 and \\xHH. Lines\n"
+	"starting with # are comments; @count, @info and @trailing lines set\n"
+	"the header's count, its info text and bytes after the records.\n"
+	"Nothing is written when the listing has an error.\n"
+	"\n"
+	"  -o, --output TABLE  the table to write (required)\n"
+	"  -h, --help          show this help\n";
+
+const char dump_help[] =
+	"Usage: tvcards dump TABLE\n"
+	"Print the card table TABLE as a listing that tvcards build turns\n"
+	"back into the same bytes.\n"
+	"\n"
+	"  -h, --help  show this help\n";
+
+const char check_help[] =
+	"Usage: tvcards check TABLE...\n"
+	"Report what tvdetect would meet in each card table: a header count\n"
+	"that differs from the records held, trailing bytes, records that can\n"
+	"never match (vendor or device 0) and duplicate records. Exit status\n"
+	"1 when anything is found.\n"
+	"\n"
+	"  -h, --help  show this help\n";
+
+const char explain_help[] =
+	"Usage: tvcards explain [--root DIR] [--json] [-n]\n"
+	"Run tvdetect's detection on the files under DIR without writing\n"
+	"anything, and show the hardware entries read, the groups dropped,\n"
+	"for every family its table and which records match which entries,\n"
+	"the family picked and the start script it would write.\n"
+	"Exit status 0 when a family would be picked, 1 when none would.\n"
+	"\n"
+	"  -r, --root DIR  look under DIR instead of / (DIR/etc/...)\n"
+	"  -j, --json      print JSON\n"
+	"  -n, --numeric   show numbers only, no PCI names\n"
+	"  -h, --help      show this help\n";
+
+void say(const std::string &msg)
+{
+	fprintf(stderr, "tvcards: %s\n", msg.c_str());
+}
+
+int bad_usage(const std::string &msg, const char *command)
+{
+	say(msg);
+	fprintf(stderr, "Try 'tvcards %s--help'.\n",
+		command ? (std::string(command) + " ").c_str() : "");
+	return exit_usage;
+}
+
+// Parses a command's options; returns -1 to go on, else an exit status.
+// getopt_long's own complaints already name the option.
+int options(int argc, char **argv, const char *shortopts,
+	    const struct option *longopts, const char *help,
+	    int (*take)(int opt, const char *arg, void *ctx), void *ctx)
+{
+	int opt;
+
+	// Zero, not 1, makes glibc start afresh, ordering rules included.
+	optind = 0;
+	while ((opt = getopt_long(argc, argv, shortopts, longopts, nullptr)) !=
+	       -1) {
+		if (opt == 'h') {
+			fputs(help, stdout);
+			return exit_ok;
+		}
+		if (opt == '?' || take == nullptr ||
+		    take(opt, optarg, ctx) != 0)
+			return bad_usage("bad option", argv[0]);
+	}
+	return -1;
+}
+
+const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },
+				    { nullptr, 0, nullptr, 0 } };
+
+int take_output(int opt, const char *arg, void *ctx)
+{
+	if (opt != 'o')
+		return 1;
+	*static_cast<std::string *>(ctx) = arg;
+	return 0;
+}
+
+int cmd_build(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "output", required_argument, nullptr, 'o' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	std::string output, text, err;
+	ListingError lerr;
+	CardTable table;
+	int st;
+
+	st = options(argc, argv, "o:h", longopts, build_help, take_output,
+		     &output);
+	if (st >= 0)
+		return st;
+	if (argc - optind != 1)
+		return bad_usage("build takes one LISTING", "build");
+	if (output.empty())
+		return bad_usage("build needs -o TABLE", "build");
+	const std::string listing = argv[optind];
+	const std::string name = listing == "-" ? "(stdin)" : listing;
+
+	if (!read_whole_file(listing, text, err)) {
+		say(name + ": " + err);
+		return exit_problem;
+	}
+	if (!parse_listing(text, table, lerr)) {
+		say(name + ":" + std::to_string(lerr.line) + ": " +
+		    lerr.message);
+		return exit_problem;
+	}
+	if (!replace_file(output, join_table(table), err)) {
+		say(output + ": cannot write: " + err);
+		return exit_problem;
+	}
+	return exit_ok;
+}
+
+bool load_table(const std::string &path, CardTable &table)
+{
+	std::string bytes, err;
+
+	if (!read_whole_file(path, bytes, err)) {
+		say(path + ": " + err);
+		return false;
+	}
+	if (!split_table(bytes, table)) {
+		say(path + ": " + std::to_string(bytes.size()) +
+		    " bytes, shorter than the 68-byte header");
+		return false;
+	}
+	return true;
+}
+
+int cmd_dump(int argc, char **argv)
+{
+	CardTable table;
+	int st;
+
+	st = options(argc, argv, "h", help_only, dump_help, nullptr, nullptr);
+	if (st >= 0)
+		return st;
+	if (argc - optind != 1)
+		return bad_usage("dump takes one TABLE", "dump");
+	if (!load_table(argv[optind], table))
+		return exit_problem;
+	fputs(format_listing(table, argv[optind]).c_str(), stdout);
+	return exit_ok;
+}
+
+int cmd_check(int argc, char **argv)
+{
+	int st, ret = exit_ok;
+
+	st = options(argc, argv, "h", help_only, check_help, nullptr, nullptr);
+	if (st >= 0)
+		return st;
+	if (argc - optind < 1)
+		return bad_usage("check needs at least one TABLE", "check");
+	for (int i = optind; i < argc; i++) {
+		CardTable table;
+		if (!load_table(argv[i], table)) {
+			ret = exit_problem;
+			continue;
+		}
+		std::vector<std::string> found = check_table(table);
+		for (const std::string &f : found)
+			printf("%s: %s\n", argv[i], f.c_str());
+		if (found.empty())
+			printf("%s: ok, %zu record%s\n", argv[i],
+			       table.records.size(),
+			       table.records.size() == 1 ? "" : "s");
+		else
+			ret = exit_problem;
+	}
+	return ret;
+}
+
+struct ExplainOptions {
+	std::string root = "/";
+	bool json = false;
+};
+
+int take_explain(int opt, const char *arg, void *ctx)
+{
+	ExplainOptions *o = static_cast<ExplainOptions *>(ctx);
+
+	if (opt == 'r')
+		o->root = arg;
+	else if (opt == 'j')
+		o->json = true;
+	else if (opt == 'n')
+		pci_names_off();
+	else
+		return 1;
+	return 0;
+}
+
+int cmd_explain(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "root", required_argument, nullptr, 'r' },
+		{ "json", no_argument, nullptr, 'j' },
+		{ "numeric", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	ExplainOptions o;
+	int st;
+
+	st = options(argc, argv, "r:jnh", longopts, explain_help, take_explain,
+		     &o);
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("explain takes no arguments", "explain");
+	if (o.root.empty())
+		return bad_usage("--root needs a directory", "explain");
+
+	Explanation e = explain(o.root);
+	std::string out = o.json ? explain_json(e) : explain_text(e);
+	fputs(out.c_str(), stdout);
+	return e.picked >= 0 ? exit_ok : exit_problem;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "help", no_argument, nullptr, 'h' },
+		{ "version", no_argument, nullptr, 'V' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	static const struct {
+		const char *name;
+		int (*run)(int, char **);
+	} commands[] = {
+		{ "build", cmd_build },
+		{ "dump", cmd_dump },
+		{ "check", cmd_check },
+		{ "explain", cmd_explain },
+	};
+	int opt;
+
+	// Options before the command are the tool's own; the rest belong to
+	// the command.
+	while ((opt = getopt_long(argc, argv, "+hV", longopts, nullptr)) !=
+	       -1) {
+		if (opt == 'h') {
+			fputs(usage_text, stdout);
+			return exit_ok;
+		}
+		if (opt == 'V') {
+			printf("tvcards %s%s\n", TVCARDS_VERSION,
+			       pci_names_built_in() ? "" : " (no PCI names)");
+			return exit_ok;
+		}
+		return bad_usage("bad option", nullptr);
+	}
+	if (optind >= argc)
+		return bad_usage("missing command", nullptr);
+	for (const auto &c : commands)
+		if (strcmp(argv[optind], c.name) == 0) {
+			if (fflush(stdout) != 0)
+				return exit_problem;
+			int st = c.run(argc - optind, argv + optind);
+			if (fflush(stdout) != 0 || ferror(stdout)) {
+				say("write error on standard output");
+				return exit_problem;
+			}
+			return st;
+		}
+	return bad_usage(std::string("unknown command '") + argv[optind] + "'",
+			 nullptr);
+}

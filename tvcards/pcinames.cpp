@@ -1,0 +1,117 @@
+#include "pcinames.h"
+
+#ifdef TVCARDS_HAVE_LIBPCI
+#include <cstdio>
+#include <cstdlib>
+extern "C" {
+#include <pci/pci.h>
+}
+#endif
+
+namespace
+{
+
+bool names_on = true;
+
+#ifdef TVCARDS_HAVE_LIBPCI
+// A missing or unreadable ID file means numbers only, not a message.
+void quiet(char *, ...)
+{
+}
+
+[[noreturn]] void fail(char *msg, ...)
+{
+	fprintf(stderr, "tvcards: pci names: %s\n", msg);
+	exit(1);
+}
+
+struct pci_access *access_names()
+{
+	static struct pci_access *pacc;
+
+	if (pacc == nullptr) {
+		pacc = pci_alloc();
+		// pci_init would fill these in, but it also probes the
+		// bus, which names do not need.
+		pacc->error = fail;
+		pacc->warning = quiet;
+		pacc->debug = quiet;
+	}
+	return pacc;
+}
+
+// Identifiers beyond 16 bits are not PCI identifiers and have no name.
+bool pci_id(int32_t id)
+{
+	return id > 0 && id <= 0xffff;
+}
+
+std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+	char buf[256];
+	char *name;
+
+	// No DNS and no udev database: the same names on every machine
+	// that has the same pci.ids.
+	flags |= PCI_LOOKUP_NO_NUMBERS | PCI_LOOKUP_NO_HWDB;
+	name = pci_lookup_name(access_names(), buf, sizeof(buf), flags, a, b, c,
+			       d);
+	return name ? name : "";
+}
+#endif
+
+} // namespace
+
+bool pci_names_built_in()
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	return true;
+#else
+	return false;
+#endif
+}
+
+void pci_names_off()
+{
+	names_on = false;
+}
+
+std::string pci_vendor_name(int32_t vendor)
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	if (names_on && pci_id(vendor))
+		return lookup(PCI_LOOKUP_VENDOR, vendor, 0, 0, 0);
+#else
+	(void)vendor;
+#endif
+	return "";
+}
+
+std::string pci_device_name(int32_t vendor, int32_t device)
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	if (names_on && pci_id(vendor) && pci_id(device))
+		return lookup(PCI_LOOKUP_DEVICE, vendor, device, 0, 0);
+#else
+	(void)vendor;
+	(void)device;
+#endif
+	return "";
+}
+
+std::string pci_subsystem_name(int32_t vendor, int32_t device,
+			       int32_t subvendor, int32_t subdevice)
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	if (names_on && pci_id(vendor) && pci_id(device) && pci_id(subvendor) &&
+	    pci_id(subdevice))
+		return lookup(PCI_LOOKUP_SUBSYSTEM | PCI_LOOKUP_DEVICE, vendor,
+			      device, subvendor, subdevice);
+#else
+	(void)vendor;
+	(void)device;
+	(void)subvendor;
+	(void)subdevice;
+#endif
+	return "";
+}

@@ -1,0 +1,18 @@
+// Vendor and device names from the PCI ID database, where libpci is built
+// in; empty strings everywhere else.
+#ifndef TVCARDS_PCINAMES_H
+#define TVCARDS_PCINAMES_H
+
+#include <cstdint>
+#include <string>
+
+bool pci_names_built_in();
+// Numbers only from here on, as with lspci -n.
+void pci_names_off();
+
+std::string pci_vendor_name(int32_t vendor);
+std::string pci_device_name(int32_t vendor, int32_t device);
+std::string pci_subsystem_name(int32_t vendor, int32_t device,
+			       int32_t subvendor, int32_t subdevice);
+
+#endif

@@ -1,0 +1,153 @@
+#include "table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CardTable empty_table()
+{
+	CardTable table;
+	memset(&table.head, 0, sizeof(table.head));
+	return table;
+}
+
+bool split_table(const std::string &bytes, CardTable &table)
+{
+	size_t off = sizeof(TVSETFILEHEAD);
+	TVSETFILEINFO rec;
+
+	if (bytes.size() < off)
+		return false;
+	table = empty_table();
+	memcpy(&table.head, bytes.data(), sizeof(table.head));
+	for (; bytes.size() - off >= sizeof(rec); off += sizeof(rec)) {
+		memcpy(&rec, bytes.data() + off, sizeof(rec));
+		table.records.push_back(rec);
+	}
+	table.trailing = bytes.substr(off);
+	return true;
+}
+
+std::string join_table(const CardTable &table)
+{
+	std::string bytes(reinterpret_cast<const char *>(&table.head),
+			  sizeof(table.head));
+	for (const TVSETFILEINFO &rec : table.records)
+		bytes.append(reinterpret_cast<const char *>(&rec), sizeof(rec));
+	return bytes + table.trailing;
+}
+
+bool read_whole_file(const std::string &path, std::string &bytes,
+		     std::string &err)
+{
+	std::ifstream f;
+	std::ostringstream s;
+
+	if (path == "-") {
+		s << std::cin.rdbuf();
+		bytes = s.str();
+		return true;
+	}
+	f.open(path, std::ios::binary);
+	if (!f) {
+		err = strerror(errno);
+		return false;
+	}
+	s << f.rdbuf();
+	if (f.bad()) {
+		err = "read error";
+		return false;
+	}
+	bytes = s.str();
+	return true;
+}
+
+static std::string dir_of(const std::string &path)
+{
+	size_t slash = path.rfind('/');
+
+	if (slash == std::string::npos)
+		return ".";
+	if (slash == 0)
+		return "/";
+	return path.substr(0, slash);
+}
+
+bool replace_file(const std::string &path, const std::string &bytes,
+		  std::string &err)
+{
+	std::string tmp = dir_of(path) + "/.tvcards.XXXXXX";
+	std::vector<char> name(tmp.begin(), tmp.end());
+	size_t done = 0;
+	ssize_t n;
+	int fd;
+
+	name.push_back('\0');
+	fd = mkstemp(name.data());
+	if (fd < 0) {
+		err = strerror(errno);
+		return false;
+	}
+	while (done < bytes.size()) {
+		n = write(fd, bytes.data() + done, bytes.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		done += (size_t)n;
+	}
+	if (done != bytes.size() || fchmod(fd, 0644) != 0) {
+		err = strerror(errno);
+		goto fail;
+	}
+	if (close(fd) != 0) {
+		fd = -1;
+		err = strerror(errno);
+		goto fail;
+	}
+	fd = -1;
+	if (rename(name.data(), path.c_str()) != 0) {
+		err = strerror(errno);
+		goto fail;
+	}
+	return true;
+fail:
+	if (fd >= 0)
+		close(fd);
+	unlink(name.data());
+	return false;
+}
+
+std::string hex_id(int32_t id)
+{
+	char buf[16];
+
+	snprintf(buf, sizeof(buf), "%04x", (unsigned)id);
+	return buf;
+}
+
+static std::string sub_id(int32_t id)
+{
+	return id == 0 ? "*" : hex_id(id);
+}
+
+std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,
+		     int32_t subdevice)
+{
+	std::string ids = hex_id(vendor) + ":" + hex_id(device) + " ";
+
+	if (subvendor == 0 && subdevice == 0)
+		return ids + "*";
+	return ids + sub_id(subvendor) + ":" + sub_id(subdevice);
+}
+
+std::string field_text(const char *field, size_t width)
+{
+	return std::string(field, strnlen(field, width));
+}

@@ -1,0 +1,45 @@
+// A card table as a whole file: header, every complete record, and the bytes
+// after them, so that a table can be taken apart and put back unchanged.
+#ifndef TVCARDS_TABLE_H
+#define TVCARDS_TABLE_H
+
+#include <string>
+#include <vector>
+
+#include "checktv.h"
+
+struct CardTable {
+	TVSETFILEHEAD head;
+	// Every complete record in the file, whether or not the header's
+	// count reaches it.
+	std::vector<TVSETFILEINFO> records;
+	// Whatever follows the last complete record.
+	std::string trailing;
+};
+
+// A header announcing no records, with a clear info field.
+CardTable empty_table();
+
+// Splits BYTES into a table; false when they do not hold a whole header.
+bool split_table(const std::string &bytes, CardTable &table);
+std::string join_table(const CardTable &table);
+
+// Reads a whole file; ERR gets the reason when it cannot.
+bool read_whole_file(const std::string &path, std::string &bytes,
+		     std::string &err);
+
+// Writes BYTES to a temporary file beside PATH and renames it over PATH, so
+// that PATH never holds half a table.
+bool replace_file(const std::string &path, const std::string &bytes,
+		  std::string &err);
+
+// The four identifiers as lspci -n shows them: "109e:036e 0070:13eb", with *
+// for a sub-identifier that is not given.
+std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,
+		     int32_t subdevice);
+std::string hex_id(int32_t id);
+
+// Length of a fixed-width text field up to its first zero byte.
+std::string field_text(const char *field, size_t width);
+
+#endif
