@@ -1,0 +1,111 @@
+// Fuzz target for the hardware list reader: the input is the hardware
+// configuration file. The reader's list, its count, what it prints and the
+// following match must all agree with the plain model in reference.cpp.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "checktv.h"
+#include "fuzz_support.h"
+#include "reference.h"
+
+// A small family table: a card given with all four identifiers, one given
+// by vendor and device only, one with a single sub-identifier, and a record
+// that is never usable.
+static const RefIds table[] = {
+	{ 0x109e, 0x036e, 0x0070, 0x13eb }, // Bt878, Hauppauge WinTV
+	{ 0x14f1, 0x8800, 0, 0 }, // any CX23880
+	{ 0x1131, 0x7134, 0x1131, 0 }, // SAA7134 reference design
+	{ 0, 0x036e, 0x0070, 0x13eb },
+};
+static const size_t table_num = sizeof(table) / sizeof(table[0]);
+
+// strhextoint takes a short cut for plain digits; it must give what the
+// strtod reading gives on any text.
+static void check_strhextoint(const uint8_t *data, size_t size)
+{
+	char text[12];
+	size_t len = size < sizeof(text) - 1 ? size : sizeof(text) - 1;
+
+	memcpy(text, data, len);
+	text[len] = '\0';
+	FUZZ_CHECK(strhextoint(text) == ref_strhextoint(text));
+}
+
+static std::string expected_err(size_t size, size_t count)
+{
+	std::string text = "filesize num= " + std::to_string(size) + "\n";
+
+	for (size_t i = 1; i <= count; i++)
+		text += "g_hw_info_num=" + std::to_string(i) + "\n";
+	return text;
+}
+
+static void check_match(const std::vector<RefIds> &devices)
+{
+	std::vector<RefIds> cards(table, table + table_num);
+	PTVSETFILEINFO recs;
+	size_t i;
+
+	recs = (PTVSETFILEINFO)calloc(table_num, sizeof(TVSETFILEINFO));
+	FUZZ_CHECK(recs != NULL);
+	for (i = 0; i < table_num; i++) {
+		recs[i].vendor = table[i].vendor;
+		recs[i].device = table[i].device;
+		recs[i].subvendor = table[i].subvendor;
+		recs[i].subdevice = table[i].subdevice;
+	}
+	g_file_info = recs;
+	g_file_info_num = (int)table_num;
+	FUZZ_CHECK(match() == (ref_match(cards, devices) ? 1 : -1));
+	// Whatever the result, the card list is gone.
+	FUZZ_CHECK(g_file_info == NULL);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+	(void)argc;
+	(void)argv;
+	fuzz_setup();
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	std::vector<RefIds> want;
+	int ret, i;
+
+	check_strhextoint(data, size);
+
+	fuzz_write_input(data, size);
+	fuzz_sinks_reset();
+	ret = parse_hw_conf(fuzz_input_path());
+	if (size == 0) {
+		// An empty file is refused in silence, the list untouched.
+		FUZZ_CHECK(ret == -1);
+		FUZZ_CHECK(g_hw_info == NULL && g_hw_info_num == 0);
+		FUZZ_CHECK(fuzz_err_text().empty());
+		return 0;
+	}
+	FUZZ_CHECK(ret == 1);
+	FUZZ_CHECK(g_hw_info != NULL);
+
+	want = ref_hw_entries(data, size);
+	FUZZ_CHECK(g_hw_info_num == (int)want.size());
+	// Each entry takes its four keys and at least three line feeds.
+	FUZZ_CHECK((size_t)g_hw_info_num * 42 <= size + 1);
+	for (i = 0; i < g_hw_info_num; i++) {
+		RefIds got = ids_of(g_hw_info[i]);
+		FUZZ_CHECK(memcmp(&got, &want[(size_t)i], sizeof(got)) == 0);
+	}
+	FUZZ_CHECK(fuzz_err_text() == expected_err(size, want.size()));
+	FUZZ_CHECK(fuzz_out_text().empty());
+
+	check_match(want);
+
+	free(g_hw_info);
+	g_hw_info = NULL;
+	g_hw_info_num = 0;
+	return 0;
+}

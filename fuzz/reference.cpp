@@ -1,0 +1,150 @@
+#include "reference.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+int ref_strhextoint(const char *str)
+{
+	char buf[12];
+	size_t len;
+	double value;
+
+	if (str == NULL)
+		return -1;
+	len = strlen(str);
+	if (len >= 10)
+		return -1;
+	memset(buf, 0, sizeof(buf));
+	memcpy(buf, "0x", 2);
+	memcpy(buf + 2, str, len);
+	value = strtod(buf, NULL);
+	if (!(value < 2147483648.0))
+		return INT_MIN;
+	return (int)value;
+}
+
+static const char *const ref_keys[4] = { "vendorId", "deviceId", "subVendorId",
+					 "subDeviceId" };
+
+// The value text of a key line, or false when TEXT is not that key's line.
+static bool ref_key_value(const std::string &text, int key, std::string *value)
+{
+	size_t start = text.find_first_not_of(' ');
+	size_t keylen = strlen(ref_keys[key]);
+	size_t colon;
+
+	if (start == std::string::npos ||
+	    text.compare(start, keylen, ref_keys[key]) != 0)
+		return false;
+	colon = text.find(':', start);
+	if (colon == std::string::npos) {
+		value->clear();
+		return true;
+	}
+	start = text.find_first_not_of(' ', colon + 1);
+	*value =
+		start == std::string::npos ? std::string() : text.substr(start);
+	return true;
+}
+
+std::vector<RefIds> ref_hw_entries(const uint8_t *data, size_t size)
+{
+	std::vector<RefIds> entries;
+	RefIds cur = { 0, 0, 0, 0 };
+	int32_t *field[4] = { &cur.vendor, &cur.device, &cur.subvendor,
+			      &cur.subdevice };
+	const char *bytes = reinterpret_cast<const char *>(data);
+	size_t pos = 0;
+	int key = 0;
+
+	while (pos < size) {
+		const void *lf = memchr(bytes + pos, '\n', size - pos);
+		size_t end = lf != NULL ? (size_t)((const char *)lf - bytes) + 1
+					: size;
+		// A line is judged by the 255 bytes of it that fit the
+		// reader's buffer; the text stops at a zero byte.
+		std::string part(bytes + pos,
+				 end - pos < 255 ? end - pos : 255);
+		std::string text(part.c_str());
+		std::string value;
+
+		pos = end;
+		if (!text.empty() && text.back() == '\n')
+			text.pop_back();
+		if (!ref_key_value(text, key, &value)) {
+			if (key == 0)
+				continue;
+			// A broken group: the line may start the next one.
+			key = 0;
+			if (!ref_key_value(text, key, &value))
+				continue;
+		}
+		*field[key] = ref_strhextoint(value.c_str());
+		if (++key == 4) {
+			entries.push_back(cur);
+			key = 0;
+		}
+	}
+	return entries;
+}
+
+RefTable ref_card_table(const uint8_t *data, size_t size)
+{
+	RefTable t = { -1, {} };
+	int32_t infonum;
+	size_t n;
+
+	if (size < sizeof(TVSETFILEHEAD))
+		return t;
+	memcpy(&infonum, data, sizeof(infonum));
+	if (infonum <= 0)
+		return t;
+	n = (size - sizeof(TVSETFILEHEAD)) / sizeof(TVSETFILEINFO);
+	if (n > (size_t)infonum)
+		n = (size_t)infonum;
+	if (n == 0)
+		return t;
+	t.ret = 1;
+	t.records.resize(n);
+	memcpy(t.records.data(), data + sizeof(TVSETFILEHEAD),
+	       n * sizeof(TVSETFILEINFO));
+	return t;
+}
+
+static bool usable(const RefIds &a)
+{
+	return a.vendor != 0 && a.device != 0;
+}
+
+bool ref_match(const std::vector<RefIds> &cards,
+	       const std::vector<RefIds> &devices)
+{
+	for (const RefIds &c : cards) {
+		for (const RefIds &d : devices) {
+			if (!usable(c) || !usable(d) || c.vendor != d.vendor ||
+			    c.device != d.device)
+				continue;
+			if (c.subvendor == 0 || c.subdevice == 0 ||
+			    d.subvendor == 0 || d.subdevice == 0)
+				return true;
+			if (c.subvendor == d.subvendor &&
+			    c.subdevice == d.subdevice)
+				return true;
+		}
+	}
+	return false;
+}
+
+RefIds ids_of(const TVSETFILEINFO &rec)
+{
+	RefIds ids = { rec.vendor, rec.device, rec.subvendor, rec.subdevice };
+	return ids;
+}
+
+RefIds ids_of(const HWCONFINFO &entry)
+{
+	RefIds ids = { entry.vendor, entry.device, entry.subvendor,
+		       entry.subdevice };
+	return ids;
+}
