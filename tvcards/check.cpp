@@ -37,11 +37,12 @@ std::vector<std::string> check_table(const CardTable &table)
 				plural((size_t)count, "record") +
 				" but the file holds " + std::to_string(held));
 	} else if ((size_t)count < held) {
+		size_t unread = held - (size_t)count;
 		found.push_back("the file holds " + plural(held, "record") +
 				" but the header announces only " +
-				std::to_string(count) + ": the last " +
-				std::to_string(held - (size_t)count) +
-				" are never read");
+				std::to_string(count) + ": " +
+				plural(unread, "record") +
+				(unread == 1 ? " is" : " are") + " never read");
 		read = (size_t)count;
 	}
 	if (count > 0 && held == 0)

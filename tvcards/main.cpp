@@ -103,24 +103,31 @@ int bad_usage(const std::string &msg, const char *command)
 }
 
 // Parses a command's options; returns -1 to go on, else an exit status.
-// getopt_long's own complaints already name the option.
 int options(int argc, char **argv, const char *shortopts,
 	    const struct option *longopts, const char *help,
 	    int (*take)(int opt, const char *arg, void *ctx), void *ctx)
 {
+	std::string optstring = std::string(":") + shortopts;
+	std::string which;
 	int opt;
 
 	// Zero, not 1, makes glibc start afresh, ordering rules included.
 	optind = 0;
-	while ((opt = getopt_long(argc, argv, shortopts, longopts, nullptr)) !=
-	       -1) {
+	opterr = 0;
+	while ((opt = getopt_long(argc, argv, optstring.c_str(), longopts,
+				  nullptr)) != -1) {
 		if (opt == 'h') {
 			fputs(help, stdout);
 			return exit_ok;
 		}
+		which = optopt ? std::string("-") + (char)optopt
+			       : std::string(argv[optind - 1]);
+		if (opt == ':')
+			return bad_usage(which + " needs a value", argv[0]);
 		if (opt == '?' || take == nullptr ||
 		    take(opt, optarg, ctx) != 0)
-			return bad_usage("bad option", argv[0]);
+			return bad_usage("unknown option '" + which + "'",
+					 argv[0]);
 	}
 	return -1;
 }
@@ -302,6 +309,7 @@ int main(int argc, char **argv)
 	};
 	int opt;
 
+	opterr = 0;
 	// Options before the command are the tool's own; the rest belong to
 	// the command.
 	while ((opt = getopt_long(argc, argv, "+hV", longopts, nullptr)) !=
@@ -315,7 +323,9 @@ int main(int argc, char **argv)
 			       pci_names_built_in() ? "" : " (no PCI names)");
 			return exit_ok;
 		}
-		return bad_usage("bad option", nullptr);
+		return bad_usage(std::string("unknown option '") +
+					 argv[optind - 1] + "'",
+				 nullptr);
 	}
 	if (optind >= argc)
 		return bad_usage("missing command", nullptr);

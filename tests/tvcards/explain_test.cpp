@@ -1,0 +1,332 @@
+// tvcards explain on each outcome of a detection run, as text and as JSON.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "explain.h"
+#include "fake_etc.h"
+#include "fixture.h"
+#include "tool.h"
+
+using nlohmann::json;
+
+namespace
+{
+
+const char *const table_paths[3] = { "recovery/bttdata", "recovery/cx88data",
+				     "recovery/saa7134data" };
+
+EtcTree tables()
+{
+	return {
+		{ table_paths[0],
+		  card_table({ { 0x109e, 0x0350, 0, 0, "Bt848" },
+			       dev::bt878_wintv }) },
+		{ table_paths[1], card_table({ dev::cx23880_wintv }) },
+		{ table_paths[2],
+		  card_table({ dev::saa7133_asus, dev::saa7134_generic }) },
+		{ "rc.d", "", EtcEntry::DIR },
+	};
+}
+
+EtcTree with_hwconf(EtcTree tree, const std::string &conf)
+{
+	tree.push_back({ "sysconfig/hwconf", conf });
+	return tree;
+}
+
+struct ExplainCase {
+	const char *what;
+	EtcTree etc;
+	int picked;
+	std::vector<std::string> states; // per family; empty: none tried
+	std::vector<std::string> lines; // expected among the text's lines
+};
+
+// Each desktop block is 15 lines; an added card is the sixth entry.
+std::vector<ExplainCase> explain_cases()
+{
+	EtcTree refused = with_hwconf(
+		tables(), desktop_hwconf_with(dev::saa7134_generic));
+	refused[0].content = "";
+	refused[1].content = card_table({ dev::cx23880_wintv }, 0);
+	refused[2].content = card_table({}, 3);
+	EtcTree dir_table =
+		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
+	dir_table[0] = { table_paths[0], "", EtcEntry::DIR };
+	EtcTree none_tables = { { "sysconfig/hwconf",
+				  desktop_hwconf_with(dev::bt878_wintv) },
+				{ "rc.d", "", EtcEntry::DIR } };
+	EtcTree no_rcd =
+		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
+	no_rcd.erase(no_rcd.begin() + 3);
+	EtcTree old_script =
+		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
+	old_script.push_back({ "rc.d/tv.sh", "#!/bin/sh\nmodprobe bttv\n" });
+	EtcTree no_hwconf = tables();
+	EtcTree broken_group = with_hwconf(
+		tables(), desktop_hwconf() +
+				  "-\nvendorId: 109e\ndeviceId: 036e\n"
+				  "class: VIDEO\nsubVendorId: 0070\n"
+				  "subDeviceId: 13eb\n");
+
+	return {
+		{ "family_0",
+		  with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
+		  0,
+		  { "read", "read", "read" },
+		  { "  entry 6 (line 82): 109e:036e 0070:13eb",
+		    "  record 2 \"Hauppauge WinTV\" 109e:036e 0070:13eb "
+		    "matches entry 6 (line 82): all four identifiers equal",
+		    "  tvdetect does not get here: family 0 matched first",
+		    "  \"\\nmodprobe bttv\\n\"" } },
+		{ "family_1",
+		  with_hwconf(tables(),
+			      desktop_hwconf_with(dev::cx23880_wintv)),
+		  1,
+		  { "read", "read", "read" },
+		  { "  no record has the vendor and device of an entry",
+		    "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
+		    "tv.sh (new file):" } },
+		{ "family_2_four_ids_reject_first",
+		  with_hwconf(tables(),
+			      desktop_hwconf_with(
+				      { 0x1131, 0x7133, 0x1043, 0x4844, "x" })),
+		  -1,
+		  { "read", "read", "read" },
+		  { "  record 1 \"ASUS TV-FM 7133\" 1131:7133 1043:4843 does "
+		    "not match entry 6 (line 82): four identifiers compared, "
+		    "the entry's sub-identifiers are 1043:4844" } },
+		{ "family_2_two_ids",
+		  with_hwconf(tables(),
+			      desktop_hwconf_with(dev::saa7134_generic)),
+		  2,
+		  { "read", "read", "read" },
+		  { "  record 2 \"Philips SAA7134 reference design\" 1131:7134 "
+		    "1131:* matches entry 6 (line 82): vendor and device "
+		    "equal, "
+		    "two identifiers compared (a sub-identifier is 0)",
+		    "  \"\\nmodprobe saa7134\\n\"" } },
+		{ "none",
+		  with_hwconf(tables(), desktop_hwconf()),
+		  -1,
+		  { "read", "read", "read" },
+		  { "tvdetect picks no family, leaves the start script alone "
+		    "and exits with status 1" } },
+		{ "tables_missing",
+		  none_tables,
+		  -1,
+		  { "missing", "missing", "missing" },
+		  { "family 0, bttv: ROOT/etc/recovery/bttdata: missing (no "
+		    "such file)" } },
+		{ "tables_refused",
+		  refused,
+		  -1,
+		  { "refused", "refused", "refused" },
+		  { "family 0, bttv: ROOT/etc/recovery/bttdata: refused "
+		    "(shorter than the 68-byte header (0 bytes))",
+		    "family 1, cx8800: ROOT/etc/recovery/cx88data: refused "
+		    "(header announces 0 records)",
+		    "family 2, saa7134: ROOT/etc/recovery/saa7134data: refused "
+		    "(holds no complete record)" } },
+		{ "table_is_directory",
+		  dir_table,
+		  -1,
+		  { "refused", "read", "read" },
+		  { "family 0, bttv: ROOT/etc/recovery/bttdata: refused (is a "
+		    "directory)" } },
+		{ "hwconf_missing",
+		  no_hwconf,
+		  -1,
+		  {},
+		  { "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		    "(no such file)" } },
+		{ "hwconf_empty",
+		  with_hwconf(tables(), ""),
+		  -1,
+		  {},
+		  { "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		    "(empty)",
+		    "tvdetect prints its failure text, reads no card table, "
+		    "leaves the start script alone and exits with status 0" } },
+		{ "group_dropped",
+		  broken_group,
+		  -1,
+		  { "read", "read", "read" },
+		  { "hardware list: ROOT/etc/sysconfig/hwconf: 5 entries",
+		    "  dropped: group of line 77, line 79 is not its "
+		    "subVendorId line" } },
+		{ "no_script_dir",
+		  no_rcd,
+		  0,
+		  { "read", "read", "read" },
+		  { "tvdetect picks family 0 (bttv) but cannot create "
+		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d is not a directory) "
+		    "and prints \"cann't create tv.sh file\"; the text would "
+		    "have been:" } },
+		{ "old_script_replaced",
+		  old_script,
+		  1,
+		  { "read", "read", "read" },
+		  { "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
+		    "tv.sh (replaces the 24-byte script there):" } },
+	};
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	size_t start = 0, end;
+	while ((end = text.find('\n', start)) != std::string::npos) {
+		lines.push_back(text.substr(start, end - start));
+		start = end + 1;
+	}
+	return lines;
+}
+
+std::string replace_all(std::string s, const std::string &from,
+			const std::string &to)
+{
+	for (size_t p = 0; (p = s.find(from, p)) != std::string::npos;
+	     p += to.size())
+		s.replace(p, from.size(), to);
+	return s;
+}
+
+// Every file under DIR with its bytes, to see that nothing was written.
+void snapshot(const std::string &dir, std::map<std::string, std::string> &out)
+{
+	DIR *d = opendir(dir.c_str());
+	if (d == nullptr)
+		return;
+	while (struct dirent *e = readdir(d)) {
+		std::string name = e->d_name;
+		if (name == "." || name == "..")
+			continue;
+		std::string path = dir + "/" + name;
+		struct stat st;
+		lstat(path.c_str(), &st);
+		if (S_ISDIR(st.st_mode)) {
+			out[path] = "<dir>";
+			snapshot(path, out);
+		} else {
+			out[path] = read_file(path);
+		}
+	}
+	closedir(d);
+}
+
+class Explain : public testing::TestWithParam<ExplainCase>
+{
+};
+
+TEST_P(Explain, TextSaysWhatAndWhy)
+{
+	const ExplainCase &c = GetParam();
+	std::string root = make_temp_dir();
+	std::map<std::string, std::string> before, after;
+	lay_out(c.etc, root);
+	snapshot(root, before);
+
+	ToolResult r = run_tool({ "explain", "--root", root, "-n" });
+	EXPECT_EQ(r.status, c.picked >= 0 ? 0 : 1) << r.err;
+	EXPECT_EQ(r.err, "");
+	std::vector<std::string> lines =
+		lines_of(replace_all(r.out, root, "ROOT"));
+	for (const std::string &want : c.lines)
+		EXPECT_NE(std::find(lines.begin(), lines.end(), want),
+			  lines.end())
+			<< "missing line: " << want << "\n"
+			<< replace_all(r.out, root, "ROOT");
+	snapshot(root, after);
+	EXPECT_EQ(before, after) << "explain wrote under its root";
+}
+
+TEST_P(Explain, JsonSaysTheSame)
+{
+	const ExplainCase &c = GetParam();
+	std::string root = make_temp_dir();
+	lay_out(c.etc, root);
+
+	ToolResult r = run_tool({ "explain", "--root", root, "--json" });
+	json j = json::parse(r.out);
+	EXPECT_EQ(j["root"], root);
+	EXPECT_EQ(j["hwconf"]["read"], !c.states.empty());
+	if (c.picked >= 0) {
+		EXPECT_EQ(j["family"], c.picked);
+		static const char *const commands[3] = { "bttv", "cx8800",
+							 "saa7134" };
+		EXPECT_EQ(j["script"]["text"], std::string("\nmodprobe ") +
+						       commands[c.picked] +
+						       "\n");
+	} else {
+		EXPECT_TRUE(j["family"].is_null());
+		EXPECT_TRUE(j["script"].is_null());
+	}
+	EXPECT_EQ(j["exit_status"], c.states.empty() ? 0 : 1);
+	std::vector<std::string> states;
+	for (const json &f : j["families"])
+		states.push_back(f["state"]);
+	EXPECT_EQ(states, c.states);
+	for (const json &f : j["families"]) {
+		bool walk = false;
+		for (const json &p : f["pairs"])
+			walk = walk || p["matched"].get<bool>();
+		EXPECT_EQ(f["matched"], walk) << f.dump();
+		EXPECT_EQ(f["tried"], c.picked < 0 || f["index"] <= c.picked);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(explain_cases()),
+			 [](const testing::TestParamInfo<ExplainCase> &info) {
+				 return std::string(info.param.what);
+			 });
+
+TEST(ExplainJson, EntriesRecordsAndPairs)
+{
+	std::string root = make_temp_dir();
+	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
+		root);
+
+	json j = json::parse(run_tool({ "explain", "-r", root, "-j" }).out);
+	const json &entry = j["hwconf"]["entries"][5];
+	EXPECT_EQ(entry["entry"], 6);
+	EXPECT_EQ(entry["line"], 82);
+	EXPECT_EQ(entry["vendor"], 0x109e);
+	EXPECT_EQ(entry["ids"], "109e:036e 0070:13eb");
+	const json &bt = j["families"][0];
+	EXPECT_EQ(bt["header_count"], 2);
+	EXPECT_EQ(bt["records"][1]["cardname"], "Hauppauge WinTV");
+	ASSERT_EQ(bt["pairs"].size(), 1u);
+	EXPECT_EQ(bt["pairs"][0], json({ { "record", 2 },
+					 { "entry", 6 },
+					 { "comparison", "four" },
+					 { "matched", true } }));
+	EXPECT_EQ(j["script"]["path"], root + "/etc/rc.d/tv.sh");
+	EXPECT_EQ(j["script"]["outcome"], "written");
+}
+
+// Names come from the PCI ID database when libpci is built in, and never
+// with -n.
+TEST(ExplainNames, VendorAndDeviceNames)
+{
+	std::string root = make_temp_dir();
+	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
+		root);
+
+	std::string named = run_tool({ "explain", "--root", root }).out;
+	std::string numeric = run_tool({ "explain", "--root", root, "-n" }).out;
+	EXPECT_EQ(numeric.find("Brooktree"), std::string::npos);
+	if (TVCARDS_TEST_LIBPCI && file_exists("/usr/share/misc/pci.ids")) {
+		EXPECT_NE(named.find("109e:036e 0070:13eb  Brooktree "
+				     "Corporation Bt878 Video Capture"),
+			  std::string::npos)
+			<< named;
+	} else {
+		EXPECT_EQ(named, numeric);
+	}
+}
+
+} // namespace

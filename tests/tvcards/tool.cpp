@@ -1,0 +1,50 @@
+#include "tool.h"
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fake_etc.h"
+
+ToolResult run_tool(const std::vector<std::string> &args,
+		    const std::string &input)
+{
+	std::string dir = make_temp_dir();
+	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+	std::vector<char *> argv;
+	ToolResult r;
+	int st;
+
+	write_file(in, input);
+	argv.push_back(const_cast<char *>(TVCARDS_BIN));
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::runtime_error("fork failed");
+	if (pid == 0) {
+		int fd0 = open(in.c_str(), O_RDONLY);
+		int fd1 = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int fd2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (fd0 < 0 || fd1 < 0 || fd2 < 0)
+			_exit(126);
+		dup2(fd0, 0);
+		dup2(fd1, 1);
+		dup2(fd2, 2);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st))
+		throw std::runtime_error("tvcards did not exit");
+	r.status = WEXITSTATUS(st);
+	r.out = read_file(out);
+	r.err = read_file(err);
+	unlink(in.c_str());
+	unlink(out.c_str());
+	unlink(err.c_str());
+	rmdir(dir.c_str());
+	return r;
+}

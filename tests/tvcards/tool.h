@@ -1,0 +1,18 @@
+// Runs the tvcards binary as a user would.
+#ifndef TVCARDS_TEST_TOOL_H
+#define TVCARDS_TEST_TOOL_H
+
+#include <string>
+#include <vector>
+
+struct ToolResult {
+	std::string out;
+	std::string err;
+	int status = -1;
+};
+
+// Runs tvcards with ARGS, feeding INPUT on standard input.
+ToolResult run_tool(const std::vector<std::string> &args,
+		    const std::string &input = "");
+
+#endif
