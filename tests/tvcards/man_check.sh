@@ -1,0 +1,18 @@
+#!/bin/sh
+# man_check.sh PAGE...: each page renders, and without a single warning.
+status=0
+for page in "$@"; do
+	err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+	text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
+	if [ -n "$err" ]; then
+		printf '%s: warnings:\n%s\n' "$page" "$err"
+		status=1
+	fi
+	for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES; do
+		printf '%s\n' "$text" | grep -q "^$section\$" || {
+			printf '%s: no %s section\n' "$page" "$section"
+			status=1
+		}
+	done
+done
+exit $status
