@@ -23,6 +23,8 @@ static const RefIds devices[] = {
 static const size_t devices_num = sizeof(devices) / sizeof(devices[0]);
 static HWCONFINFO hw_list[devices_num];
 
+// The signature is libFuzzer's.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
 	size_t i;

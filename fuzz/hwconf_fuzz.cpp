@@ -63,6 +63,8 @@ static void check_match(const std::vector<RefIds> &devices)
 	FUZZ_CHECK(g_file_info == NULL);
 }
 
+// The signature is libFuzzer's.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
 	(void)argc;

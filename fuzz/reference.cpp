@@ -16,8 +16,9 @@ int ref_strhextoint(const char *str)
 	if (len >= 10)
 		return -1;
 	memset(buf, 0, sizeof(buf));
-	memcpy(buf, "0x", 2);
-	memcpy(buf + 2, str, len);
+	buf[0] = '0';
+	buf[1] = 'x';
+	memcpy(buf + 2, str, len + 1);
 	value = strtod(buf, NULL);
 	if (!(value < 2147483648.0))
 		return INT_MIN;
@@ -66,7 +67,7 @@ std::vector<RefIds> ref_hw_entries(const uint8_t *data, size_t size)
 		// reader's buffer; the text stops at a zero byte.
 		std::string part(bytes + pos,
 				 end - pos < 255 ? end - pos : 255);
-		std::string text(part.c_str());
+		std::string text = part.substr(0, part.find('\0'));
 		std::string value;
 
 		pos = end;

@@ -1,0 +1,23 @@
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# leak checking on, on x86_64 and on i386: the first report of any kind
+# fails the test it shows up in, including inside the end-to-end runs of the
+# binary.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+out=${TVDETECT_OUT:-$top/out}
+mkdir -p "$out"
+need_pkgs g++-multilib
+configure_build "$out/asan" -DTVDETECT_SANITIZE=address,undefined
+configure_build "$out/asan-i386" -DTVDETECT_SANITIZE=address,undefined \
+	-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
+	-DTVCARDS_LIBPCI=OFF
+
+# tvdetect exits with 1 after a good run, so a report must exit otherwise.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=99
+export LSAN_OPTIONS=exitcode=99
+for build in asan asan-i386; do
+	say "sanitizers: $build"
+	ctest --test-dir "$out/$build" --output-on-failure -j "$jobs"
+done

@@ -1,0 +1,49 @@
+# Fuzzing: each libFuzzer target for a bounded time (TVDETECT_FUZZ_SECONDS,
+# 60 by default) under AddressSanitizer and UndefinedBehaviorSanitizer,
+# both at once. Any crash, leak, sanitizer report or failed check fails the
+# stage; the input that caused it is kept, and belongs in
+# fuzz/regressions/<target>/ once it is fixed, where ctest replays it.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+need_pkgs clang libclang-rt-14-dev
+out=${TVDETECT_OUT:-$top/out}
+seconds=${TVDETECT_FUZZ_SECONDS:-60}
+mkdir -p "$out"
+dir=$out/fuzz
+# Coverage for the program's own code too, not just the targets.
+cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	-DTVDETECT_WERROR=ON -DBUILD_TESTING=OFF -DTVDETECT_FUZZ=ON \
+	-DTVDETECT_SANITIZE=address,undefined \
+	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >"$dir.configure.log" 2>&1 ||
+	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
+cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable \
+	>"$dir.build.log" 2>&1 || { cat "$dir.build.log"; die "build failed in $dir"; }
+
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+pids=()
+for t in hwconf cardtable; do
+	# The working corpus grows from the seeds and is kept between runs.
+	mkdir -p "$dir/corpus-$t" "$dir/findings-$t"
+	"$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+		-dict="$top/fuzz/$t.dict" -max_len=8192 -timeout=10 \
+		-rss_limit_mb=2048 -artifact_prefix="$dir/findings-$t/" \
+		"$dir/corpus-$t" "$top/fuzz/corpus/$t" "$top/fuzz/regressions/$t" \
+		>"$dir/$t.log" 2>&1 &
+	pids+=($!)
+done
+failed=0
+i=0
+for t in hwconf cardtable; do
+	wait "${pids[$i]}" || failed=1
+	i=$((i + 1))
+	runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$t.log")
+	say "fuzz_$t: ${runs:-?} inputs in ${seconds}s"
+	if [ -n "$(ls -A "$dir/findings-$t")" ]; then
+		tail -n 60 "$dir/$t.log"
+		echo "inputs that failed: $(ls "$dir/findings-$t"/*)"
+		failed=1
+	fi
+done
+[ "$failed" = 0 ] || die "fuzzing found a problem (logs in $dir/*.log)"

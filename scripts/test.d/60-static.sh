@@ -1,0 +1,76 @@
+# Static analysis: clang-format on every C and C++ source, clang-tidy with
+# the checked-in .clang-tidy and cppcheck over every file the build
+# compiles. Any finding fails, except those listed in
+# scripts/static-known.txt: findings in code whose owners have yet to fix
+# them, one "path check" per line. A listed finding that no longer shows up
+# must be taken off the list, so that it cannot come back unnoticed.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+need_pkgs clang clang-tidy clang-format cppcheck
+out=${TVDETECT_OUT:-$top/out}
+mkdir -p "$out"
+dir=$out/static
+known=$top/scripts/static-known.txt
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cd "$top"
+sources() {
+	find tvdetect lib tests fuzz bench tvcards \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
+		-type f 2>/dev/null | sort
+}
+
+say "clang-format"
+bad=0
+for f in $(sources); do
+	clang-format --dry-run -Werror "$f" >/dev/null 2>&1 ||
+		{ echo "not formatted: $f (clang-format -i $f)"; bad=1; }
+done
+[ "$bad" = 0 ] || die "sources do not follow .clang-format"
+
+# Configuring is enough: clang-tidy and cppcheck read the compile commands.
+cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTVDETECT_FUZZ=ON >"$dir.configure.log" 2>&1 ||
+	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
+units=$(sed -n 's|^ *"file": "\(.*\)",\{0,1\}$|\1|p' "$dir/compile_commands.json" |
+	grep "^$top/" | sort -u)
+
+say "clang-tidy"
+mkdir "$work/tidy.d"
+# One output file per unit, so that parallel runs cannot mix their lines.
+printf '%s\n' $units | xargs -P "$jobs" -I{} sh -c \
+	'clang-tidy -p "$1" --quiet "$2" >"$3/$(echo "$2" | tr / _)" 2>/dev/null' \
+	_ "$dir" {} "$work/tidy.d" || true
+cat "$work"/tidy.d/* >"$work/tidy"
+# path check, for every warning or error in the project's files.
+sed -E -n "s#^$top/([^:]*):[0-9]+:[0-9]+: (warning|error): .*\[([^]]*)\]\$#\1 \3#p" \
+	"$work/tidy" | sort -u >"$work/findings"
+
+say "cppcheck"
+# readdirCalled: readdir_r is deprecated, and nothing here has threads.
+cppcheck --project="$dir/compile_commands.json" -i/usr/src --library=posix --library=googletest \
+	--enable=warning,performance,portability --inline-suppr --quiet \
+	--suppress=missingIncludeSystem --suppress=readdirCalled -j "$jobs" \
+	--template="{file} cppcheck-{id} {line}: {message}" 2>"$work/cppcheck" || true
+grep "^$top/" "$work/cppcheck" | sed "s|^$top/||" >"$work/cppcheck.own" || true
+cut -d' ' -f1,2 "$work/cppcheck.own" >>"$work/findings"
+sort -u -o "$work/findings" "$work/findings"
+
+grep -v '^#' "$known" 2>/dev/null | sed '/^$/d' | sort -u >"$work/known" || true
+new=$(comm -23 "$work/findings" "$work/known")
+gone=$(comm -13 "$work/findings" "$work/known")
+if [ -n "$new" ]; then
+	echo "new findings:"
+	printf '%s\n' "$new" | while read -r path check; do
+		grep -h -F "$top/$path:" "$work/tidy" | grep -F "[$check]" | sort -u || true
+		grep -h "^$path ${check} " "$work/cppcheck.own" || true
+	done
+	die "static analysis found problems"
+fi
+if [ -n "$gone" ]; then
+	printf 'no longer found, remove from %s:\n%s\n' "${known#$top/}" "$gone"
+	die "scripts/static-known.txt lists findings that are fixed"
+fi
+n=$(wc -l <"$work/known")
+say "static analysis clean ($n known findings in scripts/static-known.txt)"
