@@ -4,6 +4,7 @@
 #include "detect_module.h"
 
 #define main tvdetect_main
+// NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
 #include "main.cpp"
 #undef main
 

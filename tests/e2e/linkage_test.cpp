@@ -15,6 +15,7 @@ TEST(Linkage, OnlyLibcIsNeeded)
 #endif
 	std::string cmd =
 		std::string("readelf -d '") + TVDETECT_BIN + "' | grep NEEDED";
+	// NOLINTNEXTLINE(cert-env33-c): running readelf is the test
 	FILE *p = popen(cmd.c_str(), "r");
 	ASSERT_NE(p, nullptr);
 	std::string text;

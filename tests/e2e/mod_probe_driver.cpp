@@ -11,6 +11,6 @@ int main(int argc, char *argv[])
 		fprintf(stderr, "usage: mod_probe_driver INDEX\n");
 		return 2;
 	}
-	printf("ret=%d\n", mod_probe(atoi(argv[1])));
+	printf("ret=%d\n", mod_probe((int)strtol(argv[1], nullptr, 10)));
 	return 0;
 }

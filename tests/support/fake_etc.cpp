@@ -41,6 +41,7 @@ std::string shell_quote(const std::string &s)
 
 int run_shell(const std::string &cmd)
 {
+	// NOLINTNEXTLINE(cert-env33-c): the runner is a shell script
 	int st = system(cmd.c_str());
 	if (st == -1 || !WIFEXITED(st))
 		return -1;
@@ -148,7 +149,8 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 	} else {
 		r.out = read_file(out + "/stdout");
 		r.err = read_file(out + "/stderr");
-		r.status = atoi(read_file(out + "/status").c_str());
+		r.status = (int)strtol(read_file(out + "/status").c_str(),
+				       nullptr, 10);
 		std::string script = out + "/rc.d/tv.sh";
 		struct stat st;
 		r.script_exists = lstat(script.c_str(), &st) == 0;

@@ -94,8 +94,8 @@ TEST_P(TableReader, ReadsOnlyWhatTheFileHolds)
 	}
 	ASSERT_NE(g_file_info, nullptr);
 	for (int i = 0; i < c.count; i++)
-		EXPECT_EQ(memcmp(&g_file_info[i], c.bytes.data() + 68 + 332 * i,
-				 332),
+		EXPECT_EQ(memcmp(&g_file_info[i],
+				 c.bytes.data() + 68 + 332 * (size_t)i, 332),
 			  0)
 			<< "record " << i;
 	EXPECT_EQ(memcmp(&g_file_head, c.bytes.data(), 68), 0);
