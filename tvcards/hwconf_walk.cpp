@@ -51,7 +51,7 @@ HwWalk walk_hwconf(const std::string &text)
 		// Whatever the reader's buffer holds, up to a zero byte.
 		std::string line =
 			text.substr(start, len + 1 > line_max ? line_max : len);
-		line = line.substr(0, strnlen(line.c_str(), line.size()));
+		line.resize(strnlen(line.c_str(), line.size()));
 		start = end == std::string::npos ? text.size() : end + 1;
 		lineno++;
 

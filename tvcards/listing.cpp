@@ -214,7 +214,7 @@ bool put_text(char *field, size_t width, const std::string &name,
 		return false;
 	}
 	memset(field, 0, width);
-	memcpy(field, value.data(), value.size());
+	value.copy(field, value.size());
 	return true;
 }
 

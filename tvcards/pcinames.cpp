@@ -14,12 +14,14 @@ namespace
 bool names_on = true;
 
 #ifdef TVCARDS_HAVE_LIBPCI
-// A missing or unreadable ID file means numbers only, not a message.
-void quiet(char *, ...)
+// A missing or unreadable ID file means numbers only, not a message. The
+// callbacks are libpci's, hence C variadics; noreturn is spelled the GNU
+// way because libpci's pointer type carries it.
+void quiet(char *, ...) // NOLINT(cert-dcl50-cpp)
 {
 }
 
-[[noreturn]] void fail(char *msg, ...)
+__attribute__((noreturn)) void fail(char *msg, ...) // NOLINT(cert-dcl50-cpp)
 {
 	fprintf(stderr, "tvcards: pci names: %s\n", msg);
 	exit(1);

@@ -205,9 +205,12 @@ void snapshot(const std::string &dir, std::map<std::string, std::string> &out)
 		std::string name = e->d_name;
 		if (name == "." || name == "..")
 			continue;
-		std::string path = dir + "/" + name;
+		std::string path = dir;
+		path += "/";
+		path += name;
 		struct stat st;
-		lstat(path.c_str(), &st);
+		if (lstat(path.c_str(), &st) != 0)
+			continue;
 		if (S_ISDIR(st.st_mode)) {
 			out[path] = "<dir>";
 			snapshot(path, out);

@@ -172,7 +172,7 @@ std::vector<std::pair<std::string, std::string>> odd_tables()
 	tables.push_back({ "header_only", card_table({}, 0) });
 	tables.push_back({ "trailing_bytes",
 			   card_table({ dev::bt878_wintv }) +
-				   std::string("\0\x01trail\xff", 9) });
+				   std::string("\0\x01trail\xff", 8) });
 
 	std::mt19937 rng(20261220);
 	for (int n = 0; n < 4; n++) {
@@ -255,7 +255,7 @@ std::vector<std::string> dir_entries(const std::string &dir)
 	std::vector<std::string> names;
 	DIR *d = opendir(dir.c_str());
 	while (struct dirent *e = readdir(d))
-		if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
 			names.push_back(e->d_name);
 	closedir(d);
 	std::sort(names.begin(), names.end());
