@@ -57,7 +57,8 @@ const char build_help[] =
 	"the header's count, its info text and bytes after the records.\n"
 	"Nothing is written when the listing has an error.\n"
 	"\n"
-	"  -o, --output TABLE  the table to write (required)\n"
+	"  -o, --output TABLE  the table to write (required; - for standard\n"
+	"                      output)\n"
 	"  -h, --help          show this help\n";
 
 const char dump_help[] =
@@ -175,7 +176,14 @@ int cmd_build(int argc, char **argv)
 		    lerr.message);
 		return exit_problem;
 	}
-	if (!replace_file(output, join_table(table), err)) {
+	const std::string bytes = join_table(table);
+	if (output == "-") {
+		if (fwrite(bytes.data(), 1, bytes.size(), stdout) !=
+		    bytes.size())
+			return exit_problem;
+		return exit_ok;
+	}
+	if (!replace_file(output, bytes, err)) {
 		say(output + ": cannot write: " + err);
 		return exit_problem;
 	}

@@ -248,6 +248,10 @@ TEST(DumpBuild, RealListingThroughTheTool)
 	r = run_tool({ "build", "-", "-o", b }, dump.out);
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(read_file(b), read_file(a));
+
+	r = run_tool({ "build", "-", "-o", "-" }, dump.out);
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, read_file(a));
 }
 
 std::vector<std::string> dir_entries(const std::string &dir)
