@@ -64,6 +64,27 @@ void set_old_script(RunCase &c)
 	c.etc.push_back({ "rc.d/tv.sh", old_script });
 }
 
+// Lines of a run that got past the hwconf: the reader's on standard error
+// for ENTRIES devices, and on standard output the table lines TABLES_READ
+// followed by RESULT.
+void expect_run(RunCase &c, int entries, const std::string &tables_read,
+		const std::string &result = "")
+{
+	for (const EtcEntry &e : c.etc)
+		if (e.path == hwconf)
+			c.err = reader_lines(e.content.size(), entries);
+	c.out = "INFILE_NUM=3\n" + tables_read + result;
+}
+
+// A run in which FAMILY matches and its script is written.
+void expect_family(RunCase &c, int entries, const std::string &tables_read,
+		   int family)
+{
+	expect_run(c, entries, tables_read, success_lines(family));
+	c.script_exists = true;
+	c.script = scripts[family];
+}
+
 std::vector<RunCase> build_cases()
 {
 	std::vector<RunCase> cases;
@@ -71,12 +92,14 @@ std::vector<RunCase> build_cases()
 	const int desk_n = 5;
 	const std::string all_tables =
 		table_lines(2) + table_lines(1) + table_lines(3);
+	const std::string unreadable =
+		"can't parse hw_conf_file ,please check!";
 
 	{
 		RunCase c = system_with("hwconf_missing", "");
 		c.etc.erase(c.etc.end() - 2); // drop the hwconf
 		set_old_script(c);
-		c.out = "can't parse hw_conf_file ,please check!";
+		c.out = unreadable;
 		c.status = 0;
 		c.script_exists = true;
 		c.script = old_script;
@@ -85,31 +108,28 @@ std::vector<RunCase> build_cases()
 	{
 		RunCase c = system_with("hwconf_empty", "");
 		set_old_script(c);
-		c.out = "can't parse hw_conf_file ,please check!";
+		c.out = unreadable;
 		c.status = 0;
 		c.script_exists = true;
 		c.script = old_script;
 		cases.push_back(c);
 	}
 	{
-		std::string conf = "# no PCI devices\n-\nclass: OTHER\n"
-				   "bus: ISA\n";
-		RunCase c = system_with("no_device_entries", conf);
-		c.out = "INFILE_NUM=3\n" + all_tables;
-		c.err = reader_lines(conf.size(), 0);
+		RunCase c = system_with("no_device_entries",
+					"# no PCI devices\n-\nclass: OTHER\n"
+					"bus: ISA\n");
+		expect_run(c, 0, all_tables);
 		cases.push_back(c);
 	}
 	{
 		RunCase c = system_with("no_family_matches", desk);
-		c.out = "INFILE_NUM=3\n" + all_tables;
-		c.err = reader_lines(desk.size(), desk_n);
+		expect_run(c, desk_n, all_tables);
 		cases.push_back(c);
 	}
 	{
 		RunCase c = system_with("no_match_keeps_earlier_script", desk);
 		set_old_script(c);
-		c.out = "INFILE_NUM=3\n" + all_tables;
-		c.err = reader_lines(desk.size(), desk_n);
+		expect_run(c, desk_n, all_tables);
 		c.script_exists = true;
 		c.script = old_script;
 		cases.push_back(c);
@@ -118,82 +138,68 @@ std::vector<RunCase> build_cases()
 				      dev::saa7133_asus };
 	const int revs[3] = { 2, 1, 3 };
 	for (int i = 0; i < 3; i++) {
-		std::string conf = desktop_hwconf_with(family_card[i]);
-		RunCase c = system_with(
-			"family_" + std::to_string(i) + "_matches", conf);
-		c.out = "INFILE_NUM=3\n";
+		RunCase c =
+			system_with("family_" + std::to_string(i) + "_matches",
+				    desktop_hwconf_with(family_card[i]));
+		std::string tables_read;
 		for (int j = 0; j <= i; j++)
-			c.out += table_lines(revs[j]);
-		c.out += success_lines(i);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[i];
+			tables_read += table_lines(revs[j]);
+		expect_family(c, desk_n + 1, tables_read, i);
 		cases.push_back(c);
 	}
 	{
 		// Cards of families 0 and 2: the first family wins and the
 		// last table is never read.
-		std::string conf = desktop_hwconf_with(dev::saa7134_generic) +
-				   hw_block("VIDEO", "bttv", "Bt878", "109e",
-					    "036e", "0070", "13eb");
-		RunCase c = system_with("two_families_first_wins", conf);
-		c.out = "INFILE_NUM=3\n" + table_lines(2) + success_lines(0);
-		c.err = reader_lines(conf.size(), desk_n + 2);
-		c.script_exists = true;
-		c.script = scripts[0];
+		RunCase c = system_with(
+			"two_families_first_wins",
+			desktop_hwconf_with(dev::saa7134_generic) +
+				hw_block("VIDEO", "bttv", "Bt878", "109e",
+					 "036e", "0070", "13eb"));
+		expect_family(c, desk_n + 2, table_lines(2), 0);
 		cases.push_back(c);
 	}
 	{
-		std::string conf = desktop_hwconf_with(dev::cx23880_wintv);
-		RunCase c = system_with("first_table_missing", conf);
+		RunCase c =
+			system_with("first_table_missing",
+				    desktop_hwconf_with(dev::cx23880_wintv));
 		c.etc.erase(c.etc.begin());
-		c.out = "INFILE_NUM=3\n" + table_lines(1) + success_lines(1);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[1];
+		expect_family(c, desk_n + 1, table_lines(1), 1);
 		cases.push_back(c);
 	}
 	{
-		std::string conf = desktop_hwconf_with(dev::bt878_wintv);
-		RunCase c = system_with("script_dir_missing", conf);
+		RunCase c = system_with("script_dir_missing",
+					desktop_hwconf_with(dev::bt878_wintv));
 		c.etc.pop_back(); // no /etc/rc.d
-		c.out = "INFILE_NUM=3\n" + table_lines(2) +
-			"success i=0\ncann't create tv.sh file\n";
-		c.err = reader_lines(conf.size(), desk_n + 1);
+		expect_run(c, desk_n + 1, table_lines(2),
+			   "success i=0\ncann't create tv.sh file\n");
 		cases.push_back(c);
 	}
 	{
 		// A full disk: the script opens but cannot be written.
-		std::string conf = desktop_hwconf_with(dev::saa7133_asus);
-		RunCase c = system_with("script_write_fails", conf);
+		RunCase c = system_with("script_write_fails",
+					desktop_hwconf_with(dev::saa7133_asus));
 		c.etc.push_back(
 			{ "rc.d/tv.sh", "/dev/full", EtcEntry::SYMLINK });
-		c.out = "INFILE_NUM=3\n" + all_tables +
-			"success i=2\ncann't create tv.sh file\n";
-		c.err = reader_lines(conf.size(), desk_n + 1);
+		expect_run(c, desk_n + 1, all_tables,
+			   "success i=2\ncann't create tv.sh file\n");
 		c.script_exists = true;
 		c.script = "-> /dev/full";
 		cases.push_back(c);
 	}
 	{
-		std::string conf = desktop_hwconf_with(dev::bt878_wintv);
-		RunCase c = system_with("longer_earlier_script_cut", conf);
+		RunCase c = system_with("longer_earlier_script_cut",
+					desktop_hwconf_with(dev::bt878_wintv));
 		set_old_script(c);
-		c.out = "INFILE_NUM=3\n" + table_lines(2) + success_lines(0);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[0];
+		expect_family(c, desk_n + 1, table_lines(2), 0);
 		cases.push_back(c);
 	}
 	{
-		std::string conf = desktop_hwconf_with(dev::cx23880_wintv);
-		RunCase c = system_with("arguments_ignored", conf);
+		RunCase c =
+			system_with("arguments_ignored",
+				    desktop_hwconf_with(dev::cx23880_wintv));
 		c.args = { "--help", "-v", "/etc/sysconfig/hwconf", "" };
-		c.out = "INFILE_NUM=3\n" + table_lines(2) + table_lines(1) +
-			success_lines(1);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[1];
+		expect_family(c, desk_n + 1, table_lines(2) + table_lines(1),
+			      1);
 		cases.push_back(c);
 	}
 	{
@@ -203,26 +209,21 @@ std::vector<RunCase> build_cases()
 			desk + id_lines("109e", "036e", "0070", "13eb");
 		conf.pop_back();
 		RunCase c = system_with("last_line_without_line_feed", conf);
-		c.out = "INFILE_NUM=3\n" + table_lines(2) + success_lines(0);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[0];
+		expect_family(c, desk_n + 1, table_lines(2), 0);
 		cases.push_back(c);
 	}
 	{
 		// Tables cut short: an empty one and a bare header are refused
 		// silently; one announcing more records than it holds yields
 		// only those it holds.
-		std::string conf = desktop_hwconf_with(dev::saa7134_generic);
-		RunCase c = system_with("tables_cut_short", conf);
+		RunCase c =
+			system_with("tables_cut_short",
+				    desktop_hwconf_with(dev::saa7134_generic));
 		c.etc[0].content = "";
 		c.etc[1].content = card_table({}, 3);
 		c.etc[2].content = card_table(
 			{ dev::saa7133_asus, dev::saa7134_generic }, 9);
-		c.out = "INFILE_NUM=3\n" + table_lines(2) + success_lines(2);
-		c.err = reader_lines(conf.size(), desk_n + 1);
-		c.script_exists = true;
-		c.script = scripts[2];
+		expect_family(c, desk_n + 1, table_lines(2), 2);
 		cases.push_back(c);
 	}
 	return cases;
