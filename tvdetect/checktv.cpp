@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 PHWCONFINFO g_hw_info = NULL;
@@ -18,8 +19,6 @@ int g_hw_info_num = 0;
 
 #define LINE_SIZE 256
 
-static const char *const hw_keys[4] = { "vendorId", "deviceId", "subVendorId",
-					"subDeviceId" };
 static const size_t hw_key_len[4] = { 8, 8, 11, 11 };
 
 int get_file_size(const char *filename)
@@ -33,38 +32,26 @@ int get_file_size(const char *filename)
 	return (int)st.st_size;
 }
 
-static int hex_digit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
+// The value of each byte as a hexadecimal digit, -1 for none.
+// clang-format off
+#define NO_DIGITS_16 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1
+static const signed char hex_value[256] = {
+	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
+	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1,
+	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+	NO_DIGITS_16,
+	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
+	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
+};
+#undef NO_DIGITS_16
+// clang-format on
 
-int strhextoint(const char *str)
+// The text of len characters read by strtod behind 0x, cut to 32 bits.
+static int __attribute__((noinline)) strtod_to_int(const char *str, size_t len)
 {
 	char buf[12];
-	size_t len;
 	double value;
-	int64_t digits = 0;
-	const char *p;
-	int d;
-
-	if (str == NULL)
-		return -1;
-	len = strnlen(str, 10);
-	if (len >= 10)
-		return -1;
-
-	// Plain digits, the usual case, need no float parsing: nine hex digits
-	// are exact in a double, so the result is the one strtod gives.
-	for (p = str; (d = hex_digit(*p)) >= 0; p++)
-		digits = digits * 16 + d;
-	if (*p != '.' && *p != 'p' && *p != 'P')
-		return digits > INT_MAX ? INT_MIN : (int)digits;
 
 	memset(buf, 0, sizeof(buf));
 	buf[0] = '0';
@@ -78,48 +65,252 @@ int strhextoint(const char *str)
 	return (int)value;
 }
 
-// Reads one line into lineinfo and returns its length up to the first zero
-// byte, with a trailing line feed removed; -1 when nothing could be read.
-// A line longer than the buffer is judged by the part that fits and the rest
-// of it is skipped, so it never shows up as a line of its own.
-static int read_line(FILE *fp, char *lineinfo)
+// Small enough for the compiler to inline into the reader, which calls it
+// for every value; the float reading is kept out of line.
+int strhextoint(const char *str)
 {
-	size_t linelen;
-	int c;
+	size_t len;
+	int64_t digits = 0;
+	const char *p;
+	int d;
 
-	// fgets writes the last byte only when it filled the buffer.
-	lineinfo[LINE_SIZE - 1] = 1;
-	if (fgets(lineinfo, LINE_SIZE, fp) == NULL)
+	if (str == NULL)
 		return -1;
-	if (lineinfo[LINE_SIZE - 1] == '\0' &&
-	    lineinfo[LINE_SIZE - 2] != '\n') {
-		do
-			c = getc(fp);
-		while (c != EOF && c != '\n');
-	}
-
-	linelen = strlen(lineinfo);
-	if (linelen > 0 && lineinfo[linelen - 1] == '\n')
-		lineinfo[--linelen] = '\0';
-	return (int)linelen;
+	// Plain digits, the usual case, need no float parsing: nine hex digits
+	// are exact in a double, so the result is the one strtod gives. The
+	// digits are read on the way to the length, which is looked at first.
+	for (p = str; p - str < 10 && (d = hex_value[(unsigned char)*p]) >= 0;
+	     p++)
+		digits = digits * 16 + d;
+	for (len = (size_t)(p - str); len < 10 && str[len] != '\0'; len++)
+		;
+	if (len >= 10)
+		return -1;
+	if (*p != '.' && *p != 'p' && *p != 'P')
+		return digits > INT_MAX ? INT_MIN : (int)digits;
+	return strtod_to_int(str, len);
 }
 
-// Returns the value text when the line carries the given key, else NULL.
-static const char *key_value(const char *lineinfo, int key)
-{
-	const char *tmp1 = lineinfo;
+// The hardware list is read a large block at a time and its lines are taken
+// from the block where they lie: a file of hundreds of thousands of devices
+// then costs one search for the line feed per line and a few byte
+// compares, instead of a stream call, a copy and a string scan per line.
+// Every line is judged exactly as if it had been read on its own into the
+// LINE_SIZE buffer: by its first LINE_SIZE - 1 characters, without its line
+// feed, and up to its first zero byte.
+// The fuzzing build makes the block small, so that short inputs cross its
+// edges as often as a large file does.
+#ifndef TVDETECT_READ_BLOCK
+#define READ_BLOCK 262144
+#else
+#define READ_BLOCK TVDETECT_READ_BLOCK
+#endif
+static_assert(READ_BLOCK >= 2 * LINE_SIZE, "a block holds a long line's part");
 
-	while (*tmp1 == ' ')
+struct hw_reader {
+	FILE *fp;
+	char *pos; // first byte not yet taken
+	char *end; // end of the bytes read so far
+	int at_end; // the stream gave all it has
+	int failed; // and ended with a read error
+	// A line feed always follows the bytes read, at end, so that the
+	// search for one needs no bounds; the search reads in words, up to
+	// seven bytes beyond it.
+	char buf[READ_BLOCK + 8];
+};
+
+// The first line feed at or after p; there is one at the latest at the
+// reader's end.
+static const char *find_lf(const char *p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	const uint64_t ones = 0x0101010101010101ULL;
+	const uint64_t lfs = 0x0a0a0a0a0a0a0a0aULL;
+	uint64_t w, t;
+
+	for (;; p += 8) {
+		memcpy(&w, p, sizeof(w));
+		w ^= lfs;
+		// The lowest byte that was a line feed is the lowest byte
+		// flagged here.
+		t = (w - ones) & ~w & (ones << 7);
+		if (t != 0)
+			return p + (__builtin_ctzll(t) >> 3);
+	}
+#else
+	return (const char *)rawmemchr(p, '\n');
+#endif
+}
+
+// Reads more of the file behind the bytes not yet taken; returns 0 when
+// nothing more came.
+static int refill(struct hw_reader *r)
+{
+	size_t have = (size_t)(r->end - r->pos);
+	size_t n;
+
+	if (r->at_end)
+		return 0;
+	memmove(r->buf, r->pos, have);
+	r->pos = r->buf;
+	r->end = r->buf + have;
+	n = fread(r->end, 1, READ_BLOCK - have, r->fp);
+	r->end += n;
+	*r->end = '\n';
+	if (n < READ_BLOCK - have) {
+		r->at_end = 1;
+		r->failed = ferror(r->fp) != 0;
+	}
+	return n > 0;
+}
+
+// Takes the next line: its text (at most LINE_SIZE - 1 characters, line
+// feed removed) in *text and *len. Returns 0 when there is no line left.
+// A line longer than the buffer is judged by the part that fits; the rest
+// of it, up to and including its line feed, is skipped and never taken as
+// a line of its own.
+static inline int next_line(struct hw_reader *r, char *lineinfo, char **text,
+			    size_t *len)
+{
+	const char *nl;
+	size_t have;
+
+	for (;;) {
+		// With nothing left the end may no longer hold its line feed:
+		// the last line, when it has none, is ended there.
+		have = (size_t)(r->end - r->pos);
+		nl = have > 0 ? find_lf(r->pos) : r->end;
+		if (nl < r->end) {
+			*text = r->pos;
+			*len = (size_t)(nl - r->pos);
+			if (*len > LINE_SIZE - 1)
+				*len = LINE_SIZE - 1;
+			r->pos = (char *)nl + 1;
+			return 1;
+		}
+		if (have >= LINE_SIZE - 1)
+			break;
+		if (refill(r))
+			continue;
+		// The last line, without a line feed; a read error loses it,
+		// as it loses a line a stream read cannot finish.
+		if (r->pos == r->end || r->failed)
+			return 0;
+		*text = r->pos;
+		*len = (size_t)(r->end - r->pos);
+		r->pos = r->end;
+		return 1;
+	}
+
+	// A long line: keep the part that fits, skip to its line feed.
+	memcpy(lineinfo, r->pos, LINE_SIZE - 1);
+	lineinfo[LINE_SIZE - 1] = '\0';
+	r->pos += LINE_SIZE - 1;
+	for (;;) {
+		nl = find_lf(r->pos);
+		if (nl < r->end) {
+			r->pos = (char *)nl + 1;
+			break;
+		}
+		r->pos = r->end;
+		if (refill(r) <= 0)
+			break;
+	}
+	*text = lineinfo;
+	*len = LINE_SIZE - 1;
+	return 1;
+}
+
+// While no group is open, every line but a "vendorId" one is passed over;
+// rather than taking those lines one by one, look for the letter v and
+// take the line only where one starts a "vendorId" line: the key within the
+// first LINE_SIZE - 1 characters, after nothing but spaces. Leaves r->pos
+// at the start of such a line, or of the last line of the file; the line is
+// then judged as usual. r->pos is always the start of a line.
+static void skip_to_vendor(struct hw_reader *r, char *lineinfo)
+{
+	const char *lf, *v, *b, *p;
+	char *text;
+	size_t len;
+
+	for (;;) {
+		for (p = r->pos; p + 8 <= r->end; p = v + 1) {
+			v = (const char *)memchr(p, 'v',
+						 (size_t)(r->end - p) - 7);
+			if (v == NULL)
+				break;
+			for (b = v; b > r->pos && b[-1] == ' '; b--)
+				;
+			if ((b == r->pos || b[-1] == '\n') &&
+			    v - b <= LINE_SIZE - 1 - 8 &&
+			    memcmp(v, "vendorId", 8) == 0) {
+				r->pos = (char *)b;
+				return;
+			}
+		}
+		// Every complete line in the buffer has been looked through;
+		// what follows the last line feed may go on in the next
+		// block.
+		lf = (const char *)memrchr(r->pos, '\n',
+					   (size_t)(r->end - r->pos));
+		if (lf != NULL)
+			r->pos = (char *)lf + 1;
+		if (r->end - r->pos >= LINE_SIZE - 1) {
+			// A long line, its judged part looked through.
+			next_line(r, lineinfo, &text, &len);
+			continue;
+		}
+		if (!refill(r))
+			return;
+	}
+}
+
+// Whether the text at s, n characters, begins with the given key. The keys
+// are spelled out so that each compare is a couple of word loads.
+static int has_key(const char *s, size_t n, int key)
+{
+	switch (key) {
+	case 0:
+		return n >= 8 && memcmp(s, "vendorId", 8) == 0;
+	case 1:
+		return n >= 8 && memcmp(s, "deviceId", 8) == 0;
+	case 2:
+		return n >= 11 && memcmp(s, "subVendorId", 11) == 0;
+	default:
+		return n >= 11 && memcmp(s, "subDeviceId", 11) == 0;
+	}
+}
+
+// When the line of len characters at text is the given key's line, stores
+// the number its value text gives in *value and returns 1; else returns 0.
+// The line ends at its first zero byte: before the key there are only
+// spaces and the key's own letters, so a zero byte can only cut the part
+// from the ':' on. The byte after the line (its line feed, the first of the
+// characters past the part that fits, or the reader's end) is overwritten
+// with a zero byte to end the value text where it lies.
+static int key_value(char *text, size_t len, int key, int *value)
+{
+	char *end = text + len;
+	char *tmp1 = text;
+
+	while (tmp1 < end && *tmp1 == ' ')
 		tmp1++;
-	if (strncmp(tmp1, hw_keys[key], hw_key_len[key]) != 0)
-		return NULL;
-	tmp1 = strchr(tmp1, ':');
-	if (tmp1 == NULL)
-		return "";
+	if (!has_key(tmp1, (size_t)(end - tmp1), key))
+		return 0;
+	tmp1 += hw_key_len[key];
+	while (tmp1 < end && *tmp1 != ':' && *tmp1 != '\0')
+		tmp1++;
+	if (tmp1 == end || *tmp1 == '\0') {
+		// No ':' on the line: the value text is empty.
+		*value = strhextoint("");
+		return 1;
+	}
 	tmp1++;
-	while (*tmp1 == ' ')
+	while (tmp1 < end && *tmp1 == ' ')
 		tmp1++;
-	return tmp1;
+	*end = '\0';
+	*value = strhextoint(tmp1);
+	return 1;
 }
 
 static void store_id(PHWCONFINFO entry, int key, int value)
@@ -140,13 +331,73 @@ static void store_id(PHWCONFINFO entry, int key, int value)
 	}
 }
 
+// The "g_hw_info_num=%d\n" line, kept ready from one device to the next: the
+// count's digits are counted up in place, so that each line costs a write
+// and no formatting. The line is built from the end of line[] backwards.
+struct count_line {
+	char line[32];
+	size_t digits;
+};
+
+static const char count_head[] = "g_hw_info_num=";
+#define COUNT_HEAD_LEN (sizeof(count_head) - 1)
+
+static void count_start(struct count_line *c)
+{
+	c->line[sizeof(c->line) - 1] = '\n';
+	c->line[sizeof(c->line) - 2] = '0';
+	c->digits = 1;
+}
+
+// Counts up by one and prints the line for the new count.
+static void count_print(struct count_line *c)
+{
+	char *last = c->line + sizeof(c->line) - 2;
+	char *d = last;
+	size_t len;
+
+	while (d > last - c->digits && *d == '9')
+		*d-- = '0';
+	if (d == last - c->digits) {
+		*d = '1';
+		c->digits++;
+	} else {
+		(*d)++;
+	}
+	len = COUNT_HEAD_LEN + c->digits + 1;
+	memcpy(last + 1 - c->digits - COUNT_HEAD_LEN, count_head,
+	       COUNT_HEAD_LEN);
+	fwrite_unlocked(last + 2 - len, 1, len, stderr);
+}
+
+// A large list is filled page by page as it is read; in huge pages, the
+// faults that bring its memory in cost a few hundredths of what they cost in
+// small ones. Only advice: the list is the same either way.
+static void advise_huge(void *block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+	const uintptr_t huge = (uintptr_t)2 << 20;
+	uintptr_t start = ((uintptr_t)block + huge - 1) & ~(huge - 1);
+	uintptr_t end = ((uintptr_t)block + size) & ~(huge - 1);
+
+	if (end > start)
+		madvise((void *)start, end - start, MADV_HUGEPAGE);
+#else
+	(void)block;
+	(void)size;
+#endif
+}
+
 int parse_hw_conf(const char *filename)
 {
 	static char errbuf[BUFSIZ];
+	static struct hw_reader reader;
+	struct count_line count;
 	char lineinfo[LINE_SIZE];
 	PHWCONFINFO tmp_info;
-	const char *value;
-	size_t room;
+	char *text;
+	size_t len, room;
+	int value;
 	int filesize;
 	int key = 0;
 	FILE *fp;
@@ -172,6 +423,7 @@ int parse_hw_conf(const char *filename)
 		fclose(fp);
 		return -1;
 	}
+	advise_huge(g_hw_info, room * sizeof(HWCONFINFO));
 
 	// One write per device on an unbuffered stream is most of the cost of
 	// a large file; collect the lines and flush them before returning.
@@ -179,26 +431,37 @@ int parse_hw_conf(const char *filename)
 
 	tmp_info = g_hw_info;
 	fprintf(stderr, "filesize num= %d\n", filesize);
-	while (read_line(fp, lineinfo) >= 0) {
-		value = key_value(lineinfo, key);
-		if (value == NULL && key != 0) {
+	reader.fp = fp;
+	reader.pos = reader.buf;
+	reader.end = reader.buf;
+	reader.buf[0] = '\n';
+	reader.at_end = 0;
+	reader.failed = 0;
+	count_start(&count);
+	for (;;) {
+		if (key == 0)
+			skip_to_vendor(&reader, lineinfo);
+		if (!next_line(&reader, lineinfo, &text, &len))
+			break;
+		if (!key_value(text, len, key, &value)) {
+			if (key == 0)
+				continue;
 			// The group is broken; the line may still start the
 			// next.
 			key = 0;
-			value = key_value(lineinfo, key);
+			if (!key_value(text, len, key, &value))
+				continue;
 		}
-		if (value == NULL)
-			continue;
 		// Only a file that grew after its size was taken can get here.
 		if (key == 0 && (size_t)g_hw_info_num >= room)
 			break;
-		store_id(tmp_info, key, strhextoint(value));
+		store_id(tmp_info, key, value);
 		if (++key < 4)
 			continue;
 		key = 0;
 		tmp_info++;
 		g_hw_info_num++;
-		fprintf(stderr, "g_hw_info_num=%d\n", g_hw_info_num);
+		count_print(&count);
 	}
 
 	fflush(stderr);
