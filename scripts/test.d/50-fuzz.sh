@@ -11,11 +11,13 @@ out=${TVDETECT_OUT:-$top/out}
 seconds=${TVDETECT_FUZZ_SECONDS:-60}
 mkdir -p "$out"
 dir=$out/fuzz
-# Coverage for the program's own code too, not just the targets.
+# Coverage for the program's own code too, not just the targets, and a
+# small read block, so that short inputs cross its edges.
 cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	-DTVDETECT_WERROR=ON -DBUILD_TESTING=OFF -DTVDETECT_FUZZ=ON \
 	-DTVDETECT_SANITIZE=address,undefined \
-	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >"$dir.configure.log" 2>&1 ||
+	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \
+	>"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
 cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable \
 	>"$dir.build.log" 2>&1 || { cat "$dir.build.log"; die "build failed in $dir"; }
