@@ -88,12 +88,13 @@ int match(void)
 		set = &set_info_curr[s];
 		if (set->vendor == 0 || set->device == 0)
 			continue;
+		if (hw_num > 0 && hw_info_curr == NULL)
+			return -1;
 		for (h = 0; h < hw_num; h++) {
-			if (hw_info_curr == NULL)
-				return -1;
 			hw = &hw_info_curr[h];
-			if (hw->vendor == 0 || hw->device == 0)
-				continue;
+			// The record's vendor and device are not 0, so an entry
+			// equal to them is usable too: the one test skips the
+			// entries that are not.
 			if (hw->vendor != set->vendor ||
 			    hw->device != set->device)
 				continue;
