@@ -32,19 +32,21 @@ int get_file_size(const char *filename)
 	return (int)st.st_size;
 }
 
-// The value of each byte as a hexadecimal digit, -1 for none.
+// The value of each byte as a hexadecimal digit, 16 or more for none.
 // clang-format off
-#define NO_DIGITS_16 -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1
-static const signed char hex_value[256] = {
+#define NO 0xff
+#define NO_DIGITS_16 NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO, NO
+static const unsigned char hex_value[256] = {
 	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
-	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -1, -1, -1, -1, -1, -1,
-	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, NO, NO, NO, NO, NO, NO,
+	NO, 10, 11, 12, 13, 14, 15, NO, NO, NO, NO, NO, NO, NO, NO, NO,
 	NO_DIGITS_16,
-	-1, 10, 11, 12, 13, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+	NO, 10, 11, 12, 13, 14, 15, NO, NO, NO, NO, NO, NO, NO, NO, NO,
 	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
 	NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16, NO_DIGITS_16,
 };
 #undef NO_DIGITS_16
+#undef NO
 // clang-format on
 
 // The text of len characters read by strtod behind 0x, cut to 32 bits.
@@ -79,7 +81,7 @@ int strhextoint(const char *str)
 	// Plain digits, the usual case, need no float parsing: nine hex digits
 	// are exact in a double, so the result is the one strtod gives. The
 	// digits are read on the way to the length, which is looked at first.
-	for (p = str; p - str < 10 && (d = hex_value[(unsigned char)*p]) >= 0;
+	for (p = str; p - str < 10 && (d = hex_value[(unsigned char)*p]) < 16;
 	     p++)
 		digits = digits * 16 + d;
 	for (len = (size_t)(p - str); len < 10 && str[len] != '\0'; len++)
@@ -376,12 +378,14 @@ static void count_print(struct count_line *c)
 static void advise_huge(void *block, size_t size)
 {
 #ifdef MADV_HUGEPAGE
-	const uintptr_t huge = (uintptr_t)2 << 20;
-	uintptr_t start = ((uintptr_t)block + huge - 1) & ~(huge - 1);
-	uintptr_t end = ((uintptr_t)block + size) & ~(huge - 1);
+	const size_t huge = (size_t)2 << 20;
+	char *start = (char *)block;
+	size_t skip = (huge - (uintptr_t)block % huge) % huge;
 
-	if (end > start)
-		madvise((void *)start, end - start, MADV_HUGEPAGE);
+	if (size >= skip + huge) {
+		start += skip;
+		madvise(start, (size - skip) / huge * huge, MADV_HUGEPAGE);
+	}
 #else
 	(void)block;
 	(void)size;
