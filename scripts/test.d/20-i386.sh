@@ -30,7 +30,11 @@ ctest --test-dir "$out/i386" --output-on-failure -j "$jobs"
 
 # Same tests as x86_64: none may be missing from the i386 build.
 if [ -d "$out/native" ]; then
-	list() { ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort; }
+	# Names only: a parameter without a printer shows as its bytes.
+	list() {
+		ctest --test-dir "$1" -N | sed -n 's/^ *Test *#[0-9]*: //p' |
+			sed 's/  # GetParam() = .*//' | sort
+	}
 	diff <(list "$out/native") <(list "$out/i386") >/dev/null ||
 		die "the i386 and native builds do not have the same tests"
 fi
