@@ -100,6 +100,7 @@ int strhextoint(const char *str)
 // Every line is judged exactly as if it had been read on its own into the
 // LINE_SIZE buffer: by its first LINE_SIZE - 1 characters, without its line
 // feed, and up to its first zero byte.
+//
 // The fuzzing build makes the block small, so that short inputs cross its
 // edges as often as a large file does.
 #ifndef TVDETECT_READ_BLOCK
