@@ -1,6 +1,8 @@
 // tvcards explain on each outcome of a detection run, as text and as JSON.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <dirent.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -44,6 +46,11 @@ struct ExplainCase {
 	std::vector<std::string> states; // per family; empty: none tried
 	std::vector<std::string> lines; // expected among the text's lines
 };
+
+void PrintTo(const ExplainCase &c, std::ostream *os)
+{
+	*os << c.what;
+}
 
 // Each desktop block is 15 lines; an added card is the sixth entry.
 std::vector<ExplainCase> explain_cases()

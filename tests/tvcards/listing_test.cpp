@@ -2,6 +2,8 @@
 // undoing each other for any table.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <dirent.h>
 #include <random>
@@ -20,6 +22,11 @@ struct BadListing {
 	int line;
 	std::string message;
 };
+
+void PrintTo(const BadListing &c, std::ostream *os)
+{
+	*os << c.what;
+}
 
 const BadListing bad_listings[] = {
 	{ "bad_hex_digit", "109e:036e \"A\"\n109g:036e \"B\"\n", 2,
