@@ -258,13 +258,19 @@ void large(const std::string &dir, long mib)
 
 int main(int argc, char *argv[])
 {
+	char *end;
+	long mib;
+
 	if (argc == 3 && strcmp(argv[1], "realistic") == 0) {
 		realistic(argv[2]);
 		return 0;
 	}
-	if (argc == 4 && strcmp(argv[1], "large") == 0 && atol(argv[3]) > 0) {
-		large(argv[2], atol(argv[3]));
-		return 0;
+	if (argc == 4 && strcmp(argv[1], "large") == 0) {
+		mib = strtol(argv[3], &end, 10);
+		if (*end == '\0' && mib > 0 && mib <= 4096) {
+			large(argv[2], mib);
+			return 0;
+		}
 	}
 	fprintf(stderr, "usage: %s realistic DIR | large DIR MIB\n", argv[0]);
 	return 2;

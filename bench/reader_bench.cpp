@@ -59,7 +59,7 @@ void BM_parse_hw_conf(benchmark::State &state)
 		text += block;
 	path = temp_file(text);
 	quiet();
-	for (auto _ : state) {
+	while (state.KeepRunning()) {
 		parse_hw_conf(path.c_str());
 		free(g_hw_info);
 		g_hw_info = NULL;
@@ -76,11 +76,12 @@ void BM_strhextoint(benchmark::State &state)
 	static const char *const plain[] = { "109e", "036e",   "0070",
 					     "13eb", "13eb\r", "7fffffff" };
 	static const char *const floats[] = { "1.8", "1p4", "ff.8p2" };
-	const char *const *texts = state.range(0) ? floats : plain;
-	size_t n = state.range(0) ? 3 : 6;
+	bool with_floats = state.range(0) != 0;
+	const char *const *texts = with_floats ? floats : plain;
+	size_t n = with_floats ? 3 : 6;
 	size_t i = 0;
 
-	for (auto _ : state) {
+	while (state.KeepRunning()) {
 		benchmark::DoNotOptimize(strhextoint(texts[i]));
 		i = i + 1 < n ? i + 1 : 0;
 	}
@@ -112,7 +113,7 @@ void BM_read_card_table(benchmark::State &state)
 	std::string path = temp_file(card_table(300, 0x109e));
 
 	quiet();
-	for (auto _ : state) {
+	while (state.KeepRunning()) {
 		read_card_table(path.c_str());
 		free(g_file_info);
 		g_file_info = NULL;
@@ -143,7 +144,7 @@ void BM_match_none(benchmark::State &state)
 	}
 	g_hw_info = hw.data();
 	g_hw_info_num = (int)hw.size();
-	for (auto _ : state) {
+	while (state.KeepRunning()) {
 		// match releases the card list; give it a fresh copy.
 		state.PauseTiming();
 		g_file_info = (PTVSETFILEINFO)malloc(recs.size() *

@@ -30,6 +30,8 @@ done
 [ "$bad" = 0 ] || die "sources do not follow .clang-format"
 
 # Configuring is enough: clang-tidy and cppcheck read the compile commands.
+# Always afresh, so that the commands name every file the tree has now.
+rm -rf "$dir"
 cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTVDETECT_FUZZ=ON >"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
