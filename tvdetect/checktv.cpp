@@ -67,17 +67,15 @@ static int __attribute__((noinline)) strtod_to_int(const char *str, size_t len)
 	return (int)value;
 }
 
-// Small enough for the compiler to inline into the reader, which calls it
-// for every value; the float reading is kept out of line.
-int strhextoint(const char *str)
+// strhextoint without the null test, inlined into the reader, which calls
+// it for every value; the float reading is kept out of line.
+static inline int hex_text_to_int(const char *str)
 {
 	size_t len;
 	int64_t digits = 0;
 	const char *p;
 	int d;
 
-	if (str == NULL)
-		return -1;
 	// Plain digits, the usual case, need no float parsing: nine hex digits
 	// are exact in a double, so the result is the one strtod gives. The
 	// digits are read on the way to the length, which is looked at first.
@@ -91,6 +89,13 @@ int strhextoint(const char *str)
 	if (*p != '.' && *p != 'p' && *p != 'P')
 		return digits > INT_MAX ? INT_MIN : (int)digits;
 	return strtod_to_int(str, len);
+}
+
+int strhextoint(const char *str)
+{
+	if (str == NULL)
+		return -1;
+	return hex_text_to_int(str);
 }
 
 // The hardware list is read a large block at a time and its lines are taken
@@ -305,14 +310,14 @@ static int key_value(char *text, size_t len, int key, int *value)
 		tmp1++;
 	if (tmp1 == end || *tmp1 == '\0') {
 		// No ':' on the line: the value text is empty.
-		*value = strhextoint("");
+		*value = hex_text_to_int("");
 		return 1;
 	}
 	tmp1++;
 	while (tmp1 < end && *tmp1 == ' ')
 		tmp1++;
 	*end = '\0';
-	*value = strhextoint(tmp1);
+	*value = hex_text_to_int(tmp1);
 	return 1;
 }
 
@@ -334,26 +339,38 @@ static void store_id(PHWCONFINFO entry, int key, int value)
 	}
 }
 
-// The "g_hw_info_num=%d\n" line, kept ready from one device to the next: the
-// count's digits are counted up in place, so that each line costs a write
-// and no formatting. The line is built from the end of line[] backwards.
-struct count_line {
+// The "g_hw_info_num=%d\n" lines. The line is kept ready from one device to
+// the next: the count's digits are counted up in place, at the end of
+// line[], so that a line costs no formatting. Lines are gathered in out[]
+// and handed to the stream a few hundred at a time; nothing else is written
+// to standard error while the list is read, so the bytes and their order
+// are the same.
+struct count_lines {
 	char line[32];
 	size_t digits;
+	size_t used;
+	char out[8192];
 };
 
 static const char count_head[] = "g_hw_info_num=";
 #define COUNT_HEAD_LEN (sizeof(count_head) - 1)
 
-static void count_start(struct count_line *c)
+static void count_start(struct count_lines *c)
 {
 	c->line[sizeof(c->line) - 1] = '\n';
 	c->line[sizeof(c->line) - 2] = '0';
 	c->digits = 1;
+	c->used = 0;
 }
 
-// Counts up by one and prints the line for the new count.
-static void count_print(struct count_line *c)
+static void count_flush(struct count_lines *c)
+{
+	fwrite(c->out, 1, c->used, stderr);
+	c->used = 0;
+}
+
+// Counts up by one and adds the line for the new count.
+static void count_print(struct count_lines *c)
 {
 	char *last = c->line + sizeof(c->line) - 2;
 	char *d = last;
@@ -370,7 +387,10 @@ static void count_print(struct count_line *c)
 	len = COUNT_HEAD_LEN + c->digits + 1;
 	memcpy(last + 1 - c->digits - COUNT_HEAD_LEN, count_head,
 	       COUNT_HEAD_LEN);
-	fwrite_unlocked(last + 2 - len, 1, len, stderr);
+	if (c->used + len > sizeof(c->out))
+		count_flush(c);
+	memcpy(c->out + c->used, last + 2 - len, len);
+	c->used += len;
 }
 
 // A large list is filled page by page as it is read; in huge pages, the
@@ -397,7 +417,7 @@ int parse_hw_conf(const char *filename)
 {
 	static char errbuf[BUFSIZ];
 	static struct hw_reader reader;
-	struct count_line count;
+	static struct count_lines count;
 	char lineinfo[LINE_SIZE];
 	PHWCONFINFO tmp_info;
 	char *text;
@@ -469,6 +489,7 @@ int parse_hw_conf(const char *filename)
 		count_print(&count);
 	}
 
+	count_flush(&count);
 	fflush(stderr);
 	setvbuf(stderr, NULL, _IONBF, 0);
 	fclose(fp);
