@@ -309,8 +309,9 @@ static int key_value(char *text, size_t len, int key, int *value)
 	while (tmp1 < end && *tmp1 != ':' && *tmp1 != '\0')
 		tmp1++;
 	if (tmp1 == end || *tmp1 == '\0') {
-		// No ':' on the line: the value text is empty.
-		*value = hex_text_to_int("");
+		// No ':' on the line: the value text is empty, which
+		// strhextoint reads as 0.
+		*value = 0;
 		return 1;
 	}
 	tmp1++;
