@@ -14,7 +14,7 @@
 # run happens in a private mount namespace with a tmpfs over /etc.
 #
 # Environment: TVDETECT_OUT (build directory, default out/), BENCH_RUNS_A
-# (default 300), BENCH_RUNS_B (default 40).
+# (runs per round for (a), default 200), BENCH_RUNS_B (default 40).
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -78,14 +78,24 @@ echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes," \
 	"tables $(stat -c %s /etc/recovery/bttdata)," \
 	"$(stat -c %s /etc/recovery/cx88data)," \
 	"$(stat -c %s /etc/recovery/saa7134data) bytes"
-hyperfine -N -i -w 30 -r "${BENCH_RUNS_A:-300}" --export-csv "$work/a.csv" \
-	"$floor" "$bin" >"$work/a.log" 2>&1
-fa=$(field "$work/a.csv" 1 2)
-ta=$(field "$work/a.csv" 2 2)
-fcpu=$(awk -v u="$(field "$work/a.csv" 1 5)" -v s="$(field "$work/a.csv" 1 6)" 'BEGIN { print u + s }')
-tcpu=$(awk -v u="$(field "$work/a.csv" 2 5)" -v s="$(field "$work/a.csv" 2 6)" 'BEGIN { print u + s }')
-echo "   floor $(ms "$fa"), tvdetect $(ms "$ta") (mean wall time)"
-echo "   (a) wall time ratio: $(ratio "$ta" "$fa")   CPU time ratio: $(ratio "$tcpu" "$fcpu")   target <= 1.10"
+# Runs of a millisecond drift with the machine's load: on one CPU, five
+# rounds that each time both, and the middle ratio of medians is the figure.
+cpu=$(($(nproc) - 1))
+: >"$work/a.ratios"
+for round in 1 2 3 4 5; do
+	taskset -c "$cpu" hyperfine -N -i -w 20 -r "${BENCH_RUNS_A:-200}" \
+		--export-csv "$work/a$round.csv" "$floor" "$bin" >"$work/a.log" 2>&1
+	fm=$(field "$work/a$round.csv" 1 4)
+	tm=$(field "$work/a$round.csv" 2 4)
+	fcpu=$(awk -v u="$(field "$work/a$round.csv" 1 5)" -v s="$(field "$work/a$round.csv" 1 6)" 'BEGIN { print u + s }')
+	tcpu=$(awk -v u="$(field "$work/a$round.csv" 2 5)" -v s="$(field "$work/a$round.csv" 2 6)" 'BEGIN { print u + s }')
+	echo "$(ratio "$tm" "$fm") $(ratio "$tcpu" "$fcpu") $fm $tm" >>"$work/a.ratios"
+done
+sort -n "$work/a.ratios" >"$work/a.sorted"
+read -r ra rc fm tm < <(sed -n 3p "$work/a.sorted")
+echo "   rounds (wall, CPU): $(cut -d' ' -f1,2 "$work/a.ratios" | tr '\n' ';' | sed 's/;$//; s/;/; /g')"
+echo "   floor $(ms "$fm"), tvdetect $(ms "$tm") (median wall time, middle round)"
+echo "   (a) wall time ratio: $ra   CPU time ratio: $rc   target <= 1.10"
 
 echo "== (b) 50 MiB hardware list, no TV card: CPU time against wc -l"
 rm -rf /etc/* /etc/.[!.]* 2>/dev/null || true
