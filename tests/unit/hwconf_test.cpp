@@ -131,6 +131,18 @@ std::vector<ReaderCase> reader_cases()
 			  "\ndeviceId: 036e\nsubVendorId: 0070\n"
 			  "subDeviceId: 13eb\n",
 		  { { -1, 878, 112, 5099 } } },
+		// Nothing past the first 255 characters of a line counts, not
+		// even a ':' or a key.
+		{ "colon_beyond_the_buffer",
+		  "vendorId" + repeat('x', 250) +
+			  ": 12\ndeviceId: 2\n"
+			  "subVendorId: 3\nsubDeviceId: 4\n",
+		  { { 0, 2, 3, 4 } } },
+		{ "key_beyond_the_buffer",
+		  "vendorId: 1\n" + repeat(' ', 250) +
+			  "deviceId: 2\n"
+			  "subVendorId: 3\nsubDeviceId: 4\n",
+		  {} },
 		{ "line_of_254_then_group",
 		  repeat('y', 254) + "\n" + group,
 		  { wintv } },
@@ -187,6 +199,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(reader_cases()),
 			 [](const testing::TestParamInfo<ReaderCase> &info) {
 				 return std::string(info.param.name);
 			 });
+
+// The reader takes the file in blocks of 256 KiB: a long line that runs
+// over a block's end is still one line, whose tail is never taken for a
+// line of its own. The line is put at many places around the first edge.
+TEST(Reader, LongLineAcrossBlockEdge)
+{
+	const size_t block = 256 * 1024;
+	const std::string tail_group = "vendorId: 1111\ndeviceId: 2222\n"
+				       "subVendorId: 0\nsubDeviceId: 0\n";
+	std::string path = make_temp_dir() + "/hwconf";
+	for (size_t start = block - 600; start < block + 40; start += 13) {
+		std::string text;
+		while (text.size() + 200 <= start)
+			text += "#" + repeat('f', 98) + "\n";
+		text += "#" + repeat('f', start - text.size() - 2) + "\n";
+		text += repeat('y', 255) + tail_group + group;
+		write_file(path, text);
+
+		Capture cap;
+		ASSERT_EQ(parse_hw_conf(path.c_str()), 1);
+		cap.stop();
+		ASSERT_EQ(g_hw_info_num, 1) << "line at " << start;
+		const HWCONFINFO &e = g_hw_info[0];
+		EXPECT_EQ((Ids{ e.vendor, e.device, e.subvendor, e.subdevice }),
+			  wintv)
+			<< "line at " << start;
+	}
+	free(g_hw_info);
+	g_hw_info = nullptr;
+	g_hw_info_num = 0;
+}
 
 TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
 {
