@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(reader_cases()),
 // line of its own. The line is put at many places around the first edge.
 TEST(Reader, LongLineAcrossBlockEdge)
 {
-	const size_t block = 256 * 1024;
+	const size_t block = (size_t)256 << 10;
 	const std::string tail_group = "vendorId: 1111\ndeviceId: 2222\n"
 				       "subVendorId: 0\nsubDeviceId: 0\n";
 	std::string path = make_temp_dir() + "/hwconf";
@@ -214,7 +214,9 @@ TEST(Reader, LongLineAcrossBlockEdge)
 		while (text.size() + 200 <= start)
 			text += "#" + repeat('f', 98) + "\n";
 		text += "#" + repeat('f', start - text.size() - 2) + "\n";
-		text += repeat('y', 255) + tail_group + group;
+		text += repeat('y', 255);
+		text += tail_group;
+		text += group;
 		write_file(path, text);
 
 		Capture cap;
