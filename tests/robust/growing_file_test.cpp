@@ -147,9 +147,7 @@ TEST_P(Growing, HardwareListStaysInItsBlock)
 	EXPECT_EQ(read_file(path).size(), c.before.size() + c.added.size());
 	ASSERT_EQ(g_hw_info_num, c.count);
 	EXPECT_LE((size_t)g_hw_info_num, (c.before.size() + 37) / 38);
-	free(g_hw_info);
-	g_hw_info = NULL;
-	g_hw_info_num = 0;
+	release_lists();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Growing, testing::ValuesIn(grow_cases()),
@@ -185,9 +183,7 @@ TEST(GrowingTable, RecordsAddedAfterTheSizeAreNotRead)
 	ASSERT_EQ(g_file_info_num, 2);
 	ASSERT_NE(g_file_info, nullptr);
 	EXPECT_EQ(g_file_info[1].vendor, dev::cx23880_wintv.vendor);
-	free(g_file_info);
-	g_file_info = NULL;
-	g_file_info_num = 0;
+	release_lists();
 }
 
 } // namespace

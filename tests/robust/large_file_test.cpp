@@ -12,6 +12,7 @@
 #include "capture.h"
 #include "checktv.h"
 #include "fake_etc.h"
+#include "fixture.h"
 #include "reference.h"
 
 namespace
@@ -168,9 +169,7 @@ TEST_P(LargeFile, AgreesWithTheLineByLineModel)
 		ASSERT_EQ(e.subvendor, want[i].subvendor) << "entry " << i;
 		ASSERT_EQ(e.subdevice, want[i].subdevice) << "entry " << i;
 	}
-	free(g_hw_info);
-	g_hw_info = NULL;
-	g_hw_info_num = 0;
+	release_lists();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargeFile, testing::ValuesIn(large_cases),

@@ -39,6 +39,10 @@ std::string id_lines(const std::string &vendor, const std::string &device,
 		     const std::string &subvendor,
 		     const std::string &subdevice);
 
+// Releases the hardware list and the card list and empties both, so that a
+// test leaves no state behind for the next.
+void release_lists();
+
 // Real devices for realistic fixtures.
 namespace dev
 {

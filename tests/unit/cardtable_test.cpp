@@ -58,19 +58,12 @@ std::vector<TableCase> table_cases()
 	};
 }
 
-void reset_card_list()
-{
-	free(g_file_info);
-	g_file_info = nullptr;
-	g_file_info_num = 0;
-}
-
 class TableReader : public testing::TestWithParam<TableCase>
 {
       protected:
 	void TearDown() override
 	{
-		reset_card_list();
+		release_lists();
 	}
 };
 
@@ -134,7 +127,7 @@ TEST(TableReaderSequence, NoCountOrBlockCarriesOver)
 	EXPECT_EQ(g_file_info[0].device, 0x7133);
 	EXPECT_EQ(read_card_table(nullptr), -1);
 	EXPECT_EQ(g_file_info, nullptr);
-	reset_card_list();
+	release_lists();
 }
 
 } // namespace

@@ -163,9 +163,7 @@ class Reader : public testing::TestWithParam<ReaderCase>
       protected:
 	void TearDown() override
 	{
-		free(g_hw_info);
-		g_hw_info = nullptr;
-		g_hw_info_num = 0;
+		release_lists();
 	}
 };
 
@@ -228,9 +226,7 @@ TEST(Reader, LongLineAcrossBlockEdge)
 			  wintv)
 			<< "line at " << start;
 	}
-	free(g_hw_info);
-	g_hw_info = nullptr;
-	g_hw_info_num = 0;
+	release_lists();
 }
 
 TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
@@ -252,9 +248,7 @@ TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
 		EXPECT_EQ(g_hw_info_num, 1) << p;
 	}
 	EXPECT_EQ(parse_hw_conf(nullptr), -1);
-	free(g_hw_info);
-	g_hw_info = nullptr;
-	g_hw_info_num = 0;
+	release_lists();
 }
 
 TEST(ReaderFailure, UnreadableFileIsRefused)
@@ -280,9 +274,7 @@ TEST(Reader, SecondCallReplacesList)
 	cap.stop();
 	ASSERT_EQ(g_hw_info_num, 1);
 	EXPECT_EQ(g_hw_info[0].device, 0x293e);
-	free(g_hw_info);
-	g_hw_info = nullptr;
-	g_hw_info_num = 0;
+	release_lists();
 }
 
 TEST(FileSize, SizesAndFailures)

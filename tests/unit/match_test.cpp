@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checktv.h"
+#include "fixture.h"
 
 namespace
 {
@@ -115,12 +116,7 @@ class Match : public testing::TestWithParam<MatchCase>
       protected:
 	void TearDown() override
 	{
-		free(g_hw_info);
-		g_hw_info = nullptr;
-		g_hw_info_num = 0;
-		free(g_file_info);
-		g_file_info = nullptr;
-		g_file_info_num = 0;
+		release_lists();
 	}
 };
 
