@@ -95,18 +95,11 @@ std::vector<RunCase> build_cases()
 	const std::string unreadable =
 		"can't parse hw_conf_file ,please check!";
 
-	{
-		RunCase c = system_with("hwconf_missing", "");
-		c.etc.erase(c.etc.end() - 2); // drop the hwconf
-		set_old_script(c);
-		c.out = unreadable;
-		c.status = 0;
-		c.script_exists = true;
-		c.script = old_script;
-		cases.push_back(c);
-	}
-	{
-		RunCase c = system_with("hwconf_empty", "");
+	for (bool missing : { true, false }) {
+		RunCase c = system_with(
+			missing ? "hwconf_missing" : "hwconf_empty", "");
+		if (missing)
+			c.etc.erase(c.etc.end() - 2); // drop the hwconf
 		set_old_script(c);
 		c.out = unreadable;
 		c.status = 0;
