@@ -5,9 +5,15 @@
 //                               SAA7134 TV card, and the three card tables
 //                               with a few hundred cards each; family 2
 //                               matches, so every table is read.
-//   make_system large DIR MIB   a hardware list of MIB MiB of device blocks
-//                               (about 250,000 for 50) with no TV card, and
-//                               no card tables.
+//   make_system large DIR MIB [CARDS]
+//                               a hardware list of MIB MiB of device blocks
+//                               (about 220,000 for 50) with no TV card, and
+//                               with CARDS, three card tables of CARDS cards
+//                               each, none of them installed.
+//   make_system grow DIR DEVICES CARDS
+//                               DEVICES device blocks of many different
+//                               subsystems, no TV card, and three tables of
+//                               CARDS cards each.
 //
 // The output is the same on every run: the identifiers come from fixed
 // lists and a fixed-seed generator.
@@ -174,7 +180,8 @@ void put_input_devices(FILE *fp)
 	      fp);
 }
 
-void put_table(const std::string &path, const Family &f, bool with_tv_card)
+void put_table(const std::string &path, const Family &f, int cards,
+	       bool with_tv_card)
 {
 	FILE *fp = open_out(path);
 	TVSETFILEHEAD head;
@@ -182,10 +189,10 @@ void put_table(const std::string &path, const Family &f, bool with_tv_card)
 	int i;
 
 	memset(&head, 0, sizeof(head));
-	head.infonum = f.cards;
+	head.infonum = cards;
 	snprintf(head.info, sizeof(head.info), "%s cards", f.maker_name);
 	fwrite(&head, sizeof(head), 1, fp);
-	for (i = 0; i < f.cards; i++) {
+	for (i = 0; i < cards; i++) {
 		const Maker &m = makers[next_random() % makers_num];
 
 		memset(&rec, 0, sizeof(rec));
@@ -195,7 +202,7 @@ void put_table(const std::string &path, const Family &f, bool with_tv_card)
 		rec.subvendor = (int32_t)m.id;
 		rec.subdevice = (int32_t)(next_random() & 0xffff);
 		// The card actually installed, near the end of its table.
-		if (with_tv_card && i == f.cards - 7) {
+		if (with_tv_card && i == cards - 7) {
 			rec.device = (int32_t)tv_card.device;
 			rec.subvendor = (int32_t)tv_card.subvendor;
 			rec.subdevice = (int32_t)tv_card.subdevice;
@@ -231,47 +238,102 @@ void realistic(const std::string &dir)
 	close_out(fp, hwconf);
 	for (i = 0; i < 3; i++)
 		put_table(dir + "/recovery/" + families[i].file, families[i],
-			  i == 2);
+			  families[i].cards, i == 2);
 }
 
-void large(const std::string &dir, long mib)
+FILE *open_large(const std::string &dir)
 {
-	std::string hwconf = dir + "/sysconfig/hwconf";
-	long want = mib * 1024 * 1024;
-	unsigned n = 0;
 	FILE *fp;
 
 	make_dir(dir + "/sysconfig");
 	make_dir(dir + "/recovery");
 	make_dir(dir + "/rc.d");
-	fp = open_out(hwconf);
+	fp = open_out(dir + "/sysconfig/hwconf");
 	put_input_devices(fp);
+	return fp;
+}
+
+void put_tables(const std::string &dir, int cards)
+{
+	unsigned i;
+
+	for (i = 0; cards > 0 && i < 3; i++)
+		put_table(dir + "/recovery/" + families[i].file, families[i],
+			  cards, false);
+}
+
+void large(const std::string &dir, long mib, int cards)
+{
+	long want = mib * 1024 * 1024;
+	unsigned n = 0;
+	FILE *fp = open_large(dir);
+
 	while (ftell(fp) < want) {
 		put_block(fp, desktop[next_random() % desktop_num], n >> 8, n);
 		n++;
 	}
-	close_out(fp, hwconf);
+	close_out(fp, dir + "/sysconfig/hwconf");
+	put_tables(dir, cards);
 	printf("%u\n", n);
+}
+
+void grow(const std::string &dir, long devices, int cards)
+{
+	FILE *fp = open_large(dir);
+	long n;
+
+	// Subsystem identifiers of their own, so that an index of the list
+	// holds nearly as many keys as there are devices.
+	for (n = 0; n < devices; n++) {
+		Device d = desktop[next_random() % desktop_num];
+
+		d.subdevice = next_random() & 0xffff;
+		put_block(fp, d, (unsigned)n >> 8, (unsigned)n);
+	}
+	close_out(fp, dir + "/sysconfig/hwconf");
+	put_tables(dir, cards);
+}
+
+// A positive number of at most MAX, or -1.
+long number(const char *text, long max)
+{
+	char *end;
+	long n = strtol(text, &end, 10);
+
+	if (*end != '\0' || n <= 0 || n > max)
+		return -1;
+	return n;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-	char *end;
-	long mib;
+	long a, b;
 
 	if (argc == 3 && strcmp(argv[1], "realistic") == 0) {
 		realistic(argv[2]);
 		return 0;
 	}
-	if (argc == 4 && strcmp(argv[1], "large") == 0) {
-		mib = strtol(argv[3], &end, 10);
-		if (*end == '\0' && mib > 0 && mib <= 4096) {
-			large(argv[2], mib);
+	if ((argc == 4 || argc == 5) && strcmp(argv[1], "large") == 0) {
+		a = number(argv[3], 4096);
+		b = argc == 5 ? number(argv[4], 100000) : 0;
+		if (a > 0 && b >= 0) {
+			large(argv[2], a, (int)b);
 			return 0;
 		}
 	}
-	fprintf(stderr, "usage: %s realistic DIR | large DIR MIB\n", argv[0]);
+	if (argc == 5 && strcmp(argv[1], "grow") == 0) {
+		a = number(argv[3], 10000000);
+		b = number(argv[4], 100000);
+		if (a > 0 && b > 0) {
+			grow(argv[2], a, (int)b);
+			return 0;
+		}
+	}
+	fprintf(stderr,
+		"usage: %s realistic DIR | large DIR MIB [CARDS] | "
+		"grow DIR DEVICES CARDS\n",
+		argv[0]);
 	return 2;
 }

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# bench/run.sh: measures tvdetect as a process and prints three ratios:
+# bench/run.sh: measures tvdetect as a process, the x86_64 and the i386
+# build, and prints:
 #  (a) a whole run on a realistic system (40 devices, three tables of a few
 #      hundred cards, family 2 matches) against a floor process that only
 #      reads the same four files and writes the same start script
 #      (target: at most 1.10);
 #  (b) CPU time (user + system) on a 50 MiB hardware list of about 220,000
-#      devices, no TV card, against wc -l on the same file (target: at most
-#      3);
-#  (c) peak resident memory on that file against its size, for the x86_64
-#      and the i386 build (target: under 2).
+#      devices, no TV card, against wc -l on the same file: without card
+#      tables, and with three tables of the real size (BENCH_CARDS, default
+#      100 cards each; target: at most 3); then tables of ten times the
+#      cards against the real size (target: at most 1.5);
+#  (c) peak resident memory on that file, real-size tables, against its
+#      size (target: under 2);
+#  a table of CPU time against the number of devices and of cards per
+#      table, so that the growth of the cost can be seen.
 # Then the Google Benchmark figures for the reader and the matcher, when
 # that library is installed. tvdetect has fixed paths under /etc, so every
 # run happens in a private mount namespace with a tmpfs over /etc.
 #
 # Environment: TVDETECT_OUT (build directory, default out/), BENCH_RUNS_A
-# (runs per round for (a), default 200), BENCH_RUNS_B (default 40).
+# (runs per round for (a), default 200), BENCH_RUNS_B (default 40),
+# BENCH_CARDS (default 100), BENCH_GROWTH=0 to leave out the growth table,
+# BENCH_TVDETECT and BENCH_TVDETECT32 (other builds of tvdetect to measure,
+# an earlier version say).
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
@@ -33,7 +41,7 @@ if [ "${1:-}" != --inside ]; then
 		-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=OFF \
 		>"$out/bench-i386.configure.log" 2>&1 ||
 		{ cat "$out/bench-i386.configure.log"; die "configure failed (i386)"; }
-	cmake --build "$out/bench-i386" -j "$jobs" --target tvdetect \
+	cmake --build "$out/bench-i386" -j "$jobs" --target tvdetect bench_floor \
 		>"$out/bench-i386.build.log" 2>&1 ||
 		{ cat "$out/bench-i386.build.log"; die "build failed (i386)"; }
 	work=$(mktemp -d)
@@ -56,66 +64,105 @@ fi
 # Inside the namespace.
 out=$2
 work=$3
-bin=$out/bench/tvdetect
-bin32=$out/bench-i386/tvdetect
+bin=${BENCH_TVDETECT:-$out/bench/tvdetect}
+bin32=${BENCH_TVDETECT32:-$out/bench-i386/tvdetect}
 make_system=$out/bench/bench/bench_make_system
 floor=$out/bench/bench/bench_floor
+floor32=$out/bench-i386/bench/bench_floor
+cards=${BENCH_CARDS:-100}
 mount -t tmpfs tvdetect-bench /etc
 awk() { "$BENCH_AWK" "$@"; }
+archs="x86_64 i386"
+prog() { if [ "$1" = i386 ]; then echo "$bin32"; else echo "$bin"; fi; }
 
 # mean user system of hyperfine's CSV line N (1-based, after the header).
 field() { awk -F, -v n="$2" -v c="$3" 'NR == n + 1 { print $c }' "$1"; }
+# user + system of line N.
+cpu() { awk -v u="$(field "$1" "$2" 5)" -v s="$(field "$1" "$2" 6)" 'BEGIN { print u + s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v a="$1" 'BEGIN { printf "%.2f ms", a * 1000 }'; }
+clear_etc() { rm -rf /etc/* /etc/.[!.]* 2>/dev/null || true; }
 
 echo "== (a) realistic system: tvdetect against the floor"
 "$make_system" realistic /etc
-"$bin" >"$work/a.out" 2>"$work/a.err" || true
-printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh ||
-	{ echo "the realistic system did not match family 2" >&2; exit 1; }
-echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes," \
-	"$(grep -c '^g_hw_info_num=' "$work/a.err") devices;" \
+echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes;" \
 	"tables $(stat -c %s /etc/recovery/bttdata)," \
 	"$(stat -c %s /etc/recovery/cx88data)," \
 	"$(stat -c %s /etc/recovery/saa7134data) bytes"
 # Runs of a millisecond drift with the machine's load: on one CPU, five
 # rounds that each time both, and the middle ratio of medians is the figure.
-cpu=$(($(nproc) - 1))
-: >"$work/a.ratios"
-for round in 1 2 3 4 5; do
-	taskset -c "$cpu" hyperfine -N -i -w 20 -r "${BENCH_RUNS_A:-200}" \
-		--export-csv "$work/a$round.csv" "$floor" "$bin" >"$work/a.log" 2>&1
-	fm=$(field "$work/a$round.csv" 1 4)
-	tm=$(field "$work/a$round.csv" 2 4)
-	fcpu=$(awk -v u="$(field "$work/a$round.csv" 1 5)" -v s="$(field "$work/a$round.csv" 1 6)" 'BEGIN { print u + s }')
-	tcpu=$(awk -v u="$(field "$work/a$round.csv" 2 5)" -v s="$(field "$work/a$round.csv" 2 6)" 'BEGIN { print u + s }')
-	echo "$(ratio "$tm" "$fm") $(ratio "$tcpu" "$fcpu") $fm $tm" >>"$work/a.ratios"
+pin=$(($(nproc) - 1))
+for arch in $archs; do
+	b=$(prog "$arch")
+	f=$floor
+	[ "$arch" = i386 ] && f=$floor32
+	rm -f /etc/rc.d/tv.sh
+	"$b" >"$work/a.out" 2>"$work/a.err" || true
+	printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh ||
+		{ echo "the realistic system did not match family 2 ($arch)" >&2; exit 1; }
+	: >"$work/a.ratios"
+	for round in 1 2 3 4 5; do
+		taskset -c "$pin" hyperfine -N -i -w 20 -r "${BENCH_RUNS_A:-200}" \
+			--export-csv "$work/a$round.csv" "$f" "$b" >"$work/a.log" 2>&1
+		fm=$(field "$work/a$round.csv" 1 4)
+		tm=$(field "$work/a$round.csv" 2 4)
+		echo "$(ratio "$tm" "$fm") $(ratio "$(cpu "$work/a$round.csv" 2)" "$(cpu "$work/a$round.csv" 1)") $fm $tm" >>"$work/a.ratios"
+	done
+	sort -n "$work/a.ratios" >"$work/a.sorted"
+	read -r ra rc fm tm < <(sed -n 3p "$work/a.sorted")
+	echo "   $arch: rounds (wall, CPU): $(cut -d' ' -f1,2 "$work/a.ratios" | tr '\n' ';' | sed 's/;$//; s/;/; /g')"
+	echo "   $arch: floor $(ms "$fm"), tvdetect $(ms "$tm") (median wall time, middle round)"
+	echo "   (a) $arch: wall time ratio: $ra   CPU time ratio: $rc   target <= 1.10"
 done
-sort -n "$work/a.ratios" >"$work/a.sorted"
-read -r ra rc fm tm < <(sed -n 3p "$work/a.sorted")
-echo "   rounds (wall, CPU): $(cut -d' ' -f1,2 "$work/a.ratios" | tr '\n' ';' | sed 's/;$//; s/;/; /g')"
-echo "   floor $(ms "$fm"), tvdetect $(ms "$tm") (median wall time, middle round)"
-echo "   (a) wall time ratio: $ra   CPU time ratio: $rc   target <= 1.10"
 
 echo "== (b) 50 MiB hardware list, no TV card: CPU time against wc -l"
-rm -rf /etc/* /etc/.[!.]* 2>/dev/null || true
+# CPU time of tvdetect (both builds) and of wc -l on what /etc holds now;
+# sets t_x86_64, t_i386 and wc.
+measure_b() {
+	hyperfine -N -i -w 3 -r "${BENCH_RUNS_B:-40}" --export-csv "$work/b.csv" \
+		"$bin" "$bin32" "wc -l /etc/sysconfig/hwconf" >"$work/b.log" 2>&1
+	t_x86_64=$(cpu "$work/b.csv" 1)
+	t_i386=$(cpu "$work/b.csv" 2)
+	wc=$(cpu "$work/b.csv" 3)
+}
+clear_etc
 devices=$("$make_system" large /etc 50)
 size=$(stat -c %s /etc/sysconfig/hwconf)
-echo "   hwconf $size bytes, $devices devices, no card tables"
-hyperfine -N -i -w 3 -r "${BENCH_RUNS_B:-40}" --export-csv "$work/b.csv" \
-	"$bin" "wc -l /etc/sysconfig/hwconf" >"$work/b.log" 2>&1
-tu=$(field "$work/b.csv" 1 5)
-ts=$(field "$work/b.csv" 1 6)
-wu=$(field "$work/b.csv" 2 5)
-ws=$(field "$work/b.csv" 2 6)
-tb=$(awk -v u="$tu" -v s="$ts" 'BEGIN { print u + s }')
-wb=$(awk -v u="$wu" -v s="$ws" 'BEGIN { print u + s }')
-echo "   tvdetect user $(ms "$tu") + system $(ms "$ts"); wc -l user $(ms "$wu") + system $(ms "$ws")"
-echo "   (b) CPU time ratio: $(ratio "$tb" "$wb")   target <= 3"
-
-echo "== (c) peak resident memory on that file"
-for b in "$bin:x86_64" "$bin32:i386"; do
-	/usr/bin/time -o "$work/c.time" -f %M "${b%:*}" >/dev/null 2>&1 || true
+echo "   hwconf $size bytes, $devices devices"
+measure_b
+echo "   no card tables: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   (b) no tables: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   (without tables: no target)"
+clear_etc
+"$make_system" large /etc 50 "$cards" >/dev/null
+measure_b
+real_x86_64=$t_x86_64
+real_i386=$t_i386
+echo "   tables of $cards cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   (b) tables of $cards: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   target <= 3"
+echo "== (c) peak resident memory on that file, tables of $cards cards"
+for arch in $archs; do
+	/usr/bin/time -o "$work/c.time" -f %M "$(prog "$arch")" >/dev/null 2>&1 || true
 	kb=$(tail -n 1 "$work/c.time")
-	echo "   (c) ${b##*:}: $kb KiB, ratio to the file: $(ratio "$((kb * 1024))" "$size")   target < 2"
+	echo "   (c) $arch: $kb KiB, ratio to the file: $(ratio "$((kb * 1024))" "$size")   target < 2"
+done
+clear_etc
+"$make_system" large /etc 50 "$((cards * 10))" >/dev/null
+measure_b
+echo "   tables of $((cards * 10)) cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   (b) tables of $((cards * 10)) against $cards: x86_64 $(ratio "$t_x86_64" "$real_x86_64"), i386 $(ratio "$t_i386" "$real_i386")   target <= 1.5"
+
+[ "${BENCH_GROWTH:-1}" = 0 ] && exit 0
+echo "== growth: CPU time (x86_64 / i386) against devices and cards per table, no TV card"
+printf '   %8s %22s %22s %22s\n' devices "100 cards" "1000 cards" "10000 cards"
+for n in 1000 10000 100000 250000; do
+	line=$(printf '   %8s' "$n")
+	for c in 100 1000 10000; do
+		clear_etc
+		"$make_system" grow /etc "$n" "$c"
+		# The nested walk of an earlier version takes seconds here.
+		hyperfine -N -i -w 1 -r 5 --export-csv "$work/g.csv" \
+			"$bin" "$bin32" >"$work/g.log" 2>&1
+		line+=$(printf ' %22s' "$(ms "$(cpu "$work/g.csv" 1)") / $(ms "$(cpu "$work/g.csv" 2)")")
+	done
+	echo "$line"
 done

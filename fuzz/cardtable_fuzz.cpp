@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "detect_module.h"
 #include "fuzz_support.h"
@@ -62,6 +63,40 @@ static void check_read(const RefTable &want)
 		   "all ok\nrev=" + std::to_string(want.records.size()) + "\n");
 }
 
+// A hardware list made from the table's own records, varied by the input's
+// bytes, against the table read once more: many records against many
+// entries that share their pairs.
+static void check_match_own(const RefTable &want, const uint8_t *data,
+			    size_t size)
+{
+	std::vector<RefIds> cards, own;
+	std::vector<HWCONFINFO> entries;
+	size_t i, n = want.records.size();
+
+	if (want.ret != 1)
+		return;
+	for (i = 0; i < n; i++) {
+		own.push_back(ids_varied(ids_of(want.records[(i * 5) % n]),
+					 data[(i * 3) % size] >> 6));
+		cards.push_back(ids_of(want.records[i]));
+	}
+	entries.resize(n);
+	for (i = 0; i < n; i++) {
+		entries[i].vendor = own[i].vendor;
+		entries[i].device = own[i].device;
+		entries[i].subvendor = own[i].subvendor;
+		entries[i].subdevice = own[i].subdevice;
+	}
+	fuzz_sinks_reset();
+	FUZZ_CHECK(read_card_table(fuzz_input_path()) == 1);
+	g_hw_info = entries.data();
+	g_hw_info_num = (int)n;
+	FUZZ_CHECK(match() == (ref_match(cards, own) ? 1 : -1));
+	FUZZ_CHECK(g_file_info == NULL);
+	g_hw_info = NULL;
+	g_hw_info_num = 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	RefTable want = ref_card_table(data, size);
@@ -86,5 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	FUZZ_CHECK(fuzz_err_text().empty());
 	g_hw_info = NULL;
 	g_hw_info_num = 0;
+
+	check_match_own(want, data, size);
 	return 0;
 }

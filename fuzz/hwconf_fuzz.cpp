@@ -7,6 +7,7 @@
 #include <string>
 
 #include "checktv.h"
+#include "detect_module.h"
 #include "fuzz_support.h"
 #include "reference.h"
 
@@ -42,24 +43,51 @@ static std::string expected_err(size_t size, size_t count)
 	return text;
 }
 
-static void check_match(const std::vector<RefIds> &devices)
+// A heap card list of the given records, as the table reader leaves it.
+static void set_card_list(const std::vector<RefIds> &cards)
 {
-	std::vector<RefIds> cards(table, table + table_num);
 	PTVSETFILEINFO recs;
 	size_t i;
 
-	recs = (PTVSETFILEINFO)calloc(table_num, sizeof(TVSETFILEINFO));
+	recs = (PTVSETFILEINFO)calloc(cards.size() + 1, sizeof(TVSETFILEINFO));
 	FUZZ_CHECK(recs != NULL);
-	for (i = 0; i < table_num; i++) {
-		recs[i].vendor = table[i].vendor;
-		recs[i].device = table[i].device;
-		recs[i].subvendor = table[i].subvendor;
-		recs[i].subdevice = table[i].subdevice;
+	for (i = 0; i < cards.size(); i++) {
+		recs[i].vendor = cards[i].vendor;
+		recs[i].device = cards[i].device;
+		recs[i].subvendor = cards[i].subvendor;
+		recs[i].subdevice = cards[i].subdevice;
 	}
 	g_file_info = recs;
-	g_file_info_num = (int)table_num;
+	g_file_info_num = (int)cards.size();
+}
+
+static void check_match(const std::vector<RefIds> &devices)
+{
+	std::vector<RefIds> cards(table, table + table_num);
+
+	set_card_list(cards);
 	FUZZ_CHECK(match() == (ref_match(cards, devices) ? 1 : -1));
 	// Whatever the result, the card list is gone.
+	FUZZ_CHECK(g_file_info == NULL);
+}
+
+// A card list as long as the hardware list, made from its own entries and
+// varied by the input's bytes. Every record then shares its pair with some
+// entries, so both sides are long and the sub-identifier rule decides. With
+// FAIL, the index's first allocation fails and match must fall back.
+static void check_match_own(const std::vector<RefIds> &devices,
+			    const uint8_t *data, size_t size, int fail)
+{
+	std::vector<RefIds> cards;
+	size_t i, n = devices.size();
+
+	for (i = 0; i < n; i++)
+		cards.push_back(
+			ids_varied(devices[(i * 7) % n], data[i % size] & 3));
+	set_card_list(cards);
+	fail_index_alloc(fail);
+	FUZZ_CHECK(match() == (ref_match(cards, devices) ? 1 : -1));
+	fail_index_alloc(0);
 	FUZZ_CHECK(g_file_info == NULL);
 }
 
@@ -105,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	FUZZ_CHECK(fuzz_out_text().empty());
 
 	check_match(want);
+	check_match_own(want, data, size, 0);
+	check_match_own(want, data, size, 1);
 
 	free(g_hw_info);
 	g_hw_info = NULL;

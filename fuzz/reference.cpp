@@ -137,6 +137,20 @@ bool ref_match(const std::vector<RefIds> &cards,
 	return false;
 }
 
+RefIds ids_varied(const RefIds &ids, unsigned how)
+{
+	RefIds v = ids;
+
+	// Unsigned, so that the largest identifier wraps.
+	if (how == 1)
+		v.subdevice = (int32_t)((uint32_t)v.subdevice + 1);
+	else if (how == 2)
+		v.subvendor = 0;
+	else if (how == 3)
+		v.device = (int32_t)((uint32_t)v.device + 1);
+	return v;
+}
+
 RefIds ids_of(const TVSETFILEINFO &rec)
 {
 	RefIds ids = { rec.vendor, rec.device, rec.subvendor, rec.subdevice };

@@ -37,6 +37,11 @@ RefTable ref_card_table(const uint8_t *data, size_t size);
 bool ref_match(const std::vector<RefIds> &cards,
 	       const std::vector<RefIds> &devices);
 
+// IDS, or with another subdevice (HOW 1), no subvendor (2) or another
+// device (3): a record or entry that meets IDS, only under the two-
+// identifier rule, or not at all.
+RefIds ids_varied(const RefIds &ids, unsigned how);
+
 RefIds ids_of(const TVSETFILEINFO &rec);
 RefIds ids_of(const HWCONFINFO &entry);
 

@@ -3,6 +3,30 @@
 // instead of a copy of them.
 #include "detect_module.h"
 
+#include <cstdlib>
+
+static int index_alloc_fail;
+static int index_allocs;
+
+static void *index_malloc(size_t size)
+{
+	index_allocs++;
+	if (index_alloc_fail > 0 && --index_alloc_fail == 0)
+		return NULL;
+	return malloc(size);
+}
+
+void fail_index_alloc(int n)
+{
+	index_alloc_fail = n;
+}
+
+int index_alloc_count(void)
+{
+	return index_allocs;
+}
+
+#define TVDETECT_INDEX_MALLOC index_malloc
 #define main tvdetect_main
 // NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
 #include "main.cpp"

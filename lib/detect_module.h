@@ -10,4 +10,10 @@ int tvdetect_main(int argc, char *argv[]);
 // The detection run's card table reader, which tvdetect keeps to itself.
 int read_card_table(const char *filename);
 
+// The allocations that match makes for its index of the hardware list:
+// how many so far, and the n-th from now made to fail (0: none), so that
+// tests reach the walk it falls back to.
+int index_alloc_count(void);
+void fail_index_alloc(int n);
+
 #endif
