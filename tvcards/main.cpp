@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -339,9 +340,17 @@ int main(int argc, char **argv)
 		return bad_usage("missing command", nullptr);
 	for (const auto &c : commands)
 		if (strcmp(argv[optind], c.name) == 0) {
-			if (fflush(stdout) != 0)
+			if (fflush(stdout) != 0) {
+				say("write error on standard output");
 				return exit_problem;
-			int st = c.run(argc - optind, argv + optind);
+			}
+			int st;
+			try {
+				st = c.run(argc - optind, argv + optind);
+			} catch (const std::bad_alloc &) {
+				say("out of memory");
+				return exit_problem;
+			}
 			if (fflush(stdout) != 0 || ferror(stdout)) {
 				say("write error on standard output");
 				return exit_problem;

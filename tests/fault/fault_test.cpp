@@ -1,0 +1,332 @@
+// The real programs under every failure of the C library they can meet: a
+// first run counts the calls of each function the preload library can fail,
+// then one run per call fails that call alone. Whatever fails, tvdetect
+// ends normally and its start script is the earlier one, the family's
+// whole text, or reported as not written; the card table tools leave every
+// file they write either as it was or whole, and say so when they fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fake_etc.h"
+#include "fixture.h"
+#include "run_cases.h"
+
+namespace
+{
+
+using Counts = std::map<std::string, unsigned long>;
+
+// The functions of the preload library; each program is failed in all of
+// them that it calls.
+const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
+			      "malloc", "stat",	   "fstat",  "write",  "close",
+			      "rename", "mkstemp", "fchmod" };
+
+std::vector<std::string> words(const char *text)
+{
+	std::vector<std::string> out;
+	std::istringstream in(text != nullptr ? text : "");
+	std::string w;
+	while (in >> w)
+		out.push_back(w);
+	return out;
+}
+
+// valgrind (the valgrind stage's wrapper) must come after env, so that it
+// runs the program and not env; the runner must then not put it first.
+const std::vector<std::string> &wrapper()
+{
+	static const std::vector<std::string> w = [] {
+		std::vector<std::string> v =
+			words(getenv("TVDETECT_TEST_WRAPPER"));
+		unsetenv("TVDETECT_TEST_WRAPPER");
+		return v;
+	}();
+	return w;
+}
+
+struct Injected {
+	RunResult run;
+	Counts counts;
+	bool injected = false;
+};
+
+// Runs ARGV (its program the one to fail) in a private /etc laid out from
+// ETC, failing the N-th call of FUNC (none when FUNC is empty).
+Injected run_failing(const EtcTree &etc, const std::vector<std::string> &argv,
+		     const std::string &func, unsigned long n)
+{
+	std::string dir = make_temp_dir();
+	std::string counts = dir + "/counts";
+	std::string prog = argv[0].substr(argv[0].rfind('/') + 1);
+	std::vector<std::string> cmd = { "/usr/bin/env",
+					 "LD_PRELOAD=" FAULT_INJECT_LIB,
+					 "FAULT_INJECT_PROGRAM=" + prog,
+					 "FAULT_INJECT_COUNTS=" + counts };
+#ifdef TVDETECT_SANITIZED
+	// The preload library comes before the sanitizer's runtime.
+	const char *asan = getenv("ASAN_OPTIONS");
+	cmd.push_back(
+		"ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+		":verify_asan_link_order=0");
+#endif
+	if (!func.empty())
+		cmd.push_back("FAULT_INJECT=" + func + ":" + std::to_string(n));
+	cmd.insert(cmd.end(), wrapper().begin(), wrapper().end());
+	cmd.insert(cmd.end(), argv.begin(), argv.end());
+
+	Injected r;
+	r.run = run_in_etc(etc, cmd);
+	std::istringstream in(read_file(counts));
+	std::string name;
+	unsigned long count;
+	while (in >> name >> count)
+		r.counts[name] = count;
+	r.injected = !func.empty() &&
+		     read_file(counts).find("injected " + func + " " +
+					    std::to_string(n) + "\n") !=
+			     std::string::npos;
+	remove((counts).c_str());
+	rmdir(dir.c_str());
+	return r;
+}
+
+// Runs every single failure the counting run reached; CHECK judges each.
+// Returns the number of failures run.
+int every_failure(
+	const EtcTree &etc, const std::vector<std::string> &argv,
+	const Counts &counts,
+	const std::function<void(const Injected &, const std::string &)> &check)
+{
+	int runs = 0;
+	for (const char *f : funcs) {
+		auto c = counts.find(f);
+		for (unsigned long n = 1; c != counts.end() && n <= c->second;
+		     n++) {
+			std::string what = std::string(f) + " call " +
+					   std::to_string(n) + " fails";
+			Injected r = run_failing(etc, argv, f, n);
+			EXPECT_TRUE(r.injected) << what << ": not reached";
+			check(r, what);
+			runs++;
+		}
+	}
+	return runs;
+}
+
+// The sanitizers and valgrind report on standard error and end the run
+// with status 99; a status of 0 or 1 and no report is a normal end.
+void expect_normal_end(const RunResult &r, const std::string &what)
+{
+	EXPECT_TRUE(r.status == 0 || r.status == 1)
+		<< what << ": status " << r.status << "\n"
+		<< r.err;
+	EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << what;
+	EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << what;
+}
+
+const RunCase &run_case(const std::string &name)
+{
+	for (const RunCase &c : run_cases())
+		if (c.name == name)
+			return c;
+	throw std::runtime_error("no run case " + name);
+}
+
+class TvdetectFaults : public testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(TvdetectFaults, EveryFailureEndsNormally)
+{
+	REQUIRE_NAMESPACES();
+	const RunCase &c = run_case(GetParam());
+	const std::vector<std::string> argv = { TVDETECT_BIN };
+	bool earlier = false;
+	std::string earlier_script;
+	for (const EtcEntry &e : c.etc)
+		if (e.path == "rc.d/tv.sh") {
+			earlier = true;
+			earlier_script = e.content;
+		}
+
+	// Without a failure the library changes nothing.
+	Injected plain = run_failing(c.etc, argv, "", 0);
+	EXPECT_EQ(plain.run.out, c.out);
+	EXPECT_EQ(plain.run.err, c.err);
+	EXPECT_EQ(plain.run.status, c.status);
+	EXPECT_EQ(plain.run.script, c.script);
+	ASSERT_TRUE(c.script_exists);
+	// Every function the program uses is reached through the library:
+	// a binary that bound another variant would be failed in nothing.
+	for (const char *f : { "fopen", "fread", "fwrite", "fflush", "fclose",
+			       "malloc", "stat", "fstat" })
+		EXPECT_GT(plain.counts[f], 0u) << f << " never counted";
+
+	const std::string family = c.script;
+	int runs = every_failure(
+		c.etc, argv, plain.counts,
+		[&](const Injected &r, const std::string &what) {
+			const RunResult &x = r.run;
+			bool not_written =
+				x.out.find("cann't create tv.sh file\n") !=
+				std::string::npos;
+			bool as_before =
+				x.script_exists == earlier &&
+				(!earlier || x.script == earlier_script);
+			bool whole = x.script_exists && x.script == family;
+
+			expect_normal_end(x, what);
+			EXPECT_TRUE(as_before || whole || not_written)
+				<< what << ": script \"" << x.script << "\"";
+			if (x.out.find("buf=") != std::string::npos) {
+				EXPECT_TRUE(whole) << what << ": buf= without "
+						   << "the whole script";
+				EXPECT_NE(x.out.find("buf=" + family + "\n"),
+					  std::string::npos)
+					<< what;
+			}
+		});
+	std::cout << "tvdetect " << c.name << ": " << runs
+		  << " injected failures\n";
+}
+
+// One system per family, and one with an earlier start script.
+INSTANTIATE_TEST_SUITE_P(Systems, TvdetectFaults,
+			 testing::Values("family_0_matches", "family_1_matches",
+					 "family_2_matches",
+					 "longer_earlier_script_cut"),
+			 [](const testing::TestParamInfo<std::string> &info) {
+				 return info.param;
+			 });
+
+// A tool that writes files, outside /etc (the private /etc only keeps the
+// host's out of reach). The table holds a command for each of the write
+// paths.
+struct WriteCommand {
+	const char *name;
+	// Lays out the inputs and the earlier outputs under DIR; returns the
+	// command line. Run before every run of the command.
+	std::function<std::vector<std::string>(const std::string &dir)> setup;
+	// The files written, relative to DIR.
+	std::vector<std::string> outputs;
+	// The functions the command must be seen to call.
+	std::vector<const char *> calls;
+};
+
+const char earlier_table[] = "an earlier table, not a real one\n";
+
+const WriteCommand write_commands[] = {
+	{ "tvcards_build",
+	  [](const std::string &dir) {
+		  write_file(dir + "/cards.list",
+			     "109e:036e 0070:13eb \"Hauppauge WinTV\"\n"
+			     "109e:0350 * \"Bt848\"\n");
+		  write_file(dir + "/out/bttdata", earlier_table);
+		  return std::vector<std::string>{ TVCARDS_BIN, "build",
+						   dir + "/cards.list", "-o",
+						   dir + "/out/bttdata" };
+	  },
+	  { "out/bttdata" },
+	  { "fopen", "malloc", "mkstemp", "write", "fchmod", "close",
+	    "rename" } },
+};
+
+std::vector<std::string> dir_names(const std::string &path)
+{
+	std::vector<std::string> names;
+	DIR *d = opendir(path.c_str());
+	for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+			names.push_back(e->d_name);
+	if (d != nullptr)
+		closedir(d);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+class WriteFaults : public testing::TestWithParam<WriteCommand>
+{
+};
+
+TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
+{
+	REQUIRE_NAMESPACES();
+	const WriteCommand &w = GetParam();
+	std::string dir = make_temp_dir();
+	std::map<std::string, std::string> earlier, whole;
+	std::map<std::string, std::vector<std::string>> listings;
+
+	// What the command writes when nothing fails, without the library.
+	std::vector<std::string> argv = w.setup(dir);
+	RunResult clean = run_in_etc({}, argv);
+	ASSERT_EQ(clean.status, 0) << clean.err;
+	for (const std::string &o : w.outputs)
+		whole[o] = read_file(dir + "/" + o);
+
+	argv = w.setup(dir);
+	for (const std::string &o : w.outputs) {
+		earlier[o] = read_file(dir + "/" + o);
+		std::string sub = dir + "/" + o;
+		sub = sub.substr(0, sub.rfind('/'));
+		listings[sub] = dir_names(sub);
+	}
+	Injected plain = run_failing({}, argv, "", 0);
+	EXPECT_EQ(plain.run.status, 0) << plain.run.err;
+	for (const std::string &o : w.outputs)
+		EXPECT_EQ(read_file(dir + "/" + o), whole[o]) << o;
+	for (const char *f : w.calls)
+		EXPECT_GT(plain.counts[f], 0u) << f << " never counted";
+
+	w.setup(dir);
+	int runs = every_failure(
+		{}, argv, plain.counts,
+		[&](const Injected &r, const std::string &what) {
+			const RunResult &x = r.run;
+			expect_normal_end(x, what);
+			if (x.status == 1) {
+				EXPECT_EQ(x.err.rfind("tvcards: ", 0), 0u)
+					<< what << ": no message";
+			}
+			for (const std::string &o : w.outputs) {
+				std::string got = read_file(dir + "/" + o);
+				if (x.status == 0)
+					EXPECT_EQ(got, whole[o]) << what;
+				else
+					EXPECT_TRUE(got == earlier[o] ||
+						    got == whole[o])
+						<< what << ": " << o
+						<< " neither as it was nor "
+						   "whole";
+			}
+			// No temporary file left behind.
+			for (const auto &l : listings)
+				EXPECT_EQ(dir_names(l.first), l.second) << what;
+			w.setup(dir);
+		});
+	std::cout << w.name << ": " << runs << " injected failures\n";
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+void PrintTo(const WriteCommand &w, std::ostream *os)
+{
+	*os << w.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, WriteFaults,
+			 testing::ValuesIn(write_commands),
+			 [](const testing::TestParamInfo<WriteCommand> &info) {
+				 return std::string(info.param.name);
+			 });
+
+} // namespace
