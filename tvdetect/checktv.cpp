@@ -121,33 +121,18 @@ struct hw_reader {
 	char *end; // end of the bytes read so far
 	int at_end; // the stream gave all it has
 	int failed; // and ended with a read error
-	// A line feed always follows the bytes read, at end, so that the
-	// search for one needs no bounds; the search reads in words, up to
-	// seven bytes beyond it.
-	char buf[READ_BLOCK + 8];
+	// One byte beyond the bytes read, for the zero byte that ends the
+	// last line's value text.
+	char buf[READ_BLOCK + 1];
 };
 
-// The first line feed at or after p; there is one at the latest at the
-// reader's end.
-static const char *find_lf(const char *p)
+// The first line feed at or after p, or the reader's end when there is
+// none before it.
+static const char *find_lf(const struct hw_reader *r, const char *p)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	const uint64_t ones = 0x0101010101010101ULL;
-	const uint64_t lfs = 0x0a0a0a0a0a0a0a0aULL;
-	uint64_t w, t;
+	const char *nl = (const char *)memchr(p, '\n', (size_t)(r->end - p));
 
-	for (;; p += 8) {
-		memcpy(&w, p, sizeof(w));
-		w ^= lfs;
-		// The lowest byte that was a line feed is the lowest byte
-		// flagged here.
-		t = (w - ones) & ~w & (ones << 7);
-		if (t != 0)
-			return p + (__builtin_ctzll(t) >> 3);
-	}
-#else
-	return (const char *)rawmemchr(p, '\n');
-#endif
+	return nl != NULL ? nl : r->end;
 }
 
 // Reads more of the file behind the bytes not yet taken; returns 0 when
@@ -164,7 +149,6 @@ static int refill(struct hw_reader *r)
 	r->end = r->buf + have;
 	n = fread(r->end, 1, READ_BLOCK - have, r->fp);
 	r->end += n;
-	*r->end = '\n';
 	if (n < READ_BLOCK - have) {
 		r->at_end = 1;
 		r->failed = ferror(r->fp) != 0;
@@ -184,10 +168,8 @@ static inline int next_line(struct hw_reader *r, char *lineinfo, char **text,
 	size_t have;
 
 	for (;;) {
-		// With nothing left the end may no longer hold its line feed:
-		// the last line, when it has none, is ended there.
 		have = (size_t)(r->end - r->pos);
-		nl = have > 0 ? find_lf(r->pos) : r->end;
+		nl = find_lf(r, r->pos);
 		if (nl < r->end) {
 			*text = r->pos;
 			*len = (size_t)(nl - r->pos);
@@ -215,7 +197,7 @@ static inline int next_line(struct hw_reader *r, char *lineinfo, char **text,
 	lineinfo[LINE_SIZE - 1] = '\0';
 	r->pos += LINE_SIZE - 1;
 	for (;;) {
-		nl = find_lf(r->pos);
+		nl = find_lf(r, r->pos);
 		if (nl < r->end) {
 			r->pos = (char *)nl + 1;
 			break;
@@ -460,7 +442,6 @@ int parse_hw_conf(const char *filename)
 	reader.fp = fp;
 	reader.pos = reader.buf;
 	reader.end = reader.buf;
-	reader.buf[0] = '\n';
 	reader.at_end = 0;
 	reader.failed = 0;
 	count_start(&count);
