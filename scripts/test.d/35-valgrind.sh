@@ -1,6 +1,6 @@
-# The end-to-end cases once more, each run of the binary under valgrind's
-# memcheck: any memory error or leak makes the run exit with 99, which no
-# case expects. Quiet, so that the expected standard error still matches.
+# The end-to-end cases and the fault injection runs once more, each run of
+# the binary under valgrind's memcheck: any memory error or leak makes the
+# run exit with 99, which no case expects. Quiet, so that the expected standard error still matches.
 # Only the native binary: memcheck on i386 needs the i386 C library's debug
 # symbols, which this machine's architecture does not install; the i386 runs
 # are covered by the sanitizer stage.
@@ -15,3 +15,5 @@ configure_build "$out/native"
 export TVDETECT_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible --track-fds=no"
 "$out/native/tests/e2e_tests" --gtest_brief=1 ||
 	die "end-to-end cases under valgrind failed"
+"$out/native/tests/fault/fault_tests" --gtest_brief=1 ||
+	die "fault injection runs under valgrind failed"

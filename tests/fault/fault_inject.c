@@ -194,6 +194,11 @@ int __libc_start_main(int (*main)(int, char **, char **), int argc, char **argv,
 }
 
 /*
+ * Under the sanitizers malloc is theirs: their runtime allocates through
+ * its own lookups before main, which a malloc in front of theirs upsets.
+ */
+#ifndef FAULT_INJECT_NO_MALLOC
+/*
  * dlsym allocates the first time it runs in a thread. Those few bytes come
  * from a static pool, never failed, never freed.
  */
@@ -237,19 +242,36 @@ void *malloc(size_t size)
 	return real_malloc(size);
 }
 
+/*
+ * Looking free up may free an earlier lookup's error text: kept until the
+ * lookup is done.
+ */
 void free(void *p)
 {
 	static free_fn real_free;
+	static void *deferred[8];
+	static int resolving_free, ndeferred;
+	void *sym;
+	int i;
 
 	if ((char *)p >= pool && (char *)p < pool + sizeof(pool))
 		return;
 	if (real_free == NULL) {
-		void *sym = next("free");
-
+		if (resolving_free) {
+			if (ndeferred < 8)
+				deferred[ndeferred++] = p;
+			return;
+		}
+		resolving_free = 1;
+		sym = next("free");
+		resolving_free = 0;
 		memcpy(&real_free, &sym, sizeof(real_free));
+		for (i = 0; i < ndeferred; i++)
+			real_free(deferred[i]);
 	}
 	real_free(p);
 }
+#endif
 
 /*
  * A function that fails by returning FAILED with errno ERR and otherwise

@@ -26,12 +26,6 @@ namespace
 
 using Counts = std::map<std::string, unsigned long>;
 
-// The functions of the preload library; each program is failed in all of
-// them that it calls.
-const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
-			      "malloc", "stat",	   "fstat",  "write",  "close",
-			      "rename", "mkstemp", "fchmod" };
-
 std::vector<std::string> words(const char *text)
 {
 	std::vector<std::string> out;
@@ -54,6 +48,35 @@ const std::vector<std::string> &wrapper()
 	}();
 	return w;
 }
+
+// Under the sanitizers the library leaves malloc to them (see
+// fault_inject.c), and valgrind takes over malloc before the library sees
+// it: allocation failures are run in the plain build.
+bool fails_malloc()
+{
+#ifdef TVDETECT_SANITIZED
+	return false;
+#else
+	return wrapper().empty();
+#endif
+}
+
+void expect_counted(const Counts &counts, const std::vector<const char *> &fs)
+{
+	for (const char *f : fs) {
+		auto c = counts.find(f);
+		if (strcmp(f, "malloc") == 0 && !fails_malloc())
+			continue;
+		EXPECT_TRUE(c != counts.end() && c->second > 0)
+			<< f << " never counted";
+	}
+}
+
+// The functions of the preload library; each program is failed in all of
+// them that it calls.
+const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
+			      "malloc", "stat",	   "fstat",  "write",  "close",
+			      "rename", "mkstemp", "fchmod" };
 
 struct Injected {
 	RunResult run;
@@ -169,9 +192,8 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 	ASSERT_TRUE(c.script_exists);
 	// Every function the program uses is reached through the library:
 	// a binary that bound another variant would be failed in nothing.
-	for (const char *f : { "fopen", "fread", "fwrite", "fflush", "fclose",
-			       "malloc", "stat", "fstat" })
-		EXPECT_GT(plain.counts[f], 0u) << f << " never counted";
+	expect_counted(plain.counts, { "fopen", "fread", "fwrite", "fflush",
+				       "fclose", "malloc", "stat", "fstat" });
 
 	const std::string family = c.script;
 	int runs = every_failure(
@@ -285,8 +307,7 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 	EXPECT_EQ(plain.run.status, 0) << plain.run.err;
 	for (const std::string &o : w.outputs)
 		EXPECT_EQ(read_file(dir + "/" + o), whole[o]) << o;
-	for (const char *f : w.calls)
-		EXPECT_GT(plain.counts[f], 0u) << f << " never counted";
+	expect_counted(plain.counts, w.calls);
 
 	w.setup(dir);
 	int runs = every_failure(
