@@ -163,9 +163,9 @@ static size_t hw_hash(int32_t vendor, int32_t device, int32_t subvendor,
 
 // The slot that holds the key, or the empty slot where it would go. A
 // pair's key leaves out its last field.
-static struct hw_slot *hw_slot_of(struct hw_slot *slots, size_t mask,
-				  int32_t vendor, int32_t device,
-				  int32_t subvendor, int32_t subdevice)
+static inline struct hw_slot *hw_slot_of(struct hw_slot *slots, size_t mask,
+					 int32_t vendor, int32_t device,
+					 int32_t subvendor, int32_t subdevice)
 {
 	size_t i;
 	struct hw_slot *slot;
@@ -276,14 +276,22 @@ static int hw_index_build(struct hw_index *x, PHWCONFINFO list, int num)
 		    hw->subdevice == prev->subdevice)
 			continue;
 		prev = hw;
+		// An entry whose four identifiers are there already added its
+		// pair too: one search for most entries of a large list.
+		if (hw->subvendor != 0 && hw->subdevice != 0) {
+			if (hw_slot_of(x->slots, x->mask, hw->vendor,
+				       hw->device, hw->subvendor, hw->subdevice)
+				    ->vendor != 0)
+				continue;
+			if (hw_index_add(x, hw->vendor, hw->device,
+					 hw->subvendor, hw->subdevice) == NULL)
+				goto fail;
+		}
 		pair = hw_index_add(x, hw->vendor, hw->device, 0, 0);
 		if (pair == NULL)
 			goto fail;
 		if (hw->subvendor == 0 || hw->subdevice == 0)
 			pair->subdevice = 1;
-		else if (hw_index_add(x, hw->vendor, hw->device, hw->subvendor,
-				      hw->subdevice) == NULL)
-			goto fail;
 	}
 	x->list = list;
 	x->num = num;
