@@ -19,7 +19,8 @@
 # run happens in a private mount namespace with a tmpfs over /etc.
 #
 # Environment: TVDETECT_OUT (build directory, default out/), BENCH_RUNS_A
-# (runs per round for (a), default 200), BENCH_RUNS_B (default 40),
+# (runs per round for (a), default 200), BENCH_RUNS_B (per round for (b),
+# default 10),
 # BENCH_CARDS (default 100), BENCH_GROWTH=0 to leave out the growth table,
 # BENCH_TVDETECT and BENCH_TVDETECT32 (other builds of tvdetect to measure,
 # an earlier version say).
@@ -117,13 +118,21 @@ done
 
 echo "== (b) 50 MiB hardware list, no TV card: CPU time against wc -l"
 # CPU time of tvdetect (both builds) and of wc -l on what /etc holds now;
-# sets t_x86_64, t_i386 and wc.
+# sets t_x86_64, t_i386 and wc. The machine's load drifts, so five rounds
+# each time all three on one CPU, and the round of the middle x86_64 ratio
+# gives the figures.
 measure_b() {
-	hyperfine -N -i -w 3 -r "${BENCH_RUNS_B:-40}" --export-csv "$work/b.csv" \
-		"$bin" "$bin32" "wc -l /etc/sysconfig/hwconf" >"$work/b.log" 2>&1
-	t_x86_64=$(cpu "$work/b.csv" 1)
-	t_i386=$(cpu "$work/b.csv" 2)
-	wc=$(cpu "$work/b.csv" 3)
+	local round
+	: >"$work/b.rounds"
+	for round in 1 2 3 4 5; do
+		taskset -c "$pin" hyperfine -N -i -w 2 -r "${BENCH_RUNS_B:-10}" \
+			--export-csv "$work/b.csv" "$bin" "$bin32" \
+			"wc -l /etc/sysconfig/hwconf" >"$work/b.log" 2>&1
+		echo "$(ratio "$(cpu "$work/b.csv" 1)" "$(cpu "$work/b.csv" 3)")" \
+			"$(cpu "$work/b.csv" 1) $(cpu "$work/b.csv" 2)" \
+			"$(cpu "$work/b.csv" 3)" >>"$work/b.rounds"
+	done
+	read -r _ t_x86_64 t_i386 wc < <(sort -n "$work/b.rounds" | sed -n 3p)
 }
 clear_etc
 devices=$("$make_system" large /etc 50)
