@@ -1,6 +1,7 @@
 #include "pcinames.h"
 
 #ifdef TVCARDS_HAVE_LIBPCI
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 extern "C" {
@@ -23,7 +24,13 @@ void quiet(char *, ...) // NOLINT(cert-dcl50-cpp)
 
 __attribute__((noreturn)) void fail(char *msg, ...) // NOLINT(cert-dcl50-cpp)
 {
-	fprintf(stderr, "tvcards: pci names: %s\n", msg);
+	char buf[512];
+	va_list ap;
+
+	va_start(ap, msg);
+	vsnprintf(buf, sizeof(buf), msg, ap);
+	va_end(ap);
+	fprintf(stderr, "tvcards: pci names: %s\n", buf);
 	exit(1);
 }
 

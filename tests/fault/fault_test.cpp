@@ -129,11 +129,14 @@ Injected run_failing(const EtcTree &etc, const std::vector<std::string> &argv,
 int every_failure(
 	const EtcTree &etc, const std::vector<std::string> &argv,
 	const Counts &counts,
-	const std::function<void(const Injected &, const std::string &)> &check)
+	const std::function<void(const Injected &, const std::string &)> &check,
+	const std::vector<std::string> &spared = {})
 {
 	int runs = 0;
 	for (const char *f : funcs) {
 		auto c = counts.find(f);
+		if (std::find(spared.begin(), spared.end(), f) != spared.end())
+			continue;
 		for (unsigned long n = 1; c != counts.end() && n <= c->second;
 		     n++) {
 			std::string what = std::string(f) + " call " +
@@ -244,10 +247,54 @@ struct WriteCommand {
 	std::vector<std::string> outputs;
 	// The functions the command must be seen to call.
 	std::vector<const char *> calls;
+	// What of a file written must be the same in every complete one (all
+	// of it, unless a failure elsewhere may change a part).
+	std::function<std::string(const std::string &)> fixed;
+	// Functions not failed, each for a reason given at the command.
+	std::vector<std::string> spared;
+	// Whether it reads the PCI bus, which a build without libpci cannot.
+	bool reads_pci_bus;
 };
+
+std::string all_of(const std::string &bytes)
+{
+	return bytes;
+}
+
+// A hardware list without its desc lines: a failure to read the PCI name
+// list only gives numbers there.
+std::string without_desc(const std::string &text)
+{
+	std::istringstream in(text);
+	std::string line, out;
+	while (std::getline(in, line))
+		if (line.rfind("desc: ", 0) != 0)
+			out += line + "\n";
+	return out + (text.empty() || text.back() == '\n' ? "" : "(cut)");
+}
+
+// One Bt878 card in a sysfs tree as libpci reads it.
+void lay_out_sysfs(const std::string &root)
+{
+	const std::string dev = root + "/bus/pci/devices/0000:00:0a.0/";
+	const char *const files[][2] = {
+		{ "vendor", "0x109e\n" },
+		{ "device", "0x036e\n" },
+		{ "class", "0x040000\n" },
+		{ "subsystem_vendor", "0x0070\n" },
+		{ "subsystem_device", "0x13eb\n" },
+		{ "irq", "11\n" },
+		{ "resource", "0x00000000e0000000 0x00000000e0000fff "
+			      "0x0000000000040200\n" },
+	};
+	for (const auto &f : files)
+		write_file(dev + f[0], f[1]);
+}
 
 const char earlier_table[] = "an earlier table, not a real one\n";
 
+// The commands of the card table tool that write files, each through its
+// write path.
 const WriteCommand write_commands[] = {
 	{ "tvcards_build",
 	  [](const std::string &dir) {
@@ -261,7 +308,29 @@ const WriteCommand write_commands[] = {
 	  },
 	  { "out/bttdata" },
 	  { "fopen", "malloc", "mkstemp", "write", "fchmod", "close",
-	    "rename" } },
+	    "rename" },
+	  all_of,
+	  {},
+	  false },
+	{ "tvcards_hwconf",
+	  [](const std::string &dir) {
+		  lay_out_sysfs(dir + "/sys");
+		  write_file(dir + "/out/hwconf",
+			     "# written by tvcards hwconf\n-\nclass: OTHER\n");
+		  return std::vector<std::string>{
+			  TVCARDS_BIN,	"hwconf", "--sysfs",
+			  dir + "/sys", "-o",	  dir + "/out/hwconf"
+		  };
+	  },
+	  { "out/hwconf" },
+	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "close",
+	    "rename" },
+	  without_desc,
+	  // Debian's libpci (3.9) reads the PCI name list through memory it
+	  // does not check: a failed allocation there crashes in
+	  // pci_load_name_list, before anything is written.
+	  { "malloc" },
+	  true },
 };
 
 std::vector<std::string> dir_names(const std::string &path)
@@ -285,6 +354,8 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 {
 	REQUIRE_NAMESPACES();
 	const WriteCommand &w = GetParam();
+	if (w.reads_pci_bus && !TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no PCI bus to read";
 	std::string dir = make_temp_dir();
 	std::map<std::string, std::string> earlier, whole;
 	std::map<std::string, std::vector<std::string>> listings;
@@ -315,17 +386,21 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 		[&](const Injected &r, const std::string &what) {
 			const RunResult &x = r.run;
 			expect_normal_end(x, what);
+			// The message may be the PCI library's own.
 			if (x.status == 1) {
-				EXPECT_EQ(x.err.rfind("tvcards: ", 0), 0u)
+				EXPECT_FALSE(x.err.empty())
 					<< what << ": no message";
 			}
 			for (const std::string &o : w.outputs) {
-				std::string got = read_file(dir + "/" + o);
+				std::string got =
+					w.fixed(read_file(dir + "/" + o));
+				std::string want = w.fixed(whole[o]);
 				if (x.status == 0)
-					EXPECT_EQ(got, whole[o]) << what;
+					EXPECT_EQ(got, want) << what;
 				else
-					EXPECT_TRUE(got == earlier[o] ||
-						    got == whole[o])
+					EXPECT_TRUE(
+						got == w.fixed(earlier[o]) ||
+						got == want)
 						<< what << ": " << o
 						<< " neither as it was nor "
 						   "whole";
@@ -334,7 +409,8 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 			for (const auto &l : listings)
 				EXPECT_EQ(dir_names(l.first), l.second) << what;
 			w.setup(dir);
-		});
+		},
+		w.spared);
 	std::cout << w.name << ": " << runs << " injected failures\n";
 	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
