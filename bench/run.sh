@@ -92,7 +92,8 @@ echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes;" \
 	"$(stat -c %s /etc/recovery/saa7134data) bytes"
 # Runs of a millisecond drift with the machine's load: on one CPU, five
 # rounds that each time both, and the middle ratio of medians is the figure.
-pin=$(($(nproc) - 1))
+# The last CPU this script may use.
+pin=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')
 for arch in $archs; do
 	b=$(prog "$arch")
 	f=$floor

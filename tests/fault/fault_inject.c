@@ -277,16 +277,16 @@ void free(void *p)
  * A function that fails by returning FAILED with errno ERR and otherwise
  * is the C library's.
  */
-#define FAILING(type, name, params, args, func, failed, err) \
-	type name params                                     \
-	{                                                    \
-		typedef type(*name##_fn) params;             \
-		REAL(name##_fn, name);                       \
-		if (fail_now(func)) {                        \
-			errno = err;                         \
-			return failed;                       \
-		}                                            \
-		return real_##name args;                     \
+#define FAILING(type, name, params, args, func, failed, err)  \
+	type name params                                      \
+	{                                                     \
+		typedef type(*name##_fn) params; /* NOLINT */ \
+		REAL(name##_fn, name);                        \
+		if (fail_now(func)) {                         \
+			errno = (err);                        \
+			return (failed);                      \
+		}                                             \
+		return real_##name args;                      \
 	}
 
 FAILING(FILE *, fopen, (const char *path, const char *mode), (path, mode),

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <ftw.h>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -346,6 +347,24 @@ std::vector<std::string> dir_names(const std::string &path)
 	return names;
 }
 
+std::string in(const std::string &dir, const std::string &name)
+{
+	std::string path = dir;
+	path += '/';
+	path += name;
+	return path;
+}
+
+void remove_tree(const std::string &dir)
+{
+	nftw(
+		dir.c_str(),
+		[](const char *path, const struct stat *, int, struct FTW *) {
+			return remove(path);
+		},
+		16, FTW_DEPTH | FTW_PHYS);
+}
+
 class WriteFaults : public testing::TestWithParam<WriteCommand>
 {
 };
@@ -365,19 +384,19 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 	RunResult clean = run_in_etc({}, argv);
 	ASSERT_EQ(clean.status, 0) << clean.err;
 	for (const std::string &o : w.outputs)
-		whole[o] = read_file(dir + "/" + o);
+		whole[o] = read_file(in(dir, o));
 
 	argv = w.setup(dir);
 	for (const std::string &o : w.outputs) {
-		earlier[o] = read_file(dir + "/" + o);
-		std::string sub = dir + "/" + o;
-		sub = sub.substr(0, sub.rfind('/'));
+		earlier[o] = read_file(in(dir, o));
+		std::string sub = in(dir, o);
+		sub.erase(sub.rfind('/'));
 		listings[sub] = dir_names(sub);
 	}
 	Injected plain = run_failing({}, argv, "", 0);
 	EXPECT_EQ(plain.run.status, 0) << plain.run.err;
 	for (const std::string &o : w.outputs)
-		EXPECT_EQ(read_file(dir + "/" + o), whole[o]) << o;
+		EXPECT_EQ(read_file(in(dir, o)), whole[o]) << o;
 	expect_counted(plain.counts, w.calls);
 
 	w.setup(dir);
@@ -393,7 +412,7 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 			}
 			for (const std::string &o : w.outputs) {
 				std::string got =
-					w.fixed(read_file(dir + "/" + o));
+					w.fixed(read_file(in(dir, o)));
 				std::string want = w.fixed(whole[o]);
 				if (x.status == 0)
 					EXPECT_EQ(got, want) << what;
@@ -412,7 +431,7 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 		},
 		w.spared);
 	std::cout << w.name << ": " << runs << " injected failures\n";
-	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	remove_tree(dir);
 }
 
 void PrintTo(const WriteCommand &w, std::ostream *os)

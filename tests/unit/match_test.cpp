@@ -203,6 +203,7 @@ std::vector<Drawn> drawn_lists()
 std::vector<RefIds> ref_ids(const std::vector<Ids> &ids)
 {
 	std::vector<RefIds> out;
+	out.reserve(ids.size());
 	for (const Ids &i : ids)
 		out.push_back({ i[0], i[1], i[2], i[3] });
 	return out;
