@@ -40,5 +40,15 @@ set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/share/man /usr/share/man/man1 /usr/share/man/man8)
 
+# The default card tables (data/) are configuration files.
+string(REPLACE ";" "\n" conffiles_text "${tvdetect_conffiles}")
+file(WRITE ${PROJECT_BINARY_DIR}/conffiles "${conffiles_text}\n")
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/conffiles)
+foreach(f ${tvdetect_conffiles})
+  list(APPEND CPACK_RPM_USER_FILELIST "%config(noreplace) ${f}")
+endforeach()
+# Files in /etc as well as /usr: the package cannot move.
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+
 set(CPACK_GENERATOR "DEB;RPM")
 include(CPack)

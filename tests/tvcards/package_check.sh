@@ -1,6 +1,7 @@
 #!/bin/sh
 # package_check.sh BUILD_DIR: builds the .deb and the .rpm from BUILD_DIR and
-# checks that each holds exactly the two programs and their man pages.
+# checks that each holds exactly the two programs, their man pages and the
+# default card tables, these as configuration files.
 set -eu
 build=$1
 work=$(mktemp -d)
@@ -11,7 +12,12 @@ cpack -G "DEB;RPM" -B "$work" --config "$build/CPackConfig.cmake" \
 deb=$(ls "$work"/*.deb)
 rpm=$(ls "$work"/*.rpm)
 
-cat >"$work/want" <<LIST
+cat >"$work/conffiles" <<LIST
+/etc/recovery/bttdata
+/etc/recovery/cx88data
+/etc/recovery/saa7134data
+LIST
+cat "$work/conffiles" - >"$work/want" <<LIST
 /usr/bin/tvcards
 /usr/sbin/tvdetect
 /usr/share/man/man1/tvcards.1
@@ -34,6 +40,19 @@ done
 # The programs must be executable where they land.
 dpkg-deb -c "$deb" | grep -q '^-rwxr-xr-x .* \./usr/sbin/tvdetect$' ||
 	{ echo "tvdetect is not executable in the deb"; status=1; }
+# dpkg keeps a local edit of a conffile; rpm's %config(noreplace) shows as
+# the flags "cn".
+dpkg-deb -I "$deb" conffiles | sort | diff -u "$work/conffiles" - ||
+	{ echo "the deb's conffiles are not the card tables"; status=1; }
+rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
+	awk '$1 == "cn" { print $2 }' | sort | diff -u "$work/conffiles" - ||
+	{ echo "the rpm's %config(noreplace) files are not the card tables"; status=1; }
+# The tables in the packages are the build's.
+dpkg-deb -x "$deb" "$work/root"
+for t in bttdata cx88data saa7134data; do
+	cmp -s "$work/root/etc/recovery/$t" "$build/data/recovery/$t" ||
+		{ echo "the deb's /etc/recovery/$t is not the build's"; status=1; }
+done
 dpkg-deb -f "$deb" Package | grep -qx tvdetect ||
 	{ echo "the deb is not named tvdetect"; status=1; }
 exit $status
