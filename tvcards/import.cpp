@@ -40,6 +40,11 @@ bool alias_field(const std::string &p, size_t &pos, const char *key,
 	size_t klen = strlen(key), i;
 	uint32_t v = 0;
 
+	if (pos >= p.size()) {
+		err = std::string("malformed PCI alias, it ends before '") +
+		      key + "'";
+		return false;
+	}
 	if (p.compare(pos, klen, key) != 0) {
 		err = std::string("malformed PCI alias, expected '") + key +
 		      "' at '" + p.substr(pos) + "'";

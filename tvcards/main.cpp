@@ -142,8 +142,11 @@ int options(int argc, char **argv, const char *shortopts,
 			fputs(help, stdout);
 			return exit_ok;
 		}
-		which = optopt ? std::string("-") + (char)optopt
-			       : std::string(argv[optind - 1]);
+		// An unknown long option leaves optopt 0; one without its value
+		// is the last argument, and is named as it was given.
+		which = argv[optind - 1];
+		if (optopt && (opt != ':' || which.compare(0, 2, "--") != 0))
+			which = std::string("-") + (char)optopt;
 		if (opt == ':')
 			return bad_usage(which + " needs a value", argv[0]);
 		if (opt == '?' || take == nullptr ||

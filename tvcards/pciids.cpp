@@ -90,10 +90,14 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 			ids.boards[{ vendor, device }].push_back({ sv, sd });
 			continue;
 		}
-		err = pos > 2		       ? "too deeply indented"
-		      : pos == 2 && device < 0 ? "subsystem outside a device"
-		      : pos == 1 && vendor < 0 ? "device outside a vendor"
-					       : "malformed line";
+		if (pos > 2)
+			err = "too deeply indented";
+		else if (pos == 2 && device < 0)
+			err = "subsystem outside a device";
+		else if (pos == 1 && vendor < 0)
+			err = "device outside a vendor";
+		else
+			err = "malformed line";
 		return false;
 	}
 	line = 0;

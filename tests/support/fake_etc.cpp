@@ -124,6 +124,11 @@ bool namespaces_available(std::string *why)
 	return known == 1;
 }
 
+void remove_tree(const std::string &dir)
+{
+	run_shell("rm -rf " + shell_quote(dir));
+}
+
 RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		     bool merge)
 {
@@ -164,6 +169,6 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 			r.script = read_file(script);
 		}
 	}
-	run_shell("rm -rf " + shell_quote(dir));
+	remove_tree(dir);
 	return r;
 }

@@ -8,7 +8,7 @@
 #include "fake_etc.h"
 
 ToolResult run_tool(const std::vector<std::string> &args,
-		    const std::string &input)
+		    const std::string &input, const std::string &cwd)
 {
 	std::string dir = make_temp_dir();
 	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
@@ -29,7 +29,8 @@ ToolResult run_tool(const std::vector<std::string> &args,
 		int fd0 = open(in.c_str(), O_RDONLY);
 		int fd1 = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		int fd2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (fd0 < 0 || fd1 < 0 || fd2 < 0)
+		if (fd0 < 0 || fd1 < 0 || fd2 < 0 ||
+		    (!cwd.empty() && chdir(cwd.c_str()) != 0))
 			_exit(126);
 		dup2(fd0, 0);
 		dup2(fd1, 1);

@@ -11,8 +11,9 @@ struct ToolResult {
 	int status = -1;
 };
 
-// Runs tvcards with ARGS, feeding INPUT on standard input.
+// Runs tvcards with ARGS, feeding INPUT on standard input, in the
+// directory CWD when one is given.
 ToolResult run_tool(const std::vector<std::string> &args,
-		    const std::string &input = "");
+		    const std::string &input = "", const std::string &cwd = "");
 
 #endif
