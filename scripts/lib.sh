@@ -29,8 +29,30 @@ need_pkgs() {
 		die "could not install: ${missing[*]}"
 }
 
-# Packages every build needs.
-base_pkgs=(g++ cmake make libgtest-dev util-linux)
+# need_arch ARCH: makes ARCH a foreign architecture of dpkg, so that
+# PKG:ARCH can be installed; does it when run as root, names it otherwise.
+need_arch() {
+	[ "$(dpkg --print-architecture)" = "$1" ] && return 0
+	dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+	if [ "$(id -u)" -ne 0 ]; then
+		die "dpkg does not install $1 packages (run as root, or: sudo dpkg --add-architecture $1 && sudo apt-get update)"
+	fi
+	say "dpkg --add-architecture $1"
+	dpkg --add-architecture "$1" || die "could not add the architecture $1"
+	say "apt-get update"
+	apt-get update -qq || die "apt-get update failed"
+	apt_updated=1
+}
+
+# Packages every build needs (pci.ids: the default card tables are made
+# from it).
+base_pkgs=(g++ cmake make libgtest-dev util-linux pci.ids)
+
+# The -m32 build, with the i386 libpci (multiarch) for the card table tool.
+i386_pkgs=(g++-multilib pkg-config libpci-dev:i386)
+i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
+	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=ON)
+i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.
 configure_build() {

@@ -7,11 +7,11 @@ set -euo pipefail
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-need_pkgs g++-multilib
+need_arch i386
+need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 configure_build "$out/asan" -DTVDETECT_SANITIZE=address,undefined
-configure_build "$out/asan-i386" -DTVDETECT_SANITIZE=address,undefined \
-	-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
-	-DTVCARDS_LIBPCI=OFF
+PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
+	-DTVDETECT_SANITIZE=address,undefined "${i386_args[@]}"
 
 # tvdetect exits with 1 after a good run, so a report must exit otherwise.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1
