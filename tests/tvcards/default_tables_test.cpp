@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <sys/stat.h>
 
@@ -40,9 +40,29 @@ std::vector<std::string> lines(const std::string &text)
 	return out;
 }
 
-int32_t hex(const std::string &s)
+// Four hexadecimal digits at POS of L.
+bool hex4_at(const std::string &l, size_t pos, int32_t &v)
 {
-	return (int32_t)std::stoul(s, nullptr, 16);
+	if (l.size() < pos + 4)
+		return false;
+	for (size_t i = pos; i < pos + 4; i++)
+		if (!isxdigit((unsigned char)l[i]))
+			return false;
+	v = (int32_t)std::stoul(l.substr(pos, 4), nullptr, 16);
+	return true;
+}
+
+// A sub-identifier of an alias: "*" or eight digits.
+bool alias_sub(const char *text, int32_t &v)
+{
+	std::string t = text;
+
+	if (t == "*") {
+		v = 0;
+		return true;
+	}
+	return t.size() == 8 && t.compare(0, 4, "0000") == 0 &&
+	       hex4_at(t, 4, v);
 }
 
 // Chip (vendor and device) to family, and the identifiers of every alias
@@ -50,22 +70,28 @@ int32_t hex(const std::string &s)
 void bound_chips(std::map<std::pair<int32_t, int32_t>, int> &chips,
 		 std::set<Ids> (&aliases)[3])
 {
-	static const std::regex alias(
-		"alias "
-		"pci:v0000([0-9A-F]{4})d0000([0-9A-F]{4})sv(\\*|0000[0-9A-F]"
-		"{4})sd(\\*|0000[0-9A-F]{4})bc\\*sc\\*i\\* (bttv|cx8800|"
-		"saa7134)");
-	std::smatch m;
+	static const char *const modules[] = { "bttv", "cx8800", "saa7134" };
 
 	for (const std::string &l : lines(read_file(TVCARDS_ALIAS_DATA))) {
-		if (!std::regex_match(l, m, alias))
+		char sv[16], sd[16], module[32];
+		unsigned v, d;
+		int32_t svid, sdid;
+		int end = 0;
+
+		if (sscanf(l.c_str(),
+			   "alias "
+			   "pci:v0000%4Xd0000%4Xsv%15[0-9A-F*]sd%15[0-9A-F*]"
+			   "bc*sc*i* %31s%n",
+			   &v, &d, sv, sd, module, &end) != 5 ||
+		    (size_t)end != l.size() || !alias_sub(sv, svid) ||
+		    !alias_sub(sd, sdid))
 			continue;
-		int family = m[5] == "bttv" ? 0 : m[5] == "cx8800" ? 1 : 2;
-		int32_t v = hex(m[1]), d = hex(m[2]);
-		chips[{ v, d }] = family;
-		aliases[family].insert(
-			{ v, d, m[3] == "*" ? 0 : hex(m[3].str().substr(4)),
-			  m[4] == "*" ? 0 : hex(m[4].str().substr(4)) });
+		for (int f = 0; f < 3; f++)
+			if (strcmp(module, modules[f]) == 0) {
+				chips[{ (int32_t)v, (int32_t)d }] = f;
+				aliases[f].insert(
+					{ (int32_t)v, (int32_t)d, svid, sdid });
+			}
 	}
 }
 
@@ -73,24 +99,29 @@ void bound_chips(std::map<std::pair<int32_t, int32_t>, int> &chips,
 std::map<std::pair<int32_t, int32_t>, std::set<std::pair<int32_t, int32_t>>>
 listed_boards()
 {
-	static const std::regex vendor("([0-9a-f]{4})  .*");
-	static const std::regex device("\t([0-9a-f]{4})  .*");
-	static const std::regex board("\t\t([0-9a-f]{4}) ([0-9a-f]{4})  .*");
 	std::map<std::pair<int32_t, int32_t>,
 		 std::set<std::pair<int32_t, int32_t>>>
 		out;
-	int32_t v = 0, d = 0;
-	std::smatch m;
+	int32_t v = 0, d = 0, sv, sd;
 
 	for (const std::string &l : lines(read_file(TVCARDS_PCI_IDS))) {
+		size_t tabs = l.find_first_not_of('\t');
 		if (l.rfind("C ", 0) == 0)
 			break;
-		if (std::regex_match(l, m, vendor))
-			v = hex(m[1]);
-		else if (std::regex_match(l, m, device))
-			d = hex(m[1]);
-		else if (std::regex_match(l, m, board))
-			out[{ v, d }].insert({ hex(m[1]), hex(m[2]) });
+		if (tabs == std::string::npos || l[tabs] == '#')
+			continue;
+		if (tabs == 0 &&
+		    !(hex4_at(l, 0, v) && l.compare(4, 2, "  ") == 0))
+			v = -1;
+		if (tabs == 1 &&
+		    !(hex4_at(l, 1, d) && l.compare(5, 2, "  ") == 0))
+			d = -1;
+		if (tabs == 2 && hex4_at(l, 2, sv) && l[6] == ' ' &&
+		    hex4_at(l, 7, sd) && l.compare(11, 2, "  ") == 0 &&
+		    v >= 0 && d >= 0)
+			out[{ v, d }].insert({ sv, sd });
+		if (tabs == 0)
+			d = -1;
 	}
 	return out;
 }

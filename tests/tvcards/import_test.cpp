@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <ostream>
-#include <regex>
 #include <set>
 
 #include "fake_etc.h"
@@ -102,15 +101,15 @@ TEST(Import, HeaderNamesItsSources)
 	ToolResult r = run_tool({ "import", "-m", deep + "/modules.alias", "-p",
 				  fixtures + "/pci.ids", "--listing" });
 	ASSERT_EQ(r.status, 0) << r.err;
-	std::smatch m;
-	std::string first = r.out.substr(r.out.find("@info"));
-	ASSERT_TRUE(
-		std::regex_search(first, m, std::regex("@info \"(.*)\"\n")));
-	EXPECT_EQ(m[1].str().size(), 63u) << m[1];
-	EXPECT_EQ(m[1].str().rfind("...", 0), 0u) << m[1];
-	EXPECT_NE(m[1].str().find("./modules.alias, pci.ids 2099.01.31"),
+	size_t from = r.out.find("@info \"");
+	ASSERT_NE(from, std::string::npos) << r.out;
+	from += 7;
+	std::string info = r.out.substr(from, r.out.find('"', from) - from);
+	EXPECT_EQ(info.size(), 63u) << info;
+	EXPECT_EQ(info.rfind("...", 0), 0u) << info;
+	EXPECT_NE(info.find("./modules.alias, pci.ids 2099.01.31"),
 		  std::string::npos)
-		<< m[1];
+		<< info;
 }
 
 struct BadInput {
