@@ -29,19 +29,14 @@ need_pkgs() {
 		die "could not install: ${missing[*]}"
 }
 
-# need_arch ARCH: makes ARCH a foreign architecture of dpkg, so that
-# PKG:ARCH can be installed; does it when run as root, names it otherwise.
-need_arch() {
-	[ "$(dpkg --print-architecture)" = "$1" ] && return 0
+# need_foreign_arch ARCH: lets dpkg install packages of ARCH (such as
+# libpci-dev:i386) next to the host's; as root only, like need_pkgs.
+need_foreign_arch() {
 	dpkg --print-foreign-architectures | grep -qx "$1" && return 0
-	if [ "$(id -u)" -ne 0 ]; then
-		die "dpkg does not install $1 packages (run as root, or: sudo dpkg --add-architecture $1 && sudo apt-get update)"
-	fi
+	[ "$(id -u)" -eq 0 ] || die "dpkg does not take $1 packages (as root: dpkg --add-architecture $1)"
 	say "dpkg --add-architecture $1"
 	dpkg --add-architecture "$1" || die "could not add the architecture $1"
-	say "apt-get update"
-	apt-get update -qq || die "apt-get update failed"
-	apt_updated=1
+	apt_updated=
 }
 
 # Packages every build needs (pci.ids: the default card tables are made

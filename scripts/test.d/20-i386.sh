@@ -3,7 +3,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-need_arch i386
+need_foreign_arch i386
 need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}" binutils
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"

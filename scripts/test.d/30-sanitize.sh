@@ -7,7 +7,7 @@ set -euo pipefail
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-need_arch i386
+need_foreign_arch i386
 need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 configure_build "$out/asan" -DTVDETECT_SANITIZE=address,undefined
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \

@@ -26,6 +26,10 @@ const Usage usages[] = {
 	  0,
 	  "Usage: tvcards explain [--root DIR]",
 	  "" },
+	{ { "hwconf", "--help" },
+	  0,
+	  "Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force]",
+	  "" },
 	{ { "import", "--help" },
 	  0,
 	  "Usage: tvcards import [--modules-alias FILE] [--pci-ids FILE] -o "
@@ -81,6 +85,20 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: unknown option '--bogus'\nTry 'tvcards explain "
+	  "--help'.\n" },
+	{ { "hwconf", "extra" },
+	  2,
+	  "",
+	  "tvcards: hwconf takes no arguments\nTry 'tvcards hwconf "
+	  "--help'.\n" },
+	{ { "hwconf", "-o", "" },
+	  2,
+	  "",
+	  "tvcards: -o needs a file\nTry 'tvcards hwconf --help'.\n" },
+	{ { "hwconf", "--sysfs", "" },
+	  2,
+	  "",
+	  "tvcards: --sysfs needs a directory\nTry 'tvcards hwconf "
 	  "--help'.\n" },
 	{ { "build", "x", "-o" },
 	  2,
