@@ -52,17 +52,28 @@ bool hex4_at(const std::string &l, size_t pos, int32_t &v)
 	return true;
 }
 
-// A sub-identifier of an alias: "*" or eight digits.
-bool alias_sub(const char *text, int32_t &v)
+// Moves POS past the text LIT when L has it there.
+bool take(const std::string &l, size_t &pos, const char *lit)
 {
-	std::string t = text;
+	size_t n = strlen(lit);
 
-	if (t == "*") {
+	if (l.compare(pos, n, lit) != 0)
+		return false;
+	pos += n;
+	return true;
+}
+
+// Four digits after "0000" (a sub-identifier may also be "*").
+bool take_id(const std::string &l, size_t &pos, int32_t &v, bool star)
+{
+	if (star && take(l, pos, "*")) {
 		v = 0;
 		return true;
 	}
-	return t.size() == 8 && t.compare(0, 4, "0000") == 0 &&
-	       hex4_at(t, 4, v);
+	if (!take(l, pos, "0000") || !hex4_at(l, pos, v))
+		return false;
+	pos += 4;
+	return true;
 }
 
 // Chip (vendor and device) to family, and the identifiers of every alias
@@ -73,24 +84,19 @@ void bound_chips(std::map<std::pair<int32_t, int32_t>, int> &chips,
 	static const char *const modules[] = { "bttv", "cx8800", "saa7134" };
 
 	for (const std::string &l : lines(read_file(TVCARDS_ALIAS_DATA))) {
-		char sv[16], sd[16], module[32];
-		unsigned v, d;
-		int32_t svid, sdid;
-		int end = 0;
+		int32_t v, d, sv, sd;
+		size_t pos = 0;
 
-		if (sscanf(l.c_str(),
-			   "alias "
-			   "pci:v0000%4Xd0000%4Xsv%15[0-9A-F*]sd%15[0-9A-F*]"
-			   "bc*sc*i* %31s%n",
-			   &v, &d, sv, sd, module, &end) != 5 ||
-		    (size_t)end != l.size() || !alias_sub(sv, svid) ||
-		    !alias_sub(sd, sdid))
+		if (!take(l, pos, "alias pci:v") ||
+		    !take_id(l, pos, v, false) || !take(l, pos, "d") ||
+		    !take_id(l, pos, d, false) || !take(l, pos, "sv") ||
+		    !take_id(l, pos, sv, true) || !take(l, pos, "sd") ||
+		    !take_id(l, pos, sd, true) || !take(l, pos, "bc*sc*i* "))
 			continue;
 		for (int f = 0; f < 3; f++)
-			if (strcmp(module, modules[f]) == 0) {
-				chips[{ (int32_t)v, (int32_t)d }] = f;
-				aliases[f].insert(
-					{ (int32_t)v, (int32_t)d, svid, sdid });
+			if (l.substr(pos) == modules[f]) {
+				chips[{ v, d }] = f;
+				aliases[f].insert({ v, d, sv, sd });
 			}
 	}
 }
@@ -225,6 +231,7 @@ TEST(DefaultTables, RouteEveryBoardOfTheBoundChips)
 				seen.insert({ chip.first.first,
 					      chip.first.second, b.first,
 					      b.second });
+	boards.reserve(seen.size());
 	for (const Ids &b : seen)
 		boards.push_back({ { std::get<0>(b), std::get<1>(b),
 				     std::get<2>(b), std::get<3>(b), "" },
