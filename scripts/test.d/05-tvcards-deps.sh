@@ -1,7 +1,8 @@
-# What the card table tool, its tests, man pages and packages need.
+# What the card table tool, its tests, man pages, packages and boot files
+# need.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 # pciutils: lspci, the independent reader the hwconf tests hold the tool to.
 need_pkgs pkg-config libpci-dev pci.ids pciutils nlohmann-json3-dev man-db \
-	groff-base dpkg-dev rpm
+	groff-base dpkg-dev file rpm lintian shellcheck systemd
