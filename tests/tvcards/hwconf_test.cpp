@@ -245,6 +245,7 @@ std::vector<std::string> functions_of(const std::vector<Fn> &fns)
 {
 	std::vector<std::string> out;
 
+	out.reserve(fns.size());
 	for (const Fn &f : fns)
 		out.push_back(function_text(pci_address(f.f), ids_of(f.f)));
 	return out;

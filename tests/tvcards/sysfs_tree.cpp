@@ -133,7 +133,8 @@ void lay_out_sysfs(const std::vector<PciFn> &fns, const std::string &root)
 		throw std::runtime_error("mkdir " + root + "/bus/pci/devices");
 	for (const PciFn &f : fns) {
 		std::string rel = "devices/" + device_path(f, fns);
-		std::string dir = root + "/" + rel;
+		std::string dir = root;
+		dir += "/" + rel;
 		std::string up = up_to_root(rel);
 
 		write_file(dir + "/vendor", text("0x%04x\n", f.vendor));

@@ -19,6 +19,7 @@ ToolResult run_program(const std::vector<std::string> &args,
 	int st;
 
 	write_file(in, input);
+	argv.reserve(args.size() + 1);
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
