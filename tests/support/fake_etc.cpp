@@ -63,6 +63,11 @@ std::string make_temp_dir()
 	return buf.data();
 }
 
+void remove_tree(const std::string &path)
+{
+	run_shell("rm -rf " + shell_quote(path));
+}
+
 void write_file(const std::string &path, const std::string &bytes)
 {
 	mkdirs(parent_of(path));
@@ -122,11 +127,6 @@ bool namespaces_available(std::string *why)
 	if (why)
 		*why = reason;
 	return known == 1;
-}
-
-void remove_tree(const std::string &dir)
-{
-	run_shell("rm -rf " + shell_quote(dir));
 }
 
 RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,

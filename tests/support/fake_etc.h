@@ -24,11 +24,11 @@ struct RunResult {
 
 // A new empty directory under TMPDIR (or /tmp).
 std::string make_temp_dir();
+// Removes PATH and all below it.
+void remove_tree(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
-// Removes DIR and everything in it.
-void remove_tree(const std::string &dir);
 
 // Writes the tree under ROOT/etc, creating parent directories.
 void lay_out(const EtcTree &tree, const std::string &root);

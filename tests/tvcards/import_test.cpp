@@ -50,9 +50,9 @@ std::set<std::string> entries(const std::string &dir)
 
 TEST(Import, ListingOfTheFixture)
 {
-	ToolResult r = run_tool({ "import", "--modules-alias", "modules.alias",
-				  "--pci-ids", "pci.ids", "--listing" },
-				"", fixtures);
+	ToolResult r = run_tool_in(fixtures, { "import", "--modules-alias",
+					       "modules.alias", "--pci-ids",
+					       "pci.ids", "--listing" });
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out, expected_listing());
@@ -64,9 +64,8 @@ TEST(Import, TablesRoundTrip)
 {
 	std::string dir = make_temp_dir();
 	std::string listing = expected_listing();
-	ToolResult r = run_tool(
-		{ "import", "-m", "modules.alias", "-p", "pci.ids", "-o", dir },
-		"", fixtures);
+	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
+					       "-p", "pci.ids", "-o", dir });
 	ASSERT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out + r.err, "");
 	EXPECT_EQ(entries(dir),
@@ -194,9 +193,8 @@ TEST_P(ImportRefuses, WritesNothing)
 	for (const char *t : tables)
 		write_file(dir + "/out/" + t, std::string("old ") + t);
 
-	ToolResult r = run_tool({ "import", "-m", "modules.alias", "-p",
-				  "pci.ids", "-o", "out" },
-				"", dir);
+	ToolResult r = run_tool_in(dir, { "import", "-m", "modules.alias", "-p",
+					  "pci.ids", "-o", "out" });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "tvcards: " + where + ": " + b.message + "\n");
