@@ -678,15 +678,29 @@ TEST(Hwconf, FailureLeavesTheOldList)
 		EXPECT_EQ(others_in(dir), std::vector<std::string>{}) << c.what;
 	}
 
-	std::string dir = scratch.dir();
-	write_file(dir + "/hwconf", old);
-	ToolResult r = run_tool({ "hwconf", "--sysfs", root + "/missing", "-o",
-				  dir + "/hwconf", "--force" });
-	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "tvcards: " + root +
-				 "/missing/bus/pci/devices: No such file or "
-				 "directory\n");
-	EXPECT_EQ(read_file(dir + "/hwconf"), old);
+	// Trees libpci cannot read: none at all, and a function without its
+	// vendor file.
+	std::string broken = scratch.dir();
+	lay_out_sysfs(one_card, broken);
+	unlink((broken + "/devices/pci0000:00/0000:00:04.0/vendor").c_str());
+	const std::pair<std::string, std::string> unreadable[] = {
+		{ root + "/missing", root + "/missing/bus/pci/devices: No such "
+					    "file or directory\n" },
+		{ broken, "cannot open " + broken +
+				  "/bus/pci/devices/0000:00:04.0/vendor: No "
+				  "such file or directory\n" },
+	};
+	for (const auto &t : unreadable) {
+		std::string dir = scratch.dir();
+		write_file(dir + "/hwconf", old);
+		ToolResult r = run_tool({ "hwconf", "--sysfs", t.first, "-o",
+					  dir + "/hwconf", "--force" });
+		EXPECT_EQ(r.status, 1) << t.first;
+		EXPECT_EQ(r.err, "tvcards: " + t.second);
+		EXPECT_EQ(read_file(dir + "/hwconf"), old) << t.first;
+		EXPECT_EQ(others_in(dir), std::vector<std::string>{})
+			<< t.first;
+	}
 }
 
 TEST(Hwconf, StandardOutputHoldsWhatFileGets)
