@@ -10,6 +10,9 @@
 //                               (about 220,000 for 50) with no TV card, and
 //                               with CARDS, three card tables of CARDS cards
 //                               each, none of them installed.
+//   make_system repeat DIR TIMES
+//                               rewrites the three tables under DIR with
+//                               each one's records TIMES over.
 //   make_system grow DIR DEVICES CARDS
 //                               DEVICES device blocks of many different
 //                               subsystems, no TV card, and three tables of
@@ -294,6 +297,36 @@ void grow(const std::string &dir, long devices, int cards)
 	put_tables(dir, cards);
 }
 
+bool repeat_table(const std::string &path, long times)
+{
+	std::string bytes;
+	TVSETFILEHEAD head;
+	char buf[65536];
+	size_t n, records;
+	FILE *fp = fopen(path.c_str(), "rb");
+
+	if (fp == NULL)
+		return false;
+	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
+		bytes.append(buf, n);
+	fclose(fp);
+	if (bytes.size() < sizeof(head))
+		return false;
+	memcpy(&head, bytes.data(), sizeof(head));
+	records = (bytes.size() - sizeof(head)) / sizeof(TVSETFILEINFO);
+	if (head.infonum <= 0 || (size_t)head.infonum > records)
+		return false;
+	records = (size_t)head.infonum;
+	head.infonum = (int32_t)(records * (size_t)times);
+	fp = open_out(path);
+	fwrite(&head, sizeof(head), 1, fp);
+	for (long i = 0; i < times; i++)
+		fwrite(bytes.data() + sizeof(head), sizeof(TVSETFILEINFO),
+		       records, fp);
+	close_out(fp, path);
+	return true;
+}
+
 // A positive number of at most MAX, or -1.
 long number(const char *text, long max)
 {
@@ -323,6 +356,19 @@ int main(int argc, char *argv[])
 			return 0;
 		}
 	}
+	if (argc == 4 && strcmp(argv[1], "repeat") == 0) {
+		a = number(argv[3], 1000);
+		for (const Family &f : families)
+			if (a < 0 ||
+			    !repeat_table(std::string(argv[2]) + "/recovery/" +
+						  f.file,
+					  a)) {
+				fprintf(stderr, "%s: cannot repeat %s\n",
+					argv[0], f.file);
+				return 1;
+			}
+		return 0;
+	}
 	if (argc == 5 && strcmp(argv[1], "grow") == 0) {
 		a = number(argv[3], 10000000);
 		b = number(argv[4], 100000);
@@ -333,7 +379,7 @@ int main(int argc, char *argv[])
 	}
 	fprintf(stderr,
 		"usage: %s realistic DIR | large DIR MIB [CARDS] | "
-		"grow DIR DEVICES CARDS\n",
+		"repeat DIR TIMES | grow DIR DEVICES CARDS\n",
 		argv[0]);
 	return 2;
 }

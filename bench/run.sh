@@ -7,9 +7,10 @@
 #      (target: at most 1.10);
 #  (b) CPU time (user + system) on a 50 MiB hardware list of about 220,000
 #      devices, no TV card, against wc -l on the same file: without card
-#      tables, and with three tables of the real size (BENCH_CARDS, default
-#      100 cards each; target: at most 3); then tables of ten times the
-#      cards against the real size (target: at most 1.5);
+#      tables, and with tables of the real size (the build's default
+#      tables, or BENCH_CARDS cards each, 100 without default tables;
+#      target: at most 3); then each table's cards ten times over against
+#      the real size (target: at most 1.5);
 #  (c) peak resident memory on that file, real-size tables, against its
 #      size (target: under 2);
 #  a table of CPU time against the number of devices and of cards per
@@ -71,6 +72,10 @@ make_system=$out/bench/bench/bench_make_system
 floor=$out/bench/bench/bench_floor
 floor32=$out/bench-i386/bench/bench_floor
 cards=${BENCH_CARDS:-100}
+# The default tables of the build, when there are (and BENCH_CARDS is not
+# set), are the real size.
+defaults=$out/bench/data/recovery
+[ -z "${BENCH_CARDS:-}" ] && [ -f "$defaults/bttdata" ] || defaults=
 mount -t tmpfs tvdetect-bench /etc
 awk() { "$BENCH_AWK" "$@"; }
 archs="x86_64 i386"
@@ -143,23 +148,30 @@ measure_b
 echo "   no card tables: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
 echo "   (b) no tables: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   (without tables: no target)"
 clear_etc
-"$make_system" large /etc 50 "$cards" >/dev/null
+if [ -n "$defaults" ]; then
+	"$make_system" large /etc 50 >/dev/null
+	cp "$defaults"/bttdata "$defaults"/cx88data "$defaults"/saa7134data /etc/recovery/
+	real="the default tables ($(for t in bttdata cx88data saa7134data; do
+		echo $((($(stat -c %s "/etc/recovery/$t") - 68) / 332)); done | paste -sd/) cards)"
+else
+	"$make_system" large /etc 50 "$cards" >/dev/null
+	real="tables of $cards cards"
+fi
 measure_b
 real_x86_64=$t_x86_64
 real_i386=$t_i386
-echo "   tables of $cards cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
-echo "   (b) tables of $cards: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   target <= 3"
-echo "== (c) peak resident memory on that file, tables of $cards cards"
+echo "   $real: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   (b) $real: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   target <= 3"
+echo "== (c) peak resident memory on that file, $real"
 for arch in $archs; do
 	/usr/bin/time -o "$work/c.time" -f %M "$(prog "$arch")" >/dev/null 2>&1 || true
 	kb=$(tail -n 1 "$work/c.time")
 	echo "   (c) $arch: $kb KiB, ratio to the file: $(ratio "$((kb * 1024))" "$size")   target < 2"
 done
-clear_etc
-"$make_system" large /etc 50 "$((cards * 10))" >/dev/null
+"$make_system" repeat /etc 10
 measure_b
-echo "   tables of $((cards * 10)) cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
-echo "   (b) tables of $((cards * 10)) against $cards: x86_64 $(ratio "$t_x86_64" "$real_x86_64"), i386 $(ratio "$t_i386" "$real_i386")   target <= 1.5"
+echo "   ten times the cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   (b) ten times the cards against $real: x86_64 $(ratio "$t_x86_64" "$real_x86_64"), i386 $(ratio "$t_i386" "$real_i386")   target <= 1.5"
 
 [ "${BENCH_GROWTH:-1}" = 0 ] && exit 0
 echo "== growth: CPU time (x86_64 / i386) against devices and cards per table, no TV card"

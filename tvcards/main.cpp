@@ -442,28 +442,30 @@ int take_import(int opt, const char *arg, void *ctx)
 
 // The three tables go to temporary files first and are renamed only when
 // all are written, so that a failure leaves the old set whole.
+// Every name and byte is made before the first temporary file, and the
+// message after the last is gone: nothing that may throw comes between.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
-	std::string temps[INFILE_NUM], paths[INFILE_NUM], err;
-	int f, ret = exit_ok;
+	std::string temps[INFILE_NUM], paths[INFILE_NUM], bytes[INFILE_NUM];
+	std::string err;
+	int f, failed = -1;
 
 	for (f = 0; f < INFILE_NUM; f++) {
 		paths[f] = dir + "/" + family_tables[f];
-		if (!write_temp_file(paths[f], join_table(tables[f]), temps[f],
-				     err)) {
-			say(paths[f] + ": cannot write: " + err);
-			ret = exit_problem;
-			break;
-		}
+		bytes[f] = join_table(tables[f]);
 	}
-	for (f = 0; f < INFILE_NUM && ret == exit_ok; f++)
-		if (!rename_temp_file(temps[f], paths[f], err)) {
-			say(paths[f] + ": cannot write: " + err);
-			ret = exit_problem;
-		}
+	for (f = 0; f < INFILE_NUM && failed < 0; f++)
+		if (!write_temp_file(paths[f], bytes[f], temps[f], err))
+			failed = f;
+	for (f = 0; f < INFILE_NUM && failed < 0; f++)
+		if (!rename_temp_file(temps[f], paths[f], err))
+			failed = f;
 	for (f = 0; f < INFILE_NUM; f++)
 		remove_temp_file(temps[f]);
-	return ret;
+	if (failed < 0)
+		return exit_ok;
+	say(paths[failed] + ": cannot write: " + err);
+	return exit_problem;
 }
 
 int cmd_import(int argc, char **argv)

@@ -48,19 +48,20 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 {
 	std::ifstream f;
 	std::ostringstream s;
+	std::streambuf *in = std::cin.rdbuf();
 
-	if (path == "-") {
-		s << std::cin.rdbuf();
-		bytes = s.str();
-		return true;
+	if (path != "-") {
+		f.open(path, std::ios::binary);
+		if (!f) {
+			err = strerror(errno);
+			return false;
+		}
+		in = f.rdbuf();
 	}
-	f.open(path, std::ios::binary);
-	if (!f) {
-		err = strerror(errno);
-		return false;
-	}
-	s << f.rdbuf();
-	if (f.bad()) {
+	// The copy stops early, without a word, when its buffer cannot grow
+	// (it takes the exception for its own): then bytes are left.
+	s << in;
+	if (in->sgetc() != std::char_traits<char>::eof()) {
 		err = "read error";
 		return false;
 	}
@@ -79,6 +80,8 @@ static std::string dir_of(const std::string &path)
 	return path.substr(0, slash);
 }
 
+// What may allocate, and so throw, is done before the temporary file is
+// made or after it is gone, so that no failure leaves one behind.
 bool write_temp_file(const std::string &path, const std::string &bytes,
 		     std::string &tmp, std::string &err)
 {
@@ -86,9 +89,11 @@ bool write_temp_file(const std::string &path, const std::string &bytes,
 	std::vector<char> name(pattern.begin(), pattern.end());
 	size_t done = 0;
 	ssize_t n;
-	int fd;
+	int fd, e;
 
 	name.push_back('\0');
+	tmp.clear();
+	tmp.reserve(name.size());
 	fd = mkstemp(name.data());
 	if (fd < 0) {
 		err = strerror(errno);
@@ -105,28 +110,34 @@ bool write_temp_file(const std::string &path, const std::string &bytes,
 	// Synced before the rename, so that a crash leaves the old file or
 	// the whole new one, never an empty one under the old name.
 	if (done != bytes.size() || fchmod(fd, 0644) != 0 || fsync(fd) != 0) {
-		err = strerror(errno);
+		e = errno;
 		goto fail;
 	}
 	if (close(fd) != 0) {
 		fd = -1;
-		err = strerror(errno);
+		e = errno;
 		goto fail;
 	}
-	tmp = name.data();
+	tmp.assign(name.data());
 	return true;
 fail:
 	if (fd >= 0)
 		close(fd);
 	unlink(name.data());
+	err = strerror(e);
 	return false;
 }
 
 bool rename_temp_file(std::string &tmp, const std::string &path,
 		      std::string &err)
 {
+	int e;
+
 	if (rename(tmp.c_str(), path.c_str()) != 0) {
-		err = strerror(errno);
+		e = errno;
+		unlink(tmp.c_str());
+		tmp.clear();
+		err = strerror(e);
 		return false;
 	}
 	tmp.clear();

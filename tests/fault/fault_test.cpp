@@ -332,6 +332,29 @@ const WriteCommand write_commands[] = {
 	  // pci_load_name_list, before anything is written.
 	  { "malloc" },
 	  true },
+	{ "tvcards_import",
+	  [](const std::string &dir) {
+		  for (const char *f : { "modules.alias", "pci.ids" })
+			  write_file(dir + "/" + f,
+				     read_file(std::string(IMPORT_FIXTURES) +
+					       "/" + f));
+		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
+			  write_file(dir + "/out/" + t, earlier_table);
+		  return std::vector<std::string>{ TVCARDS_BIN,
+						   "import",
+						   "--modules-alias",
+						   dir + "/modules.alias",
+						   "--pci-ids",
+						   dir + "/pci.ids",
+						   "-o",
+						   dir + "/out" };
+	  },
+	  { "out/bttdata", "out/cx88data", "out/saa7134data" },
+	  { "fopen", "malloc", "mkstemp", "write", "close", "rename" },
+	  all_of,
+	  // The card names come through libpci's name list too (see hwconf).
+	  { "malloc" },
+	  false },
 };
 
 std::vector<std::string> dir_names(const std::string &path)
