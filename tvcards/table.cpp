@@ -102,7 +102,9 @@ bool replace_file(const std::string &path, const std::string &bytes,
 			break;
 		done += (size_t)n;
 	}
-	if (done != bytes.size() || fchmod(fd, 0644) != 0) {
+	// Synced before the rename, so that a crash leaves the old file or
+	// the whole new one, never an empty one under the old name.
+	if (done != bytes.size() || fchmod(fd, 0644) != 0 || fsync(fd) != 0) {
 		err = strerror(errno);
 		goto fail;
 	}

@@ -1,0 +1,131 @@
+#include "hwconf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pcinames.h"
+#include "table.h"
+
+const char hwconf_mark[] = "# written by tvcards hwconf";
+
+namespace
+{
+
+// Matched in order: a whole class before its base class.
+const struct {
+	uint16_t cls;
+	uint16_t mask;
+	const char *word;
+} class_words[] = {
+	{ 0x0400, 0xffff, "VIDEO" }, // multimedia video: TV cards
+	{ 0x0401, 0xffff, "AUDIO" }, // multimedia audio
+	{ 0x0403, 0xffff, "AUDIO" }, // HD audio
+	{ 0x0600, 0xffff, "HOST" }, // host bridge
+	{ 0x0c00, 0xffff, "FIREWIRE" }, // IEEE 1394
+	{ 0x0c03, 0xffff, "USB" }, // USB controller
+	{ 0x0100, 0xff00, "HD" }, // mass storage
+	{ 0x0200, 0xff00, "NETWORK" }, // network
+	{ 0x0300, 0xff00, "VIDEO" }, // display
+	{ 0x0600, 0xff00, "BRIDGE" }, // other bridges
+	{ 0x0700, 0xff00, "MODEM" }, // communication
+};
+
+std::string hex4(unsigned v)
+{
+	char buf[16];
+
+	snprintf(buf, sizeof(buf), "%04x", v);
+	return buf;
+}
+
+std::string desc_of(const PciFunction &f)
+{
+	std::string vendor = pci_vendor_name(f.vendor);
+	std::string device = pci_device_name(f.vendor, f.device);
+
+	if (vendor.empty())
+		vendor = "Vendor " + hex4(f.vendor);
+	if (device.empty())
+		device = "Device " + hex4(f.device);
+	return vendor + "|" + device;
+}
+
+std::string block(const PciFunction &f)
+{
+	char buf[160];
+
+	std::string b = std::string("-\nclass: ") + class_word(f.cls) +
+			"\nbus: PCI\ndetached: 0\ndriver: " +
+			(f.driver.empty() ? "unknown" : f.driver) +
+			"\ndesc: \"" + desc_of(f) + "\"\n";
+	// The widths are those of the lists hardware probes write.
+	snprintf(buf, sizeof(buf),
+		 "vendorId: %04x\ndeviceId: %04x\nsubVendorId: %04x\n"
+		 "subDeviceId: %04x\npciType: 1\npcidom: %4x\npcibus: %2x\n"
+		 "pcidev: %x\npcifn: %2x\n",
+		 f.vendor, f.device, f.subvendor, f.subdevice,
+		 (unsigned)f.domain, (unsigned)f.bus, (unsigned)f.dev,
+		 (unsigned)f.fn);
+	return b + buf;
+}
+
+// 1 when PATH may be replaced (absent, or marked), 0 when it belongs to
+// someone else, -1 when that cannot be told.
+int ours_or_absent(const std::string &path, std::string &err)
+{
+	std::string mark = std::string(hwconf_mark) + "\n";
+	char line[sizeof(hwconf_mark) + 1];
+	size_t n;
+	FILE *f;
+
+	f = fopen(path.c_str(), "r");
+	if (f == nullptr) {
+		if (errno == ENOENT)
+			return 1;
+		err = strerror(errno);
+		return -1;
+	}
+	n = fread(line, 1, mark.size(), f);
+	if (ferror(f)) {
+		err = strerror(errno);
+		fclose(f);
+		return -1;
+	}
+	fclose(f);
+	return std::string(line, n) == mark;
+}
+
+} // namespace
+
+const char *class_word(uint16_t cls)
+{
+	for (const auto &c : class_words)
+		if ((cls & c.mask) == c.cls)
+			return c.word;
+	return "OTHER";
+}
+
+std::string hwconf_text(const std::vector<PciFunction> &fns)
+{
+	std::string text = std::string(hwconf_mark) + "\n";
+
+	for (const PciFunction &f : fns)
+		text += block(f);
+	return text;
+}
+
+HwconfWrite write_hwconf(const std::string &path, const std::string &text,
+			 bool force, std::string &err)
+{
+	if (!force) {
+		int ours = ours_or_absent(path, err);
+		if (ours < 0)
+			return HwconfWrite::failed;
+		if (ours == 0)
+			return HwconfWrite::kept;
+	}
+	if (!replace_file(path, text, err))
+		return HwconfWrite::failed;
+	return HwconfWrite::written;
+}
