@@ -16,7 +16,8 @@ if [ "$(id -u)" -ne 0 ]; then
 	say "boot test skipped: it needs root (mmdebstrap, chroot)"
 	exit 0
 fi
-need_pkgs mmdebstrap arch-test qemu-system-x86 e2fsprogs util-linux coreutils
+need_pkgs mmdebstrap arch-test debian-archive-keyring qemu-system-x86 e2fsprogs \
+	util-linux coreutils
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/boot
 cache=$dir/cache
@@ -32,18 +33,29 @@ if [ -n "${TVDETECT_BOOT_DEB:-}" ]; then
 else
 	bash "$top/scripts/packages.sh" i386 >"$dir/packages.log" 2>&1 ||
 		{ cat "$dir/packages.log"; die "scripts/packages.sh i386 failed"; }
-	debs=("$out"/packages/tvdetect_*_i386.deb)
-	[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] ||
-		die "not one i386 package in $out/packages: ${debs[*]}"
-	deb=${debs[0]}
+	deb=$(grep '/tvdetect_[^/]*_i386\.deb$' "$dir/packages.log" | tail -n 1)
+	[ -n "$deb" ] || { cat "$dir/packages.log"; die "scripts/packages.sh i386 made no .deb"; }
 fi
 [ -f "$deb" ] || die "no package $deb"
 say "package: ${deb##*/}"
 
+pids=()
+work=$(mktemp -d)
+# A boot still running when the stage stops is stopped with it: its
+# timeout passes the signal on to QEMU.
+cleanup() {
+	local p
+	for p in "${pids[@]}"; do
+		pkill -TERM -P "${p%%:*}" 2>/dev/null || true
+		kill "${p%%:*}" 2>/dev/null || true
+	done
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
 # Both roots at once when both are missing; a change of the script makes
 # them anew.
 key=$(sha256sum "$boot/mkroot.sh" | cut -c1-16)
-pids=()
 for init in systemd sysvinit; do
 	tarball=$cache/root-$init-$key.tar
 	[ -f "$tarball" ] && continue
@@ -59,8 +71,6 @@ done
 [ ${#pids[@]} -eq 0 ] || say "root file systems made in $(($(date +%s) - t0)) s"
 
 # The tables as shipped, and saa7134data with the stand-in record added.
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/pkg"
 shipped=$work/pkg/etc/recovery/saa7134data
 [ -f "$shipped" ] || die "the package has no /etc/recovery/saa7134data"
@@ -112,5 +122,6 @@ for c in "${cases[@]}"; do
 	tail -n 40 "$log" 2>/dev/null || true
 	failed=1
 done
+pids=()
 [ "$failed" = 0 ] || die "the boot test failed (serial logs in $dir)"
 say "the package works at boot"

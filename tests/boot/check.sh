@@ -42,24 +42,23 @@ fi
 case $init in
 systemd)
 	[ "$(field init)" = systemd ] || fail "booted with $(field init), not systemd"
-	failed=$(field failed-units | sed 's/^ *//')
+	failed=" $(field failed-units | sed 's/^ *//') "
 	for unit in tvdetect-hwconf.service tvdetect.service; do
 		line=$(field "unit $unit")
 		if [ -z "$line" ]; then
 			fail "$unit is not in the package"
 			continue
 		fi
-		case " $failed " in *" $unit "*) fail "$unit failed: $line" ;; esac
-		case $line in
-		*"Result=success"*) ;;
-		*) fail "$unit did not succeed: $line" ;;
-		esac
+		case "$failed" in *" $unit "*) failed=${failed/ $unit / } ;; esac
 		case $line in
 		*"ExecMainStartTimestampMonotonic=0 "* | *"ExecMainStartTimestampMonotonic= "*)
 			fail "$unit did not run: $line" ;;
+		*"is-failed=failed"* | *"Result=success"*) ;;
+		*) fail "$unit did not succeed: $line" ;;
 		esac
+		case $line in *"is-failed=failed"*) fail "$unit failed: $line" ;; esac
 	done
-	[ -z "$failed" ] || echo "  failed units (none of the package's): $failed"
+	[ -z "${failed// /}" ] || echo "  other failed units:$failed"
 	;;
 sysvinit)
 	[ "$(field init)" = init ] || fail "booted with $(field init), not sysvinit"

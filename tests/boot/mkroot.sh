@@ -17,7 +17,7 @@ pkgs=$initpkg,kmod,udev,linux-image-686,initramfs-tools,libpci3,pci.ids
 
 sources=
 for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
-	[ -s "$f" ] && grep -q 'debian' "$f" && { sources=$f; break; }
+	[ -s "$f" ] && grep -q 'bookworm' "$f" && grep -q '/debian' "$f" && { sources=$f; break; }
 done
 [ -n "$sources" ] || { echo "mkroot.sh: no Debian apt sources on this machine" >&2; exit 1; }
 
