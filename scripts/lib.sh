@@ -29,6 +29,16 @@ need_pkgs() {
 		die "could not install: ${missing[*]}"
 }
 
+# need_foreign_arch ARCH: lets dpkg install packages of ARCH (such as
+# libpci-dev:i386) next to the host's; as root only, like need_pkgs.
+need_foreign_arch() {
+	dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+	[ "$(id -u)" -eq 0 ] || die "dpkg does not take $1 packages (as root: dpkg --add-architecture $1)"
+	say "dpkg --add-architecture $1"
+	dpkg --add-architecture "$1" || die "could not add the architecture $1"
+	apt_updated=
+}
+
 # Packages every build needs.
 base_pkgs=(g++ cmake make libgtest-dev util-linux)
 
