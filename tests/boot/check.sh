@@ -66,6 +66,8 @@ sysvinit)
 	*tvdetect*) ;;
 	*) fail "the init script is not in the boot: $(field init-script)" ;;
 	esac
+	[ "$(field init-script-start)" = 0 ] ||
+		fail "/etc/init.d/tvdetect start exits with $(field init-script-start)"
 	;;
 esac
 exit "$bad"
