@@ -1,0 +1,93 @@
+#!/bin/sh
+# maintainer_check.sh DIST_DIR: runs the maintainer scripts of the .deb and
+# the scriptlets of the .rpm in a private /etc (tests/support/run-in-etc.sh),
+# with deb-systemd-helper, update-rc.d, systemctl and chkconfig replaced by
+# commands that only write down their arguments, once for each case below:
+# the calls made, and the files under /etc afterwards. systemctl
+# daemon-reload depends on the host's /run and is left out of the calls.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+dist=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+mkdir "$work/bin"
+for tool in deb-systemd-helper update-rc.d systemctl chkconfig; do
+	cat >"$work/bin/$tool" <<SH
+#!/bin/sh
+echo "$tool \$*" >>"\$CALLS"
+# was-enabled: as a first installation says it, unless the case says not.
+[ "\$*" != "--quiet was-enabled \$3" ] || [ -z "\${DISABLED:-}" ]
+SH
+	chmod +x "$work/bin/$tool"
+done
+# Runs the script, then lists what is left under /etc.
+cat >"$work/run" <<'SH'
+script=$1
+shift
+sh "$script" "$@"
+echo "status $?" >>"$CALLS"
+find /etc -mindepth 1 | sort >"$FILES"
+SH
+
+mark='# written by tvcards hwconf'
+# setup ETC CASE: lays out the case's /etc.
+setup() {
+	mkdir -p "$1/init.d" "$1/rc.d" "$1/sysconfig"
+	printf '#!/bin/sh\n' >"$1/init.d/tvdetect"
+	chmod +x "$1/init.d/tvdetect"
+	case $2 in
+	*-purge | *-erase)
+		rm -r "$1/init.d"
+		printf '\nmodprobe saa7134\n' >"$1/rc.d/tv.sh"
+		printf '%s\n-\nvendorId: 8086\n' "$mark" >"$1/sysconfig/hwconf"
+		;;
+	esac
+	case $2 in
+	*-other-list-*) printf '# kudzu\n-\nvendorId: 8086\n' >"$1/sysconfig/hwconf" ;;
+	esac
+}
+
+u1=tvdetect-hwconf.service
+u2=tvdetect.service
+status=0
+# case | script and arguments | calls, separated by ; | files under /etc
+while IFS='|' read -r name args want_calls want_files; do
+	dir=$work/$name
+	mkdir -p "$dir/etc" "$dir/out"
+	setup "$dir/etc" "$name"
+	: >"$dir/calls"
+	disabled=
+	[ "$name" = deb-upgrade-disabled ] && disabled=1
+	# shellcheck disable=SC2086 # the arguments are words
+	set -- $args
+	script=$dist/$1
+	shift
+	DISABLED=$disabled PATH=$work/bin:$PATH CALLS=$dir/calls FILES=$dir/files \
+		sh "$here/../support/run-in-etc.sh" "$dir/etc" "$dir/out" sh "$work/run" "$script" "$@"
+	got=$?
+	if [ "$got" = 125 ] && [ "$(id -u)" -ne 0 ]; then
+		echo "no private mount namespace: skipped"
+		exit 77
+	fi
+	[ "$got" = 0 ] || { echo "$name: run-in-etc.sh failed ($got)"; status=1; continue; }
+	got_calls=$(grep -v '^systemctl --system daemon-reload$' "$dir/calls" | paste -s -d';')
+	got_files=$(sed 's|^/etc/||' "$dir/files" | paste -s -d' ')
+	if [ "$got_calls" != "$want_calls" ] || [ "$got_files" != "$want_files" ]; then
+		printf '%s:\n  got calls  %s\n  want calls %s\n' "$name" "$got_calls" "$want_calls"
+		printf '  got files  %s\n  want files %s\n' "$got_files" "$want_files"
+		status=1
+	fi
+done <<CASES
+deb-install|postinst configure|deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper enable $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper enable $u2;update-rc.d tvdetect defaults;status 0|init.d init.d/tvdetect rc.d sysconfig
+deb-upgrade-disabled|postinst configure 1.0.0|deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper update-state $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper update-state $u2;update-rc.d tvdetect defaults;status 0|init.d init.d/tvdetect rc.d sysconfig
+deb-remove|postrm remove|deb-systemd-helper mask $u1;deb-systemd-helper mask $u2;status 0|init.d init.d/tvdetect rc.d sysconfig
+deb-purge|postrm purge|deb-systemd-helper purge $u1;deb-systemd-helper unmask $u1;deb-systemd-helper purge $u2;deb-systemd-helper unmask $u2;update-rc.d tvdetect remove;status 0|
+deb-other-list-purge|postrm purge|deb-systemd-helper purge $u1;deb-systemd-helper unmask $u1;deb-systemd-helper purge $u2;deb-systemd-helper unmask $u2;update-rc.d tvdetect remove;status 0|sysconfig sysconfig/hwconf
+rpm-install|rpm-post 1|systemctl --no-reload enable $u1 $u2;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-upgrade|rpm-post 2|status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-erase-units|rpm-preun 0|systemctl --no-reload disable $u1 $u2;chkconfig --del tvdetect;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-erase|rpm-postun 0|status 0|rc.d sysconfig
+rpm-other-list-erase|rpm-postun 0|status 0|rc.d sysconfig sysconfig/hwconf
+CASES
+exit $status
