@@ -51,6 +51,10 @@ for arch in "${archs[@]}"; do
 	mkdir -p "$dir"
 	configure_build "$dir" "${flags[@]}" -DCMAKE_C_FLAGS="$cflags" \
 		-DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+	# Without libpci for the architecture the tool would still build, with
+	# numbers only.
+	! "$dir/tvcards/tvcards" --version | grep -q 'no PCI names' ||
+		die "the $arch tvcards was built without libpci"
 	rm -rf "$dir/cpack"
 	DEB_HOST_ARCH=$arch cpack -G "DEB;RPM" -B "$dir/cpack" --config "$dir/CPackConfig.cmake" \
 		>"$dir/cpack.log" 2>&1 || { cat "$dir/cpack.log"; die "cpack failed in $dir"; }

@@ -97,7 +97,7 @@ const char explain_help[] =
 	"  -h, --help      show this help\n";
 
 const char hwconf_help[] =
-	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force]\n"
+	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
 	"Write the hardware list that tvdetect reads, one block per PCI\n"
 	"function in bus order, read from the PCI bus through libpci. Its\n"
 	"first line is \"# written by tvcards hwconf\".\n"
@@ -108,6 +108,7 @@ const char hwconf_help[] =
 	"                     is replaced only when its first line is that\n"
 	"                     mark\n"
 	"  -f, --force        replace FILE whatever its first line\n"
+	"  -n, --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
 	"\n"
 	"Exit status: 0 written; 1 nothing written, FILE left as it was;\n"
@@ -336,6 +337,8 @@ int take_hwconf(int opt, const char *arg, void *ctx)
 		o->output = arg;
 	else if (opt == 'f')
 		o->force = true;
+	else if (opt == 'n')
+		pci_names_off();
 	else
 		return 1;
 	return 0;
@@ -347,6 +350,7 @@ int cmd_hwconf(int argc, char **argv)
 		{ "sysfs", required_argument, nullptr, 's' },
 		{ "output", required_argument, nullptr, 'o' },
 		{ "force", no_argument, nullptr, 'f' },
+		{ "numeric", no_argument, nullptr, 'n' },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -355,7 +359,7 @@ int cmd_hwconf(int argc, char **argv)
 	std::string err;
 	int st;
 
-	st = options(argc, argv, "s:o:fh", longopts, hwconf_help, take_hwconf,
+	st = options(argc, argv, "s:o:fnh", longopts, hwconf_help, take_hwconf,
 		     &o);
 	if (st >= 0)
 		return st;

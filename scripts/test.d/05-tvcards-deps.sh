@@ -3,5 +3,6 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs pkg-config libpci-dev pci.ids nlohmann-json3-dev man-db groff-base \
-	dpkg-dev file rpm lintian shellcheck systemd
+# pciutils: lspci, the independent reader the hwconf tests hold the tool to.
+need_pkgs pkg-config libpci-dev pci.ids pciutils nlohmann-json3-dev man-db \
+	groff-base dpkg-dev file rpm lintian shellcheck systemd

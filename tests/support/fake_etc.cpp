@@ -63,6 +63,11 @@ std::string make_temp_dir()
 	return buf.data();
 }
 
+void remove_tree(const std::string &path)
+{
+	run_shell("rm -rf " + shell_quote(path));
+}
+
 void write_file(const std::string &path, const std::string &bytes)
 {
 	mkdirs(parent_of(path));
@@ -164,6 +169,6 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 			r.script = read_file(script);
 		}
 	}
-	run_shell("rm -rf " + shell_quote(dir));
+	remove_tree(dir);
 	return r;
 }

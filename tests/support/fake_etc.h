@@ -24,6 +24,8 @@ struct RunResult {
 
 // A new empty directory under TMPDIR (or /tmp).
 std::string make_temp_dir();
+// Removes PATH and all below it.
+void remove_tree(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);

@@ -28,7 +28,7 @@ const Usage usages[] = {
 	  "" },
 	{ { "hwconf", "--help" },
 	  0,
-	  "Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force]",
+	  "Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]",
 	  "" },
 	{ {}, 2, "", "tvcards: missing command\nTry 'tvcards --help'.\n" },
 	{ { "frobnicate" },

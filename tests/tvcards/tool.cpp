@@ -1,14 +1,16 @@
 #include "tool.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_etc.h"
 
-ToolResult run_tool(const std::vector<std::string> &args,
-		    const std::string &input)
+ToolResult run_program(const std::vector<std::string> &args,
+		       const std::string &input, long file_size_limit)
 {
 	std::string dir = make_temp_dir();
 	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
@@ -17,7 +19,7 @@ ToolResult run_tool(const std::vector<std::string> &args,
 	int st;
 
 	write_file(in, input);
-	argv.push_back(const_cast<char *>(TVCARDS_BIN));
+	argv.reserve(args.size() + 1);
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);
@@ -34,11 +36,18 @@ ToolResult run_tool(const std::vector<std::string> &args,
 		dup2(fd0, 0);
 		dup2(fd1, 1);
 		dup2(fd2, 2);
-		execv(argv[0], argv.data());
+		if (file_size_limit >= 0) {
+			struct rlimit rl = { (rlim_t)file_size_limit,
+					     (rlim_t)file_size_limit };
+			// Ignored, the signal makes the write fail instead.
+			signal(SIGXFSZ, SIG_IGN);
+			setrlimit(RLIMIT_FSIZE, &rl);
+		}
+		execvp(argv[0], argv.data());
 		_exit(127);
 	}
 	if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st))
-		throw std::runtime_error("tvcards did not exit");
+		throw std::runtime_error(args[0] + " did not exit");
 	r.status = WEXITSTATUS(st);
 	r.out = read_file(out);
 	r.err = read_file(err);
@@ -47,4 +56,13 @@ ToolResult run_tool(const std::vector<std::string> &args,
 	unlink(err.c_str());
 	rmdir(dir.c_str());
 	return r;
+}
+
+ToolResult run_tool(const std::vector<std::string> &args,
+		    const std::string &input, long file_size_limit)
+{
+	std::vector<std::string> argv = { TVCARDS_BIN };
+
+	argv.insert(argv.end(), args.begin(), args.end());
+	return run_program(argv, input, file_size_limit);
 }

@@ -11,8 +11,16 @@ struct ToolResult {
 	int status = -1;
 };
 
+// Runs the program ARGS[0] (a path, or a name looked up in PATH) with the
+// rest of ARGS as its arguments, feeding INPUT on standard input. With a
+// FILE_SIZE_LIMIT of 0 or more, no file it writes may grow beyond that many
+// bytes (a write past it fails with EFBIG).
+ToolResult run_program(const std::vector<std::string> &args,
+		       const std::string &input = "",
+		       long file_size_limit = -1);
+
 // Runs tvcards with ARGS, feeding INPUT on standard input.
 ToolResult run_tool(const std::vector<std::string> &args,
-		    const std::string &input = "");
+		    const std::string &input = "", long file_size_limit = -1);
 
 #endif
