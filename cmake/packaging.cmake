@@ -30,8 +30,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(tvdetect_dist ${PROJECT_SOURCE_DIR}/dist)
 # Every file installed under /etc, for both packages: the .deb's conffiles,
-# the .rpm's %config(noreplace).
-set(tvdetect_conffiles /etc/init.d/tvdetect)
+# the .rpm's %config(noreplace); with the default card tables (data/).
+set(tvdetect_conffiles /etc/init.d/tvdetect ${tvcards_table_conffiles})
 string(REPLACE ";" "\n" tvdetect_conffiles_text "${tvdetect_conffiles}")
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/dist/conffiles
      CONTENT "${tvdetect_conffiles_text}\n")

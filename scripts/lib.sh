@@ -39,8 +39,15 @@ need_foreign_arch() {
 	apt_updated=
 }
 
-# Packages every build needs.
-base_pkgs=(g++ cmake make libgtest-dev util-linux)
+# Packages every build needs (pci.ids: the default card tables are made
+# from it).
+base_pkgs=(g++ cmake make libgtest-dev util-linux pci.ids)
+
+# The -m32 build, with the i386 libpci (multiarch) for the card table tool.
+i386_pkgs=(g++-multilib pkg-config libpci-dev:i386)
+i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
+	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=ON)
+i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.
 configure_build() {

@@ -16,17 +16,6 @@ struct Token {
 	bool quoted = false;
 };
 
-int hex_value(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 bool is_blank(char c)
 {
 	return c == ' ' || c == '\t' || c == '\r';

@@ -9,7 +9,9 @@
 #include "check.h"
 #include "explain.h"
 #include "hwconf.h"
+#include "import.h"
 #include "listing.h"
+#include "pciids.h"
 #include "pcinames.h"
 #include "table.h"
 
@@ -38,6 +40,8 @@ const char usage_text[] =
 	"  check TABLE...          report what tvdetect would meet in tables\n"
 	"  explain [--root DIR]    show what tvdetect would do and why\n"
 	"  hwconf [-o FILE]        write the hardware list from the PCI bus\n"
+	"  import -o DIR           write the three tables from the kernel's\n"
+	"                          alias list and pci.ids\n"
 	"\n"
 	"Options:\n"
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
@@ -114,6 +118,23 @@ const char hwconf_help[] =
 	"Exit status: 0 written; 1 nothing written, FILE left as it was;\n"
 	"2 bad usage; 3 FILE kept, it is another probe's list.\n";
 
+const char import_help[] =
+	"Usage: tvcards import [--modules-alias FILE] [--pci-ids FILE] -o DIR\n"
+	"       tvcards import [--modules-alias FILE] [--pci-ids FILE] "
+	"--listing\n"
+	"Write DIR/bttdata, DIR/cx88data and DIR/saa7134data from the PCI\n"
+	"aliases of bttv, cx8800 and saa7134 in a modules.alias list and the\n"
+	"boards that pci.ids lists under the chips they bind. Nothing is\n"
+	"written unless both files read without error.\n"
+	"\n"
+	"  -m, --modules-alias FILE  the alias list (default\n"
+	"                            /lib/modules/$(uname -r)/modules.alias)\n"
+	"  -p, --pci-ids FILE        the PCI ID database (default\n"
+	"                            /usr/share/misc/pci.ids)\n"
+	"  -o, --output DIR          the directory to write the tables to\n"
+	"  -l, --listing             print the three listings instead\n"
+	"  -h, --help                show this help\n";
+
 void say(const std::string &msg)
 {
 	fprintf(stderr, "tvcards: %s\n", msg.c_str());
@@ -145,8 +166,11 @@ int options(int argc, char **argv, const char *shortopts,
 			fputs(help, stdout);
 			return exit_ok;
 		}
-		which = optopt ? std::string("-") + (char)optopt
-			       : std::string(argv[optind - 1]);
+		// An unknown long option leaves optopt 0; one without its value
+		// is the last argument, and is named as it was given.
+		which = argv[optind - 1];
+		if (optopt && (opt != ':' || which.compare(0, 2, "--") != 0))
+			which = std::string("-") + (char)optopt;
 		if (opt == ':')
 			return bad_usage(which + " needs a value", argv[0]);
 		if (opt == '?' || take == nullptr ||
@@ -392,6 +416,93 @@ int cmd_hwconf(int argc, char **argv)
 	return exit_problem;
 }
 
+struct ImportOptions {
+	ImportSources src;
+	std::string output;
+	bool listing = false;
+};
+
+int take_import(int opt, const char *arg, void *ctx)
+{
+	ImportOptions *o = static_cast<ImportOptions *>(ctx);
+
+	if (opt == 'm')
+		o->src.modules_alias = arg;
+	else if (opt == 'p')
+		o->src.pci_ids = arg;
+	else if (opt == 'o')
+		o->output = arg;
+	else if (opt == 'l')
+		o->listing = true;
+	else
+		return 1;
+	return 0;
+}
+
+// The three tables go to temporary files first and are renamed only when
+// all are written, so that a failure leaves the old set whole.
+int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
+{
+	std::string temps[INFILE_NUM], paths[INFILE_NUM], err;
+	int f, ret = exit_ok;
+
+	for (f = 0; f < INFILE_NUM; f++) {
+		paths[f] = dir + "/" + family_tables[f];
+		if (!write_temp_file(paths[f], join_table(tables[f]), temps[f],
+				     err)) {
+			say(paths[f] + ": cannot write: " + err);
+			ret = exit_problem;
+			break;
+		}
+	}
+	for (f = 0; f < INFILE_NUM && ret == exit_ok; f++)
+		if (!rename_temp_file(temps[f], paths[f], err)) {
+			say(paths[f] + ": cannot write: " + err);
+			ret = exit_problem;
+		}
+	for (f = 0; f < INFILE_NUM; f++)
+		remove_temp_file(temps[f]);
+	return ret;
+}
+
+int cmd_import(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "modules-alias", required_argument, nullptr, 'm' },
+		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "output", required_argument, nullptr, 'o' },
+		{ "listing", no_argument, nullptr, 'l' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	CardTable tables[INFILE_NUM];
+	ImportOptions o;
+	ImportError err;
+	int st;
+
+	o.src.modules_alias = default_modules_alias();
+	o.src.pci_ids = default_pci_ids;
+	st = options(argc, argv, "m:p:o:lh", longopts, import_help, take_import,
+		     &o);
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("import takes no arguments", "import");
+	if (o.listing == !o.output.empty())
+		return bad_usage("import needs either -o DIR or --listing",
+				 "import");
+	if (!import_tables(o.src, tables, err)) {
+		say(import_error_text(err));
+		return exit_problem;
+	}
+	if (!o.listing)
+		return write_tables(o.output, tables);
+	for (int f = 0; f < INFILE_NUM; f++)
+		fputs(format_listing(tables[f], family_tables[f]).c_str(),
+		      stdout);
+	return exit_ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -407,7 +518,7 @@ int main(int argc, char **argv)
 	} commands[] = {
 		{ "build", cmd_build },	  { "dump", cmd_dump },
 		{ "check", cmd_check },	  { "explain", cmd_explain },
-		{ "hwconf", cmd_hwconf },
+		{ "hwconf", cmd_hwconf }, { "import", cmd_import },
 	};
 	int opt;
 

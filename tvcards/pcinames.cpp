@@ -3,6 +3,7 @@
 #ifdef TVCARDS_HAVE_LIBPCI
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 extern "C" {
 #include <pci/pci.h>
 }
@@ -76,6 +77,16 @@ bool pci_names_built_in()
 void pci_names_off()
 {
 	names_on = false;
+}
+
+void pci_names_use_file(const std::string &file)
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	// libpci frees the copy when it is done with it.
+	pci_set_name_list_path(access_names(), strdup(file.c_str()), 1);
+#else
+	(void)file;
+#endif
 }
 
 std::string pci_vendor_name(int32_t vendor)

@@ -9,6 +9,9 @@
 bool pci_names_built_in();
 // Numbers only from here on, as with lspci -n.
 void pci_names_off();
+// Names from FILE instead of libpci's default ID file; before the first
+// lookup.
+void pci_names_use_file(const std::string &file);
 
 std::string pci_vendor_name(int32_t vendor);
 std::string pci_device_name(int32_t vendor, int32_t device);

@@ -79,11 +79,11 @@ static std::string dir_of(const std::string &path)
 	return path.substr(0, slash);
 }
 
-bool replace_file(const std::string &path, const std::string &bytes,
-		  std::string &err)
+bool write_temp_file(const std::string &path, const std::string &bytes,
+		     std::string &tmp, std::string &err)
 {
-	std::string tmp = dir_of(path) + "/.tvcards.XXXXXX";
-	std::vector<char> name(tmp.begin(), tmp.end());
+	std::string pattern = dir_of(path) + "/.tvcards.XXXXXX";
+	std::vector<char> name(pattern.begin(), pattern.end());
 	size_t done = 0;
 	ssize_t n;
 	int fd;
@@ -113,16 +113,43 @@ bool replace_file(const std::string &path, const std::string &bytes,
 		err = strerror(errno);
 		goto fail;
 	}
-	fd = -1;
-	if (rename(name.data(), path.c_str()) != 0) {
-		err = strerror(errno);
-		goto fail;
-	}
+	tmp = name.data();
 	return true;
 fail:
 	if (fd >= 0)
 		close(fd);
 	unlink(name.data());
+	return false;
+}
+
+bool rename_temp_file(std::string &tmp, const std::string &path,
+		      std::string &err)
+{
+	if (rename(tmp.c_str(), path.c_str()) != 0) {
+		err = strerror(errno);
+		return false;
+	}
+	tmp.clear();
+	return true;
+}
+
+void remove_temp_file(std::string &tmp)
+{
+	if (!tmp.empty())
+		unlink(tmp.c_str());
+	tmp.clear();
+}
+
+bool replace_file(const std::string &path, const std::string &bytes,
+		  std::string &err)
+{
+	std::string tmp;
+
+	if (!write_temp_file(path, bytes, tmp, err))
+		return false;
+	if (rename_temp_file(tmp, path, err))
+		return true;
+	remove_temp_file(tmp);
 	return false;
 }
 
@@ -132,6 +159,17 @@ std::string hex_id(int32_t id)
 
 	snprintf(buf, sizeof(buf), "%04x", (unsigned)id);
 	return buf;
+}
+
+int hex_value(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
 }
 
 static std::string sub_id(int32_t id)

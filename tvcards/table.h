@@ -33,11 +33,23 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 bool replace_file(const std::string &path, const std::string &bytes,
 		  std::string &err);
 
+// The two halves of replace_file, for several files that are to change
+// together: write each beside its PATH into TMP, then rename them all.
+// rename_temp_file empties TMP once it is renamed; remove_temp_file
+// removes one that is left.
+bool write_temp_file(const std::string &path, const std::string &bytes,
+		     std::string &tmp, std::string &err);
+bool rename_temp_file(std::string &tmp, const std::string &path,
+		      std::string &err);
+void remove_temp_file(std::string &tmp);
+
 // The four identifiers as lspci -n shows them: "109e:036e 0070:13eb", with *
 // for a sub-identifier that is not given.
 std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,
 		     int32_t subdevice);
 std::string hex_id(int32_t id);
+// The value of one hexadecimal digit, or -1.
+int hex_value(char c);
 
 // Length of a fixed-width text field up to its first zero byte.
 std::string field_text(const char *field, size_t width);

@@ -3,16 +3,18 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs g++-multilib binutils
+need_foreign_arch i386
+need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}" binutils
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-# The host's libpci is x86_64 only; the card table tool then shows numbers.
-configure_build "$out/i386" -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
-	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=OFF
+PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/i386" "${i386_args[@]}"
 bin=$out/i386/tvdetect
 
 readelf -h "$bin" | grep -q 'Machine:.*80386' ||
 	die "$bin is not an i386 program"
+# The card table tool names cards through the i386 libpci.
+readelf -d "$out/i386/tvcards/tvcards" | grep -q 'NEEDED.*libpci\.so' ||
+	die "the i386 tvcards is built without libpci"
 
 # The test runner replaces /etc with a tmpfs holding only the case's files,
 # so the i386 loader finds libc without /etc/ld.so.cache. Check that first,

@@ -7,16 +7,21 @@ set -euo pipefail
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-need_pkgs g++-multilib
+need_foreign_arch i386
+need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 configure_build "$out/asan" -DTVDETECT_SANITIZE=address,undefined
-configure_build "$out/asan-i386" -DTVDETECT_SANITIZE=address,undefined \
-	-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_EXE_LINKER_FLAGS=-m32 \
-	-DTVCARDS_LIBPCI=OFF
+PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
+	-DTVDETECT_SANITIZE=address,undefined "${i386_args[@]}"
 
 # tvdetect exits with 1 after a good run, so a report must exit otherwise.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=99
 export LSAN_OPTIONS=exitcode=99
+# The runs in a private /etc have no ld.so.cache, and the i386 loader looks
+# only in the multiarch directories: the sanitizers' and the C++ runtimes
+# must be there, not only in /usr/lib32.
+need_foreign_arch i386
+need_pkgs libasan8:i386 libubsan1:i386 libstdc++6:i386
 for build in asan asan-i386; do
 	say "sanitizers: $build"
 	ctest --test-dir "$out/$build" --output-on-failure -j "$jobs"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -48,6 +49,25 @@ int run_shell(const std::string &cmd)
 	return WEXITSTATUS(st);
 }
 
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+	remove(path);
+	return 0;
+}
+
+// Every directory a test process made goes when that process exits, so
+// that a run leaves nothing in /tmp; forked children leave them alone.
+std::vector<std::string> made_dirs;
+pid_t made_by;
+
+void remove_made_dirs()
+{
+	if (getpid() != made_by)
+		return;
+	for (const std::string &dir : made_dirs)
+		nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 } // namespace
 
 std::string make_temp_dir()
@@ -60,6 +80,11 @@ std::string make_temp_dir()
 	if (mkdtemp(buf.data()) == nullptr)
 		throw std::runtime_error("mkdtemp: " +
 					 std::string(strerror(errno)));
+	if (made_dirs.empty()) {
+		made_by = getpid();
+		atexit(remove_made_dirs);
+	}
+	made_dirs.emplace_back(buf.data());
 	return buf.data();
 }
 

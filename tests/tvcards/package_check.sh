@@ -1,8 +1,9 @@
 #!/bin/sh
 # package_check.sh BUILD_DIR: builds the .deb and the .rpm from BUILD_DIR and
 # checks that each holds exactly the programs, their man pages, the boot
-# integration and the documentation, with the files under /etc as
-# configuration files, and the directories the boot writes into.
+# integration, the documentation and the default card tables, with the files
+# under /etc as configuration files, and the directories the boot writes
+# into.
 set -eu
 build=$1
 work=$(mktemp -d)
@@ -16,6 +17,9 @@ rpm=$(ls "$work"/*.rpm)
 # mode and path of every file
 cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
+-rw-r--r-- /etc/recovery/bttdata
+-rw-r--r-- /etc/recovery/cx88data
+-rw-r--r-- /etc/recovery/saa7134data
 -rwxr-xr-x /usr/bin/tvcards
 -rw-r--r-- /usr/lib/systemd/system/tvdetect-hwconf.service
 -rw-r--r-- /usr/lib/systemd/system/tvdetect.service
@@ -56,6 +60,12 @@ done
 for scriptlet in postinstall preuninstall postuninstall; do
 	rpm -qp --scripts "$rpm" 2>/dev/null | grep -q "^$scriptlet scriptlet" ||
 		{ echo "the rpm has no $scriptlet scriptlet"; status=1; }
+done
+# The tables in the packages are the build's.
+dpkg-deb -x "$deb" "$work/root"
+for t in bttdata cx88data saa7134data; do
+	cmp -s "$work/root/etc/recovery/$t" "$build/data/recovery/$t" ||
+		{ echo "the deb's /etc/recovery/$t is not the build's"; status=1; }
 done
 dpkg-deb -f "$deb" Package | grep -qx tvdetect ||
 	{ echo "the deb is not named tvdetect"; status=1; }

@@ -10,7 +10,8 @@
 #include "fake_etc.h"
 
 ToolResult run_program(const std::vector<std::string> &args,
-		       const std::string &input, long file_size_limit)
+		       const std::string &input, long file_size_limit,
+		       const std::string &cwd)
 {
 	std::string dir = make_temp_dir();
 	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
@@ -31,7 +32,8 @@ ToolResult run_program(const std::vector<std::string> &args,
 		int fd0 = open(in.c_str(), O_RDONLY);
 		int fd1 = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		int fd2 = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (fd0 < 0 || fd1 < 0 || fd2 < 0)
+		if (fd0 < 0 || fd1 < 0 || fd2 < 0 ||
+		    (!cwd.empty() && chdir(cwd.c_str()) != 0))
 			_exit(126);
 		dup2(fd0, 0);
 		dup2(fd1, 1);
@@ -65,4 +67,13 @@ ToolResult run_tool(const std::vector<std::string> &args,
 
 	argv.insert(argv.end(), args.begin(), args.end());
 	return run_program(argv, input, file_size_limit);
+}
+
+ToolResult run_tool_in(const std::string &cwd,
+		       const std::vector<std::string> &args)
+{
+	std::vector<std::string> argv = { TVCARDS_BIN };
+
+	argv.insert(argv.end(), args.begin(), args.end());
+	return run_program(argv, "", -1, cwd);
 }

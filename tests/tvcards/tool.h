@@ -14,13 +14,18 @@ struct ToolResult {
 // Runs the program ARGS[0] (a path, or a name looked up in PATH) with the
 // rest of ARGS as its arguments, feeding INPUT on standard input. With a
 // FILE_SIZE_LIMIT of 0 or more, no file it writes may grow beyond that many
-// bytes (a write past it fails with EFBIG).
+// bytes (a write past it fails with EFBIG). It runs in the directory CWD
+// when one is given.
 ToolResult run_program(const std::vector<std::string> &args,
-		       const std::string &input = "",
-		       long file_size_limit = -1);
+		       const std::string &input = "", long file_size_limit = -1,
+		       const std::string &cwd = "");
 
 // Runs tvcards with ARGS, feeding INPUT on standard input.
 ToolResult run_tool(const std::vector<std::string> &args,
 		    const std::string &input = "", long file_size_limit = -1);
+
+// Runs tvcards with ARGS in the directory CWD.
+ToolResult run_tool_in(const std::string &cwd,
+		       const std::vector<std::string> &args);
 
 #endif

@@ -1,0 +1,309 @@
+#include "import.h"
+
+#include <cstring>
+#include <set>
+#include <sys/utsname.h>
+#include <tuple>
+
+#include "pciids.h"
+#include "pcinames.h"
+
+const char *const family_modules[INFILE_NUM] = { "bttv", "cx8800", "saa7134" };
+const char *const family_tables[INFILE_NUM] = { "bttdata", "cx88data",
+						"saa7134data" };
+
+namespace
+{
+
+std::vector<std::string> words(const std::string &line)
+{
+	std::vector<std::string> w;
+	size_t pos = 0, end;
+
+	for (;;) {
+		pos = line.find_first_not_of(" \t\r", pos);
+		if (pos == std::string::npos)
+			return w;
+		end = line.find_first_of(" \t\r", pos);
+		if (end == std::string::npos)
+			end = line.size();
+		w.push_back(line.substr(pos, end - pos));
+		pos = end;
+	}
+}
+
+// One field of a PCI alias, "KEY" then WIDTH hexadecimal digits or "*".
+// STAR tells which it was.
+bool alias_field(const std::string &p, size_t &pos, const char *key,
+		 size_t width, int32_t &value, bool &star, std::string &err)
+{
+	size_t klen = strlen(key), i;
+	uint32_t v = 0;
+
+	if (pos >= p.size()) {
+		err = std::string("malformed PCI alias, it ends before '") +
+		      key + "'";
+		return false;
+	}
+	if (p.compare(pos, klen, key) != 0) {
+		err = std::string("malformed PCI alias, expected '") + key +
+		      "' at '" + p.substr(pos) + "'";
+		return false;
+	}
+	pos += klen;
+	star = pos < p.size() && p[pos] == '*';
+	if (star) {
+		pos++;
+		value = 0;
+		return true;
+	}
+	for (i = 0; i < width; i++) {
+		if (pos + i >= p.size() || hex_value(p[pos + i]) < 0)
+			break;
+		v = v * 16 + (uint32_t)hex_value(p[pos + i]);
+	}
+	if (i != width) {
+		bool wild = p.find('*', pos) < pos + width;
+		err = std::string(wild ? "wildcard inside" : "malformed") +
+		      " field '" + key + "' of the PCI alias";
+		return false;
+	}
+	pos += width;
+	if (width == 8 && v > 0xffff) {
+		err = std::string("field '") + key + "' of the PCI alias is " +
+		      "not a 16-bit identifier";
+		return false;
+	}
+	value = (int32_t)v;
+	return true;
+}
+
+bool parse_pci_alias(const std::string &p, Alias &a, std::string &err)
+{
+	size_t pos = 4; // past "pci:"
+	bool star;
+	int32_t cls;
+
+	if (!alias_field(p, pos, "v", 8, a.vendor, star, err))
+		return false;
+	if (star) {
+		err = "wildcard vendor in the PCI alias";
+		return false;
+	}
+	if (!alias_field(p, pos, "d", 8, a.device, star, err))
+		return false;
+	if (star) {
+		err = "wildcard device in the PCI alias";
+		return false;
+	}
+	if (a.vendor == 0 || a.device == 0) {
+		err = "vendor or device 0 in the PCI alias";
+		return false;
+	}
+	if (!alias_field(p, pos, "sv", 8, a.subvendor, star, err) ||
+	    !alias_field(p, pos, "sd", 8, a.subdevice, star, err))
+		return false;
+	for (const char *key : { "bc", "sc", "i" }) {
+		if (!alias_field(p, pos, key, 2, cls, star, err))
+			return false;
+		if (!star) {
+			err = "the PCI alias names a class, which a card "
+			      "record cannot express";
+			return false;
+		}
+	}
+	if (pos != p.size()) {
+		err = "malformed PCI alias, unexpected '" + p.substr(pos) + "'";
+		return false;
+	}
+	return true;
+}
+
+using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+
+// Cuts TEXT to fit WIDTH bytes with a zero after it, never inside a UTF-8
+// sequence.
+std::string fit(const std::string &text, size_t width)
+{
+	size_t n = text.size();
+
+	if (n < width)
+		return text;
+	n = width - 1;
+	while (n > 0 && ((unsigned char)text[n] & 0xc0) == 0x80)
+		n--;
+	while (n > 0 && text[n - 1] == ' ')
+		n--;
+	return text.substr(0, n);
+}
+
+std::string joined(const std::string &a, const std::string &b)
+{
+	if (a.empty() || b.empty())
+		return a + b;
+	return a + " " + b;
+}
+
+std::string card_name(const Key &k)
+{
+	int32_t v = std::get<0>(k), d = std::get<1>(k);
+	int32_t sv = std::get<2>(k), sd = std::get<3>(k);
+	std::string chip = pci_device_name(v, d);
+	std::string board;
+
+	if (sv == 0 && sd == 0)
+		return chip;
+	if (sv != 0 && sd != 0)
+		board = pci_subsystem_name(v, d, sv, sd);
+	return joined(sv != 0 ? pci_vendor_name(sv) : "",
+		      board.empty() ? chip : board);
+}
+
+TVSETFILEINFO make_record(const Key &k, int family)
+{
+	TVSETFILEINFO rec;
+	std::string name = fit(card_name(k), sizeof(rec.cardname));
+
+	memset(&rec, 0, sizeof(rec));
+	std::tie(rec.vendor, rec.device, rec.subvendor, rec.subdevice) = k;
+	name.copy(rec.cardname, name.size());
+	strncpy(rec.drivername, family_modules[family],
+		sizeof(rec.drivername) - 1);
+	return rec;
+}
+
+std::string info_text(const ImportSources &src, const PciIds &ids)
+{
+	TVSETFILEHEAD head;
+	std::string tail = ", pci.ids";
+	std::string path = src.modules_alias;
+	size_t room;
+
+	if (!ids.version.empty())
+		tail += " " + ids.version;
+	tail = fit(tail, sizeof(head.info));
+	room = sizeof(head.info) - 1 - tail.size();
+	if (path.size() > room)
+		path = room > 3 ? "..." + path.substr(path.size() - room + 3)
+				: "";
+	return path + tail;
+}
+
+bool read_input(const std::string &path, std::string &text, ImportError &err)
+{
+	std::string why;
+
+	if (read_whole_file(path, text, why))
+		return true;
+	err.file = path;
+	err.line = 0;
+	err.message = why;
+	return false;
+}
+
+} // namespace
+
+std::string import_error_text(const ImportError &err)
+{
+	if (err.line == 0)
+		return err.file + ": " + err.message;
+	return err.file + ":" + std::to_string(err.line) + ": " + err.message;
+}
+
+bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
+		   ImportError &err)
+{
+	size_t start = 0;
+	int lineno = 0;
+
+	aliases.clear();
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::vector<std::string> w =
+			words(text.substr(start, end - start));
+		start = end + 1;
+		lineno++;
+
+		if (w.empty() || w[0][0] == '#')
+			continue;
+		err.line = lineno;
+		if (w.size() != 3 || w[0] != "alias") {
+			err.message = "malformed line, expected 'alias "
+				      "PATTERN MODULE'";
+			return false;
+		}
+		Alias a = {};
+		a.family = -1;
+		for (int f = 0; f < INFILE_NUM; f++)
+			if (w[2] == family_modules[f])
+				a.family = f;
+		if (a.family < 0 || w[1].compare(0, 4, "pci:") != 0)
+			continue;
+		if (!parse_pci_alias(w[1], a, err.message))
+			return false;
+		aliases.push_back(a);
+	}
+	err = ImportError();
+	return true;
+}
+
+bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
+		   ImportError &err)
+{
+	std::string alias_text, ids_text;
+	std::vector<Alias> aliases;
+	std::set<Key> keys[INFILE_NUM];
+	PciIds ids;
+
+	if (!read_input(src.modules_alias, alias_text, err))
+		return false;
+	if (!parse_aliases(alias_text, aliases, err)) {
+		err.file = src.modules_alias;
+		return false;
+	}
+	if (!read_input(src.pci_ids, ids_text, err))
+		return false;
+	if (!read_pci_ids(ids_text, ids, err.line, err.message)) {
+		err.file = src.pci_ids;
+		return false;
+	}
+	if (aliases.empty()) {
+		err.file = src.modules_alias;
+		err.line = 0;
+		err.message = "no PCI alias of bttv, cx8800 or saa7134";
+		return false;
+	}
+	pci_names_use_file(src.pci_ids);
+
+	for (const Alias &a : aliases) {
+		keys[a.family].insert(
+			{ a.vendor, a.device, a.subvendor, a.subdevice });
+		auto listed = ids.boards.find({ a.vendor, a.device });
+		if (listed == ids.boards.end())
+			continue;
+		for (const PciPair &b : listed->second)
+			keys[a.family].insert(
+				{ a.vendor, a.device, b.first, b.second });
+	}
+	const std::string info = info_text(src, ids);
+	for (int f = 0; f < INFILE_NUM; f++) {
+		CardTable &t = tables[f];
+		t = empty_table();
+		info.copy(t.head.info, info.size());
+		for (const Key &k : keys[f])
+			t.records.push_back(make_record(k, f));
+		t.head.infonum = (int32_t)t.records.size();
+	}
+	return true;
+}
+
+std::string default_modules_alias()
+{
+	struct utsname u;
+
+	if (uname(&u) != 0)
+		return "/lib/modules/modules.alias";
+	return std::string("/lib/modules/") + u.release + "/modules.alias";
+}

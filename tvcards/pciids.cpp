@@ -1,0 +1,105 @@
+#include "pciids.h"
+
+#include "table.h"
+
+const char default_pci_ids[] = "/usr/share/misc/pci.ids";
+
+namespace
+{
+
+// Four hexadecimal digits and at least one blank; POS moves past them.
+bool read_id(const std::string &s, size_t &pos, int32_t &id)
+{
+	int32_t v = 0;
+	size_t i;
+
+	for (i = 0; i < 4; i++) {
+		if (pos + i >= s.size())
+			return false;
+		int d = hex_value(s[pos + i]);
+		if (d < 0)
+			return false;
+		v = v * 16 + d;
+	}
+	pos += 4;
+	if (pos >= s.size() || (s[pos] != ' ' && s[pos] != '\t'))
+		return false;
+	while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t'))
+		pos++;
+	id = v;
+	return true;
+}
+
+// The text after "#\tVersion:", or nothing when S is another line.
+std::string version_of(const std::string &s)
+{
+	static const char key[] = "Version:";
+	size_t pos = s.find_first_not_of(" \t", 1);
+
+	if (pos == std::string::npos ||
+	    s.compare(pos, sizeof(key) - 1, key) != 0)
+		return "";
+	pos = s.find_first_not_of(" \t", pos + sizeof(key) - 1);
+	if (pos == std::string::npos)
+		return "";
+	return s.substr(pos, s.find_last_not_of(" \t") + 1 - pos);
+}
+
+} // namespace
+
+bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
+		  std::string &err)
+{
+	int32_t vendor = -1, device = -1, sv, sd;
+	size_t start = 0, pos;
+
+	ids = PciIds();
+	line = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string s = text.substr(start, end - start);
+		start = end + 1;
+		line++;
+
+		if (!s.empty() && s.back() == '\r')
+			s.pop_back();
+		if (s.empty())
+			continue;
+		if (s[0] == '#' && ids.version.empty()) {
+			ids.version = version_of(s);
+			continue;
+		}
+		if (s[0] == '#' ||
+		    s.find_first_not_of(" \t") == std::string::npos)
+			continue;
+		// The device classes follow the devices; no board is listed
+		// there.
+		if (s.compare(0, 2, "C ") == 0)
+			break;
+		pos = s.find_first_not_of('\t');
+		if (pos == 0 && read_id(s, pos, vendor)) {
+			device = -1;
+			continue;
+		}
+		if (pos == 1 && vendor >= 0 && read_id(s, pos, device))
+			continue;
+		if (pos == 2 && device >= 0 && read_id(s, pos, sv) &&
+		    read_id(s, pos, sd)) {
+			ids.boards[{ vendor, device }].push_back({ sv, sd });
+			continue;
+		}
+		if (pos > 2)
+			err = "too deeply indented";
+		else if (pos == 2 && device < 0)
+			err = "subsystem outside a device";
+		else if (pos == 1 && vendor < 0)
+			err = "device outside a vendor";
+		else
+			err = "malformed line";
+		return false;
+	}
+	line = 0;
+	return true;
+}
