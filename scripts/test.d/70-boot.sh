@@ -113,7 +113,7 @@ for c in "${cases[@]}"; do
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
 	if [ "$status" = 0 ] && bash "$boot/check.sh" "$log" "$init" "$driver"; then
-		tr -d '\r' <"$log" | grep -o 'BOOTCHECK .*' | grep -v '^BOOTCHECK hwconf|' || true
+		tr -d '\r' <"$log" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK hwconf|' || true
 		rm -rf "${dir:?}/$name"
 		continue
 	fi

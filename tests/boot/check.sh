@@ -16,7 +16,7 @@ bad=0
 fail() { echo "  $*"; bad=1; }
 field() { printf '%s\n' "$report" | sed -n "s/^$1: //p" | head -n 1; }
 
-if ! printf '%s\n' "$report" | grep -qx 'done'; then
+if ! printf '%s\n' "$report" | grep -aqx 'done'; then
 	echo "  no complete boot report on the serial console"
 	exit 1
 fi
