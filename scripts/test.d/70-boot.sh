@@ -1,0 +1,127 @@
+# The package on the real target: fresh bookworm i386 systems with the i386
+# .deb installed by dpkg, each booted under QEMU with its own kernel and
+# initramfs and checked from inside by a report on the serial console
+# (tests/boot). The boots:
+#   a  systemd, a record for QEMU's e1000 added to saa7134data: the hardware
+#      list is written from the bus, tv.sh loads saa7134
+#   b  systemd, the tables as shipped: no tv.sh, no TV driver
+#   c  as a, booted with sysvinit through the init script
+# The root file systems are cached in out/boot/cache, keyed by the script
+# that makes them; the serial logs stay in out/boot/<boot>.serial.log.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+	[ -z "${CI:-}" ] || die "the boot test must run as root in CI"
+	say "boot test skipped: it needs root (mmdebstrap, chroot)"
+	exit 0
+fi
+need_pkgs mmdebstrap arch-test debian-archive-keyring qemu-system-x86 e2fsprogs \
+	util-linux coreutils
+out=${TVDETECT_OUT:-$top/out}
+dir=$out/boot
+cache=$dir/cache
+mkdir -p "$cache"
+boot=$top/tests/boot
+
+# The host's own tool makes the stand-in table.
+configure_build "$out/native"
+tvcards=$out/native/tvcards/tvcards
+
+if [ -n "${TVDETECT_BOOT_DEB:-}" ]; then
+	deb=$TVDETECT_BOOT_DEB
+else
+	bash "$top/scripts/packages.sh" i386 >"$dir/packages.log" 2>&1 ||
+		{ cat "$dir/packages.log"; die "scripts/packages.sh i386 failed"; }
+	deb=$(grep '/tvdetect_[^/]*_i386\.deb$' "$dir/packages.log" | tail -n 1)
+	[ -n "$deb" ] || { cat "$dir/packages.log"; die "scripts/packages.sh i386 made no .deb"; }
+fi
+[ -f "$deb" ] || die "no package $deb"
+say "package: ${deb##*/}"
+
+pids=()
+work=$(mktemp -d)
+# A boot still running when the stage stops is stopped with it: its
+# timeout passes the signal on to QEMU.
+cleanup() {
+	local p
+	for p in "${pids[@]}"; do
+		pkill -TERM -P "${p%%:*}" 2>/dev/null || true
+		kill "${p%%:*}" 2>/dev/null || true
+	done
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Both roots at once when both are missing; a change of the script makes
+# them anew.
+key=$(sha256sum "$boot/mkroot.sh" | cut -c1-16)
+for init in systemd sysvinit; do
+	tarball=$cache/root-$init-$key.tar
+	[ -f "$tarball" ] && continue
+	find "$cache" -name "root-$init-*" ! -name "root-$init-$key.tar" -delete
+	say "making the $init root file system (mmdebstrap)"
+	bash "$boot/mkroot.sh" "$init" "$tarball" >"$dir/mkroot-$init.log" 2>&1 &
+	pids+=("$!:$init")
+done
+t0=$(date +%s)
+for p in "${pids[@]}"; do
+	wait "${p%%:*}" || { cat "$dir/mkroot-${p#*:}.log"; die "mmdebstrap of the ${p#*:} root failed"; }
+done
+[ ${#pids[@]} -eq 0 ] || say "root file systems made in $(($(date +%s) - t0)) s"
+
+# The tables as shipped, and saa7134data with the stand-in record added.
+dpkg-deb -x "$deb" "$work/pkg"
+shipped=$work/pkg/etc/recovery/saa7134data
+[ -f "$shipped" ] || die "the package has no /etc/recovery/saa7134data"
+{
+	"$tvcards" dump "$shipped"
+	echo '8086:100e * "QEMU e1000, standing in for a card"'
+} >"$work/standin.list"
+"$tvcards" build "$work/standin.list" -o "$work/saa7134data" >/dev/null ||
+	die "cannot build the stand-in table"
+
+# name init table driver-expected
+cases=(
+	"a systemd $work/saa7134data saa7134"
+	"b systemd - none"
+	"c sysvinit $work/saa7134data saa7134"
+)
+pids=()
+for c in "${cases[@]}"; do
+	read -r name init table _ <<<"$c"
+	[ "$table" = - ] && table=
+	mkdir -p "$dir/$name"
+	bash "$boot/mkimage.sh" "$cache/root-$init-$key.tar" "$deb" "$table" "$dir/$name" ||
+		die "cannot make the image of boot $name"
+	(
+		start=$(date +%s)
+		bash "$boot/boot.sh" "$dir/$name" "$dir/$name.serial.log" && status=0 || status=$?
+		echo "$(($(date +%s) - start))" >"$dir/$name/seconds"
+		exit "$status"
+	) &
+	pids+=("$!")
+done
+
+failed=0
+i=0
+for c in "${cases[@]}"; do
+	read -r name init _ driver <<<"$c"
+	log=$dir/$name.serial.log
+	status=0
+	wait "${pids[$i]}" || status=1
+	i=$((i + 1))
+	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
+	if [ "$status" = 0 ] && bash "$boot/check.sh" "$log" "$init" "$driver"; then
+		tr -d '\r' <"$log" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK hwconf|' || true
+		rm -rf "${dir:?}/$name"
+		continue
+	fi
+	rm -f "$dir/$name/root.img"
+	echo "boot $name failed; serial log: $log"
+	tail -n 40 "$log" 2>/dev/null || true
+	failed=1
+done
+pids=()
+[ "$failed" = 0 ] || die "the boot test failed (serial logs in $dir)"
+say "the package works at boot"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# check.sh LOG INIT DRIVER: reads the boot report in the serial log LOG of a
+# system booted with INIT (systemd or sysvinit) and checks it: the hardware
+# list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the
+# start script for DRIVER and DRIVER alone of the TV drivers loaded, or, for
+# DRIVER "none", no start script and no TV driver; and that no unit of the
+# package failed. Prints each problem and exits 1 if there is one.
+set -euo pipefail
+
+log=$1
+init=$2
+driver=$3
+
+report=$(tr -d '\r' <"$log" | sed -n 's/^.*BOOTCHECK //p')
+bad=0
+fail() { echo "  $*"; bad=1; }
+field() { printf '%s\n' "$report" | sed -n "s/^$1: //p" | head -n 1; }
+
+if ! printf '%s\n' "$report" | grep -aqx 'done'; then
+	echo "  no complete boot report on the serial console"
+	exit 1
+fi
+
+printf '%s\n' "$report" | sed -n 's/^hwconf| //p' |
+	awk '/^vendorId: 8086$/ { v = NR } /^deviceId: 100e$/ && v == NR - 1 { found = 1 }
+		END { exit !found }' ||
+	fail "the hardware list does not hold the e1000 (8086:100e): $(field hwconf)"
+
+script=$(field tv.sh)
+modules=$(field tv-modules | sed 's/^ *//')
+if [ "$driver" = none ]; then
+	[ "$script" = missing ] || fail "tv.sh was written: $script"
+	[ -z "$modules" ] || fail "TV drivers loaded: $modules"
+else
+	want=$(printf '\nmodprobe %s\n' "$driver" | od -An -tx1 -v | tr -d ' \n')
+	[ "$script" = "$want" ] ||
+		fail "tv.sh is $script, not \"\\nmodprobe $driver\\n\" ($want)"
+	[ "$modules" = "$driver" ] ||
+		fail "TV drivers loaded: '${modules}', not $driver"
+fi
+
+case $init in
+systemd)
+	[ "$(field init)" = systemd ] || fail "booted with $(field init), not systemd"
+	failed=" $(field failed-units | sed 's/^ *//') "
+	for unit in tvdetect-hwconf.service tvdetect.service; do
+		line=$(field "unit $unit")
+		if [ -z "$line" ]; then
+			fail "$unit is not in the package"
+			continue
+		fi
+		case "$failed" in *" $unit "*) failed=${failed/ $unit / } ;; esac
+		case $line in
+		*"ExecMainStartTimestampMonotonic=0 "* | *"ExecMainStartTimestampMonotonic= "*)
+			fail "$unit did not run: $line" ;;
+		*"is-failed=failed"* | *"Result=success"*) ;;
+		*) fail "$unit did not succeed: $line" ;;
+		esac
+		case $line in *"is-failed=failed"*) fail "$unit failed: $line" ;; esac
+	done
+	[ -z "${failed// /}" ] || echo "  other failed units:$failed"
+	;;
+sysvinit)
+	[ "$(field init)" = init ] || fail "booted with $(field init), not sysvinit"
+	case $(field init-script) in
+	*tvdetect*) ;;
+	*) fail "the init script is not in the boot: $(field init-script)" ;;
+	esac
+	[ "$(field init-script-start)" = 0 ] ||
+		fail "/etc/init.d/tvdetect start exits with $(field init-script-start)"
+	;;
+esac
+exit "$bad"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# mkimage.sh ROOT.tar DEB SAA7134DATA DIR: the test system of one boot in
+# DIR: the root file system with the package installed by dpkg and the boot
+# report added, as an ext4 image (DIR/root.img), and its kernel and
+# initramfs (DIR/vmlinuz, DIR/initrd.img). SAA7134DATA, unless empty,
+# replaces the package's table of that family.
+set -euo pipefail
+
+roottar=$1
+deb=$2
+table=$3
+dir=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+root=$dir/root
+rm -rf "$root" "$dir/root.img"
+mkdir -p "$root"
+tar -xpf "$roottar" -C "$root"
+
+# Installed as on a running system: maintainer scripts run inside, with
+# /proc, but nothing may start there. The host's /sys stays outside, so
+# that nothing in the image is taken from the host's devices.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+cp "$deb" "$root/tmp/"
+unshare --mount --propagation private sh -c '
+	mount -t proc proc "$1/proc" &&
+	chroot "$1" dpkg -i "/tmp/$2"' _ "$root" "${deb##*/}" >"$dir/dpkg.log" 2>&1 ||
+	{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: dpkg -i ${deb##*/} failed" >&2; exit 1; }
+rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/${deb##*/}"
+
+if [ -n "$table" ]; then
+	cp "$table" "$root/etc/recovery/saa7134data"
+fi
+
+install -m 755 "$here/bootcheck" "$root/usr/local/sbin/bootcheck"
+if [ -e "$root/lib/systemd/system/multi-user.target" ] && [ -e "$root/sbin/init" ] &&
+	[ "$(readlink -f "$root/sbin/init")" = "$(readlink -f "$root/lib/systemd/systemd")" ]; then
+	install -m 644 "$here/bootcheck.service" "$root/etc/systemd/system/bootcheck.service"
+	mkdir -p "$root/etc/systemd/system/multi-user.target.wants"
+	ln -sf ../bootcheck.service "$root/etc/systemd/system/multi-user.target.wants/bootcheck.service"
+	# No login prompt in the middle of the report.
+	ln -sf /dev/null "$root/etc/systemd/system/serial-getty@ttyS0.service"
+else
+	install -m 755 "$here/bootcheck.init" "$root/etc/init.d/bootcheck"
+	chroot "$root" update-rc.d bootcheck defaults >>"$dir/dpkg.log" 2>&1 ||
+		{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: update-rc.d bootcheck failed" >&2; exit 1; }
+fi
+
+cp "$root/boot/"vmlinuz-* "$dir/vmlinuz"
+cp "$root/boot/"initrd.img-* "$dir/initrd.img"
+# Room for what the boot writes.
+size=$(($(du -sm "$root" | cut -f1) + 256))
+mkfs.ext4 -q -F -L root -d "$root" "$dir/root.img" "${size}M" >/dev/null
+rm -rf "$root"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# mkroot.sh INIT TARBALL: a minimal bookworm i386 system booted by INIT
+# (systemd or sysvinit), with its kernel and initramfs, as a tarball made by
+# mmdebstrap from this machine's apt sources.
+set -euo pipefail
+
+init=$1
+tarball=$2
+case $init in
+systemd) initpkg=systemd-sysv ;;
+sysvinit) initpkg=sysvinit-core ;;
+*) echo "mkroot.sh: unknown init: $init" >&2; exit 2 ;;
+esac
+# What the package needs besides the C and C++ libraries, so that it can be
+# installed with dpkg alone.
+pkgs=$initpkg,kmod,udev,linux-image-686,initramfs-tools,libpci3,pci.ids
+
+sources=
+for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+	[ -s "$f" ] && grep -q 'bookworm' "$f" && grep -q '/debian' "$f" && { sources=$f; break; }
+done
+[ -n "$sources" ] || { echo "mkroot.sh: no Debian apt sources on this machine" >&2; exit 1; }
+
+tmp=${tarball%.tar}.part.tar
+rm -f "$tmp"
+mmdebstrap --quiet --arch=i386 --variant=apt --include="$pkgs" \
+	--aptopt='APT::Install-Recommends "false"' \
+	--dpkgopt='path-exclude=/usr/share/doc/*' \
+	--dpkgopt='path-exclude=/usr/share/man/*' \
+	--dpkgopt='path-exclude=/usr/share/locale/*' \
+	--customize-hook='echo tvdetect-boot >"$1/etc/hostname"' \
+	--customize-hook='printf "/dev/vda / ext4 rw 0 0\n" >"$1/etc/fstab"' \
+	bookworm "$tmp" "$sources"
+mv "$tmp" "$tarball"
