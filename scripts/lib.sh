@@ -43,8 +43,9 @@ need_foreign_arch() {
 # from it).
 base_pkgs=(g++ cmake make libgtest-dev util-linux pci.ids)
 
-# The -m32 build, with the i386 libpci (multiarch) for the card table tool.
-i386_pkgs=(g++-multilib pkg-config libpci-dev:i386)
+# The -m32 build, with the i386 libpci (multiarch) for the card table tool,
+# and the C++ runtime where the i386 loader finds it without ld.so.cache.
+i386_pkgs=(g++-multilib pkg-config libpci-dev:i386 libstdc++6:i386)
 i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=ON)
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig

@@ -2,9 +2,8 @@
 # packages.sh [amd64|i386]...: builds the .deb and the .rpm for each named
 # architecture (both when none is named) into $TVDETECT_OUT/packages and
 # prints the paths of the packages it wrote. The i386 packages are built with
-# -m32 against Debian's multiarch i386 libraries (libpci-dev:i386,
-# libstdc++6:i386), which is also where dpkg-shlibdeps finds their
-# dependencies.
+# -m32 against Debian's multiarch i386 libraries (i386_pkgs in lib.sh), which
+# is also where dpkg-shlibdeps finds their dependencies.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -17,12 +16,12 @@ for arch in "${archs[@]}"; do
 	esac
 done
 
-need_pkgs "${base_pkgs[@]}" pkg-config libpci-dev pci.ids nlohmann-json3-dev \
+need_pkgs "${base_pkgs[@]}" pkg-config libpci-dev nlohmann-json3-dev \
 	dpkg-dev file rpm
 for arch in "${archs[@]}"; do
 	if [ "$arch" = i386 ]; then
 		need_foreign_arch i386
-		need_pkgs g++-multilib libpci-dev:i386 libstdc++6:i386
+		need_pkgs "${i386_pkgs[@]}"
 	fi
 done
 
@@ -41,7 +40,7 @@ for arch in "${archs[@]}"; do
 	ldflags=$(flags_for LDFLAGS)
 	if [ "$arch" = i386 ]; then
 		cflags+=" -m32" cxxflags+=" -m32" ldflags+=" -m32"
-		export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
+		export PKG_CONFIG_LIBDIR=$i386_pkg_config
 	else
 		unset PKG_CONFIG_LIBDIR
 	fi

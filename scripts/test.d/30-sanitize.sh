@@ -18,10 +18,9 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=99
 export LSAN_OPTIONS=exitcode=99
 # The runs in a private /etc have no ld.so.cache, and the i386 loader looks
-# only in the multiarch directories: the sanitizers' and the C++ runtimes
-# must be there, not only in /usr/lib32.
-need_foreign_arch i386
-need_pkgs libasan8:i386 libubsan1:i386 libstdc++6:i386
+# only in the multiarch directories: the sanitizer runtimes must be there,
+# not only in /usr/lib32.
+need_pkgs libasan8:i386 libubsan1:i386
 for build in asan asan-i386; do
 	say "sanitizers: $build"
 	ctest --test-dir "$out/$build" --output-on-failure -j "$jobs"
