@@ -1,0 +1,32 @@
+// What every tvcards command shares: exit statuses, messages and option
+// parsing.
+#ifndef TVCARDS_CLI_H
+#define TVCARDS_CLI_H
+
+#include <getopt.h>
+#include <string>
+
+const int exit_ok = 0;
+const int exit_problem = 1;
+const int exit_usage = 2;
+// hwconf -o: the file belongs to another probe and was left as it is.
+const int exit_kept = 3;
+
+// "tvcards: MSG" on standard error.
+void say(const std::string &msg);
+// Says MSG and how to get help for COMMAND (null: the tool); returns
+// exit_usage.
+int bad_usage(const std::string &msg, const char *command);
+
+// Parses a command's options; returns -1 to go on, else an exit status.
+// TAKE gets every option but -h, which prints HELP; it returns non-zero
+// for an option the command does not know.
+int options(int argc, char **argv, const char *shortopts,
+	    const struct option *longopts, const char *help,
+	    int (*take)(int opt, const char *arg, void *ctx), void *ctx);
+
+extern const struct option help_only[];
+// Takes -o into the std::string at CTX.
+int take_output(int opt, const char *arg, void *ctx);
+
+#endif

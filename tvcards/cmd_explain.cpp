@@ -1,0 +1,73 @@
+// tvcards explain: what tvdetect would do on a system, and why.
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "commands.h"
+#include "explain.h"
+#include "pcinames.h"
+
+namespace
+{
+
+const char explain_help[] =
+	"Usage: tvcards explain [--root DIR] [--json] [-n]\n"
+	"Run tvdetect's detection on the files under DIR without writing\n"
+	"anything, and show the hardware entries read, the groups dropped,\n"
+	"for every family its table and which records match which entries,\n"
+	"the family picked and the start script it would write.\n"
+	"Exit status 0 when a family would be picked, 1 when none would.\n"
+	"\n"
+	"  -r, --root DIR  look under DIR instead of / (DIR/etc/...)\n"
+	"  -j, --json      print JSON\n"
+	"  -n, --numeric   show numbers only, no PCI names\n"
+	"  -h, --help      show this help\n";
+
+struct ExplainOptions {
+	std::string root = "/";
+	bool json = false;
+};
+
+int take_explain(int opt, const char *arg, void *ctx)
+{
+	ExplainOptions *o = static_cast<ExplainOptions *>(ctx);
+
+	if (opt == 'r')
+		o->root = arg;
+	else if (opt == 'j')
+		o->json = true;
+	else if (opt == 'n')
+		pci_names_off();
+	else
+		return 1;
+	return 0;
+}
+
+} // namespace
+
+int cmd_explain(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "root", required_argument, nullptr, 'r' },
+		{ "json", no_argument, nullptr, 'j' },
+		{ "numeric", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	ExplainOptions o;
+	int st;
+
+	st = options(argc, argv, "r:jnh", longopts, explain_help, take_explain,
+		     &o);
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("explain takes no arguments", "explain");
+	if (o.root.empty())
+		return bad_usage("--root needs a directory", "explain");
+
+	Explanation e = explain(o.root);
+	std::string out = o.json ? explain_json(e) : explain_text(e);
+	fputs(out.c_str(), stdout);
+	return e.picked >= 0 ? exit_ok : exit_problem;
+}

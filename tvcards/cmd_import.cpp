@@ -1,0 +1,123 @@
+// tvcards import: the three card tables from the kernel's alias list and
+// pci.ids.
+#include <cstdio>
+#include <string>
+
+#include "checktv.h"
+#include "cli.h"
+#include "commands.h"
+#include "import.h"
+#include "listing.h"
+#include "pciids.h"
+#include "table.h"
+
+namespace
+{
+
+const char import_help[] =
+	"Usage: tvcards import [--modules-alias FILE] [--pci-ids FILE] -o DIR\n"
+	"       tvcards import [--modules-alias FILE] [--pci-ids FILE] "
+	"--listing\n"
+	"Write DIR/bttdata, DIR/cx88data and DIR/saa7134data from the PCI\n"
+	"aliases of bttv, cx8800 and saa7134 in a modules.alias list and the\n"
+	"boards that pci.ids lists under the chips they bind. Nothing is\n"
+	"written unless both files read without error.\n"
+	"\n"
+	"  -m, --modules-alias FILE  the alias list (default\n"
+	"                            /lib/modules/$(uname -r)/modules.alias)\n"
+	"  -p, --pci-ids FILE        the PCI ID database (default\n"
+	"                            /usr/share/misc/pci.ids)\n"
+	"  -o, --output DIR          the directory to write the tables to\n"
+	"  -l, --listing             print the three listings instead\n"
+	"  -h, --help                show this help\n";
+
+struct ImportOptions {
+	ImportSources src;
+	std::string output;
+	bool listing = false;
+};
+
+int take_import(int opt, const char *arg, void *ctx)
+{
+	ImportOptions *o = static_cast<ImportOptions *>(ctx);
+
+	if (opt == 'm')
+		o->src.modules_alias = arg;
+	else if (opt == 'p')
+		o->src.pci_ids = arg;
+	else if (opt == 'o')
+		o->output = arg;
+	else if (opt == 'l')
+		o->listing = true;
+	else
+		return 1;
+	return 0;
+}
+
+// The three tables go to temporary files first and are renamed only when
+// all are written, so that a failure leaves the old set whole.
+// Every name and byte is made before the first temporary file, and the
+// message after the last is gone: nothing that may throw comes between.
+int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
+{
+	std::string temps[INFILE_NUM], paths[INFILE_NUM], bytes[INFILE_NUM];
+	std::string err;
+	int f, failed = -1;
+
+	for (f = 0; f < INFILE_NUM; f++) {
+		paths[f] = dir + "/" + family_tables[f];
+		bytes[f] = join_table(tables[f]);
+	}
+	for (f = 0; f < INFILE_NUM && failed < 0; f++)
+		if (!write_temp_file(paths[f], bytes[f], temps[f], err))
+			failed = f;
+	for (f = 0; f < INFILE_NUM && failed < 0; f++)
+		if (!rename_temp_file(temps[f], paths[f], err))
+			failed = f;
+	for (f = 0; f < INFILE_NUM; f++)
+		remove_temp_file(temps[f]);
+	if (failed < 0)
+		return exit_ok;
+	say(paths[failed] + ": cannot write: " + err);
+	return exit_problem;
+}
+
+} // namespace
+
+int cmd_import(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "modules-alias", required_argument, nullptr, 'm' },
+		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "output", required_argument, nullptr, 'o' },
+		{ "listing", no_argument, nullptr, 'l' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	CardTable tables[INFILE_NUM];
+	ImportOptions o;
+	ImportError err;
+	int st;
+
+	o.src.modules_alias = default_modules_alias();
+	o.src.pci_ids = default_pci_ids;
+	st = options(argc, argv, "m:p:o:lh", longopts, import_help, take_import,
+		     &o);
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("import takes no arguments", "import");
+	if (o.listing == !o.output.empty())
+		return bad_usage("import needs either -o DIR or --listing",
+				 "import");
+	if (!import_tables(o.src, tables, err)) {
+		say(import_error_text(err));
+		return exit_problem;
+	}
+	if (!o.listing)
+		return write_tables(o.output, tables);
+	for (int f = 0; f < INFILE_NUM; f++)
+		fputs(format_listing(tables[f], family_tables[f]).c_str(),
+		      stdout);
+	return exit_ok;
+}
