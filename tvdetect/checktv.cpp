@@ -257,7 +257,7 @@ static void skip_to_vendor(struct hw_reader *r, char *lineinfo)
 
 // Whether the text at s, n characters, begins with the given key. The keys
 // are spelled out so that each compare is a couple of word loads.
-static int has_key(const char *s, size_t n, int key)
+static inline int has_key(const char *s, size_t n, int key)
 {
 	switch (key) {
 	case 0:
@@ -304,6 +304,89 @@ static int key_value(char *text, size_t len, int key, int *value)
 	return 1;
 }
 
+// The usual key line, the key, ':', spaces, at most eight hex digits and
+// the line feed, read in one pass from the block without a search for its
+// line feed first. Returns 1 with the value in *value and the line taken
+// when the line is of that form and whole within the judged part; else
+// takes nothing and returns 0, and next_line and key_value judge the line.
+// What it gives is what they give: the line's text is its bytes up to the
+// line feed, no zero byte among them, and its value text the digits.
+static inline int quick_key_value(struct hw_reader *r, int key, int *value)
+{
+	const char *p = r->pos;
+	// The furthest a line feed may lie for the line to be judged whole.
+	const char *lim = r->pos + LINE_SIZE - 1;
+	const char *stop;
+	uint32_t digits = 0;
+	int d;
+
+	if (r->end - r->pos < LINE_SIZE)
+		return 0;
+	while (p < lim && *p == ' ')
+		p++;
+	if (!has_key(p, (size_t)(lim - p), key))
+		return 0;
+	p += hw_key_len[key];
+	if (p == lim || *p != ':')
+		return 0;
+	p++;
+	while (p < lim && *p == ' ')
+		p++;
+	if (lim - p < 8)
+		return 0;
+	for (stop = p + 8; p < stop && (d = hex_value[(unsigned char)*p]) < 16;
+	     p++)
+		digits = digits * 16 + (uint32_t)d;
+	if (*p != '\n')
+		return 0;
+	*value = digits > INT_MAX ? INT_MIN : (int)digits;
+	r->pos = (char *)p + 1;
+	return 1;
+}
+
+// Takes lines up to the next that gives the value of *key, or that starts
+// a new group when the open one is broken (*key is then 0); returns 0 when
+// the list has no such line left.
+static inline int next_value(struct hw_reader *r, char *lineinfo, int *key,
+			     int *value)
+{
+	char *text;
+	size_t len;
+	int found;
+
+	for (;;) {
+		if (*key == 0)
+			skip_to_vendor(r, lineinfo);
+		// Each key's own copy, its compare made with the key's letters.
+		switch (*key) {
+		case 0:
+			found = quick_key_value(r, 0, value);
+			break;
+		case 1:
+			found = quick_key_value(r, 1, value);
+			break;
+		case 2:
+			found = quick_key_value(r, 2, value);
+			break;
+		default:
+			found = quick_key_value(r, 3, value);
+			break;
+		}
+		if (found)
+			return 1;
+		if (!next_line(r, lineinfo, &text, &len))
+			return 0;
+		if (key_value(text, len, *key, value))
+			return 1;
+		if (*key == 0)
+			continue;
+		// The group is broken; the line may still start the next.
+		*key = 0;
+		if (key_value(text, len, *key, value))
+			return 1;
+	}
+}
+
 static void store_id(PHWCONFINFO entry, int key, int value)
 {
 	switch (key) {
@@ -323,14 +406,14 @@ static void store_id(PHWCONFINFO entry, int key, int value)
 }
 
 // The "g_hw_info_num=%d\n" lines. The line is kept ready from one device to
-// the next: the count's digits are counted up in place, at the end of
-// line[], so that a line costs no formatting. Lines are gathered in out[]
-// and handed to the stream a few hundred at a time; nothing else is written
-// to standard error while the list is read, so the bytes and their order
-// are the same.
+// the next: the count's digits are counted up in place, so that a line
+// costs no formatting, and it is copied whole, a fixed size, of which the
+// line's own bytes count. Lines are gathered in out[] and handed to the
+// stream a few hundred at a time; nothing else is written to standard
+// error while the list is read, so the bytes and their order are the same.
 struct count_lines {
 	char line[32];
-	size_t digits;
+	size_t len;
 	size_t used;
 	char out[8192];
 };
@@ -340,9 +423,10 @@ static const char count_head[] = "g_hw_info_num=";
 
 static void count_start(struct count_lines *c)
 {
-	c->line[sizeof(c->line) - 1] = '\n';
-	c->line[sizeof(c->line) - 2] = '0';
-	c->digits = 1;
+	memcpy(c->line, count_head, COUNT_HEAD_LEN);
+	c->line[COUNT_HEAD_LEN] = '0';
+	c->line[COUNT_HEAD_LEN + 1] = '\n';
+	c->len = COUNT_HEAD_LEN + 2;
 	c->used = 0;
 }
 
@@ -355,25 +439,24 @@ static void count_flush(struct count_lines *c)
 // Counts up by one and adds the line for the new count.
 static void count_print(struct count_lines *c)
 {
-	char *last = c->line + sizeof(c->line) - 2;
-	char *d = last;
-	size_t len;
+	char *first = c->line + COUNT_HEAD_LEN;
+	char *d = c->line + c->len - 2;
 
-	while (d > last - c->digits && *d == '9')
+	while (d >= first && *d == '9')
 		*d-- = '0';
-	if (d == last - c->digits) {
-		*d = '1';
-		c->digits++;
+	if (d < first) {
+		// All nines: one digit more.
+		*first = '1';
+		c->line[c->len - 1] = '0';
+		c->line[c->len] = '\n';
+		c->len++;
 	} else {
 		(*d)++;
 	}
-	len = COUNT_HEAD_LEN + c->digits + 1;
-	memcpy(last + 1 - c->digits - COUNT_HEAD_LEN, count_head,
-	       COUNT_HEAD_LEN);
-	if (c->used + len > sizeof(c->out))
+	if (c->used + sizeof(c->line) > sizeof(c->out))
 		count_flush(c);
-	memcpy(c->out + c->used, last + 2 - len, len);
-	c->used += len;
+	memcpy(c->out + c->used, c->line, sizeof(c->line));
+	c->used += c->len;
 }
 
 // A large list is filled page by page as it is read; in huge pages, the
@@ -403,8 +486,7 @@ int parse_hw_conf(const char *filename)
 	static struct count_lines count;
 	char lineinfo[LINE_SIZE];
 	PHWCONFINFO tmp_info;
-	char *text;
-	size_t len, room;
+	size_t room;
 	int value;
 	int filesize;
 	int key = 0;
@@ -445,20 +527,7 @@ int parse_hw_conf(const char *filename)
 	reader.at_end = 0;
 	reader.failed = 0;
 	count_start(&count);
-	for (;;) {
-		if (key == 0)
-			skip_to_vendor(&reader, lineinfo);
-		if (!next_line(&reader, lineinfo, &text, &len))
-			break;
-		if (!key_value(text, len, key, &value)) {
-			if (key == 0)
-				continue;
-			// The group is broken; the line may still start the
-			// next.
-			key = 0;
-			if (!key_value(text, len, key, &value))
-				continue;
-		}
+	while (next_value(&reader, lineinfo, &key, &value)) {
 		// Only a file that grew after its size was taken can get here.
 		if (key == 0 && (size_t)g_hw_info_num >= room)
 			break;

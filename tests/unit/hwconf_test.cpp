@@ -35,6 +35,7 @@ void PrintTo(const ReaderCase &c, std::ostream *os)
 
 const Ids wintv = { 4254, 878, 112, 5099 };
 const std::string group = id_lines("109e", "036e", "0070", "13eb");
+const std::string group_after_vendor = group.substr(group.find('\n') + 1);
 const std::string other = id_lines("8086", "293e", "1043", "829f");
 const Ids other_ids = { 0x8086, 0x293e, 0x1043, 0x829f };
 
@@ -143,6 +144,11 @@ std::vector<ReaderCase> reader_cases()
 			  "deviceId: 2\n"
 			  "subVendorId: 3\nsubDeviceId: 4\n",
 		  {} },
+		{ "key_beyond_a_buffer_of_spaces",
+		  "vendorId: 1\n" + repeat(' ', 300) +
+			  "deviceId: 2\n"
+			  "subVendorId: 3\nsubDeviceId: 4\n",
+		  {} },
 		{ "line_of_254_then_group",
 		  repeat('y', 254) + "\n" + group,
 		  { wintv } },
@@ -155,6 +161,30 @@ std::vector<ReaderCase> reader_cases()
 		{ "long_last_line_without_line_feed",
 		  group + repeat('z', 600),
 		  { wintv } },
+		{ "eight_and_nine_digits",
+		  "vendorId: 7fffffff\ndeviceId: 80000000\n"
+		  "subVendorId: ffffffff\nsubDeviceId: 123456789\n",
+		  { { INT_MAX, INT_MIN, INT_MIN, INT_MIN } } },
+		{ "nine_digits_with_leading_zeros",
+		  "vendorId: 00000109e\n" + group_after_vendor,
+		  { wintv } },
+		// Lines of 255, 256 and 259 characters: a value is read as far
+		// as it lies within the first 255.
+		{ "value_ends_at_the_buffer",
+		  "vendorId:" + repeat(' ', 238) + "0000109e\n" +
+			  group_after_vendor,
+		  { wintv } },
+		{ "value_cut_by_the_buffer",
+		  "vendorId:" + repeat(' ', 239) + "0000109e\n" +
+			  group_after_vendor,
+		  { { 0x109, 878, 112, 5099 } } },
+		{ "long_value_cut_by_the_buffer",
+		  "vendorId:" + repeat(' ', 242) + "109e1234\n" +
+			  group_after_vendor,
+		  { wintv } },
+		{ "colon_just_beyond_the_buffer",
+		  repeat(' ', 247) + "vendorId: 12\n" + group_after_vendor,
+		  { { 0, 878, 112, 5099 } } },
 	};
 }
 
@@ -167,30 +197,42 @@ class Reader : public testing::TestWithParam<ReaderCase>
 	}
 };
 
-TEST_P(Reader, Entries)
+void expect_entries(const std::string &text, const std::vector<Ids> &entries)
 {
-	const ReaderCase &c = GetParam();
 	std::string path = make_temp_dir() + "/hwconf";
-	write_file(path, c.text);
+	write_file(path, text);
 
 	Capture cap;
 	int ret = parse_hw_conf(path.c_str());
 	cap.stop();
 
 	ASSERT_EQ(ret, 1);
-	ASSERT_EQ(g_hw_info_num, (int)c.entries.size());
-	for (size_t i = 0; i < c.entries.size(); i++) {
+	ASSERT_EQ(g_hw_info_num, (int)entries.size());
+	for (size_t i = 0; i < entries.size(); i++) {
 		const HWCONFINFO &e = g_hw_info[i];
 		EXPECT_EQ((Ids{ e.vendor, e.device, e.subvendor, e.subdevice }),
-			  c.entries[i])
+			  entries[i])
 			<< "entry " << i;
 	}
-	std::string err =
-		"filesize num= " + std::to_string(c.text.size()) + "\n";
-	for (size_t i = 1; i <= c.entries.size(); i++)
+	std::string err = "filesize num= " + std::to_string(text.size()) + "\n";
+	for (size_t i = 1; i <= entries.size(); i++)
 		err += "g_hw_info_num=" + std::to_string(i) + "\n";
 	EXPECT_EQ(cap.err, err);
 	EXPECT_EQ(cap.out, "");
+}
+
+TEST_P(Reader, Entries)
+{
+	expect_entries(GetParam().text, GetParam().entries);
+}
+
+// With a long line behind it, every line of the case has more than a
+// buffer's length of the file after its start, as in a large list, where
+// the reader takes the usual key lines in a pass of their own.
+TEST_P(Reader, EntriesWithALongLineAfter)
+{
+	expect_entries(GetParam().text + "\n#" + repeat('t', 300) + "\n",
+		       GetParam().entries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(reader_cases()),
@@ -274,6 +316,23 @@ TEST(Reader, SecondCallReplacesList)
 	cap.stop();
 	ASSERT_EQ(g_hw_info_num, 1);
 	EXPECT_EQ(g_hw_info[0].device, 0x293e);
+	release_lists();
+}
+
+// The reader's block is kept from one call to the next; what a shorter file
+// leaves of the longer one's bytes after its end is not read as its own.
+TEST(Reader, ShorterFileReadsOnlyItsOwnBytes)
+{
+	std::string dir = make_temp_dir();
+	std::string cut = group.substr(0, group.size() - 3);
+	write_file(dir + "/long", group);
+	write_file(dir + "/short", cut);
+	Capture cap;
+	ASSERT_EQ(parse_hw_conf((dir + "/long").c_str()), 1);
+	ASSERT_EQ(parse_hw_conf((dir + "/short").c_str()), 1);
+	cap.stop();
+	ASSERT_EQ(g_hw_info_num, 1);
+	EXPECT_EQ(g_hw_info[0].subdevice, 0x13);
 	release_lists();
 }
 
