@@ -142,7 +142,7 @@ static void write_counts(void)
 static void configure(const char *argv0)
 {
 	const char *prog = getenv("FAULT_INJECT_PROGRAM");
-	const char *spec = getenv("FAULT_INJECT");
+	const char *fault = getenv("FAULT_INJECT");
 	const char *base = strrchr(argv0, '/');
 	size_t len;
 	int i;
@@ -151,11 +151,11 @@ static void configure(const char *argv0)
 	if (prog == NULL || strcmp(base, prog) != 0)
 		return;
 	counts_path = getenv("FAULT_INJECT_COUNTS");
-	for (i = 0; spec != NULL && i < F_NUM; i++) {
+	for (i = 0; fault != NULL && i < F_NUM; i++) {
 		len = strlen(funcs[i]);
-		if (strncmp(spec, funcs[i], len) == 0 && spec[len] == ':') {
+		if (strncmp(fault, funcs[i], len) == 0 && fault[len] == ':') {
 			target = i;
-			target_n = strtoul(spec + len + 1, NULL, 10);
+			target_n = strtoul(fault + len + 1, NULL, 10);
 		}
 	}
 	armed = 1;
