@@ -32,6 +32,14 @@ int index_alloc_count(void)
 #include "main.cpp"
 #undef main
 
+void release_lists(void)
+{
+	free(g_hw_info);
+	g_hw_info = NULL;
+	g_hw_info_num = 0;
+	release_card_list();
+}
+
 int read_card_table(const char *filename)
 {
 	return parse_set_file(filename);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -257,12 +256,7 @@ Explanation explain(const std::string &root_dir)
 			e.picked = i;
 		e.families.push_back(f);
 	}
-	free(g_hw_info);
-	g_hw_info = NULL;
-	g_hw_info_num = 0;
-	free(g_file_info);
-	g_file_info = NULL;
-	g_file_info_num = 0;
+	release_lists();
 
 	e.status = 1;
 	if (e.picked >= 0)

@@ -156,12 +156,8 @@ bool replace_file(const std::string &path, const std::string &bytes,
 {
 	std::string tmp;
 
-	if (!write_temp_file(path, bytes, tmp, err))
-		return false;
-	if (rename_temp_file(tmp, path, err))
-		return true;
-	remove_temp_file(tmp);
-	return false;
+	return write_temp_file(path, bytes, tmp, err) &&
+	       rename_temp_file(tmp, path, err);
 }
 
 std::string hex_id(int32_t id)

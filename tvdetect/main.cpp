@@ -140,8 +140,6 @@ struct hw_slot {
 };
 
 struct hw_index {
-	PHWCONFINFO list; // the list it was built from, and its count
-	int num;
 	int kept; // the detection run keeps it from one family to the next
 	struct hw_slot *slots;
 	size_t mask; // slots - 1, a power of two less one
@@ -245,8 +243,6 @@ static void hw_index_release(struct hw_index *x)
 {
 	free(x->slots);
 	x->slots = NULL;
-	x->list = NULL;
-	x->num = 0;
 	x->used = 0;
 	x->mask = 0;
 }
@@ -293,8 +289,6 @@ static int hw_index_build(struct hw_index *x, PHWCONFINFO list, int num)
 		if (hw->subvendor == 0 || hw->subdevice == 0)
 			pair->subdevice = 1;
 	}
-	x->list = list;
-	x->num = num;
 	return 1;
 fail:
 	hw_index_release(x);
@@ -344,9 +338,7 @@ int match(void)
 		release_card_list();
 		return -1;
 	}
-	if ((x->slots == NULL || x->list != g_hw_info ||
-	     x->num != g_hw_info_num) &&
-	    !hw_index_build(x, g_hw_info, g_hw_info_num))
+	if (x->slots == NULL && !hw_index_build(x, g_hw_info, g_hw_info_num))
 		return match_walk();
 
 	for (s = 0; s < set_num && !found; s++)

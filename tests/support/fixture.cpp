@@ -1,7 +1,6 @@
 #include "fixture.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 std::string card_record(const Card &card)
@@ -49,16 +48,6 @@ std::string hw_block(const std::string &cls, const std::string &driver,
 	       "\nbus: PCI\ndetached: 0\ndriver: " + driver + "\ndesc: \"" +
 	       desc + "\"\n" + id_lines(vendor, device, subvendor, subdevice) +
 	       "pciType: 1\npcidom:    0\npcibus:  1\npcidev:  6\npcifn:  0\n";
-}
-
-void release_lists()
-{
-	free(g_hw_info);
-	g_hw_info = nullptr;
-	g_hw_info_num = 0;
-	free(g_file_info);
-	g_file_info = nullptr;
-	g_file_info_num = 0;
 }
 
 namespace dev

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checktv.h"
+#include "detect_module.h"
 
 struct Card {
 	int32_t vendor;
@@ -38,10 +39,6 @@ std::string hw_block(const std::string &cls, const std::string &driver,
 std::string id_lines(const std::string &vendor, const std::string &device,
 		     const std::string &subvendor,
 		     const std::string &subdevice);
-
-// Releases the hardware list and the card list and empties both, so that a
-// test leaves no state behind for the next.
-void release_lists();
 
 // Real devices for realistic fixtures.
 namespace dev
