@@ -2,7 +2,25 @@
 #ifndef TVDETECT_DETECT_MODULE_H
 #define TVDETECT_DETECT_MODULE_H
 
+#include <string>
+
 #include "checktv.h"
+#include "match_rule.h"
+
+// A card family as the detection run knows it, in the order it is tried.
+struct tv_family {
+	const char *table; // its card table, as infile names it
+	const char *name; // the table's file name
+	const char *command; // what its start script runs
+	const char *driver; // the module that command loads
+};
+
+extern const struct tv_family tv_families[INFILE_NUM];
+
+// The start script's path, and its whole text for family i as mod_probe
+// writes it.
+extern const char *const start_script;
+std::string start_script_text(int i);
 
 // tvdetect's main, under another name.
 int tvdetect_main(int argc, char *argv[]);

@@ -3,13 +3,11 @@
 #include <map>
 #include <tuple>
 
+#include "match_rule.h"
+#include "text.h"
+
 namespace
 {
-
-std::string plural(size_t n, const char *what)
-{
-	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
 
 std::string record_label(const TVSETFILEINFO &r, size_t i)
 {
@@ -54,7 +52,7 @@ std::vector<std::string> check_table(const CardTable &table)
 
 	for (size_t i = 0; i < read; i++) {
 		const TVSETFILEINFO &r = table.records[i];
-		if (r.vendor == 0 || r.device == 0) {
+		if (!ids_usable(r.vendor, r.device)) {
 			found.push_back(record_label(r, i) +
 					": never matches, its " +
 					(r.vendor == 0 ? "vendor" : "device") +

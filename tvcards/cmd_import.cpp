@@ -65,7 +65,7 @@ int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 	int f, failed = -1;
 
 	for (f = 0; f < INFILE_NUM; f++) {
-		paths[f] = dir + "/" + family_tables[f];
+		paths[f] = dir + "/" + tv_families[f].name;
 		bytes[f] = join_table(tables[f]);
 	}
 	for (f = 0; f < INFILE_NUM && failed < 0; f++)
@@ -117,7 +117,7 @@ int cmd_import(int argc, char **argv)
 	if (!o.listing)
 		return write_tables(o.output, tables);
 	for (int f = 0; f < INFILE_NUM; f++)
-		fputs(format_listing(tables[f], family_tables[f]).c_str(),
+		fputs(format_listing(tables[f], tv_families[f].name).c_str(),
 		      stdout);
 	return exit_ok;
 }

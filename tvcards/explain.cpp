@@ -13,8 +13,6 @@
 namespace
 {
 
-const char *const drivers[INFILE_NUM] = { "bttv", "cx8800", "saa7134" };
-
 // tvdetect's functions report progress on standard output and standard
 // error; while they run, both go to /dev/null.
 class Silence
@@ -128,16 +126,14 @@ bool same_ids(const HwEntry &a, const HWCONFINFO &b)
 
 ScriptResult predict_script(const std::string &root, int family)
 {
-	static const char *const commands[INFILE_NUM] = { "modprobe bttv",
-							  "modprobe cx8800",
-							  "modprobe saa7134" };
 	ScriptResult s;
-	std::string dir = root + "/etc/rc.d";
+	std::string dir;
 	struct stat st;
 
-	s.path = dir + "/tv.sh";
-	s.text = std::string("\n") + commands[family] + "\n";
-	s.outcome = "cannot create";
+	s.path = root + start_script;
+	dir = s.path.substr(0, s.path.rfind('/'));
+	s.text = start_script_text(family);
+	s.outcome = ScriptOutcome::cannot_create;
 	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
 		s.why = dir + " is not a directory";
 		return s;
@@ -147,7 +143,7 @@ ScriptResult predict_script(const std::string &root, int family)
 			s.why = dir + ": " + strerror(errno);
 			return s;
 		}
-		s.outcome = "written";
+		s.outcome = ScriptOutcome::written;
 		s.why = "new file";
 		return s;
 	}
@@ -156,12 +152,12 @@ ScriptResult predict_script(const std::string &root, int family)
 		return s;
 	}
 	if (!S_ISREG(st.st_mode)) {
-		s.outcome = "not a file";
+		s.outcome = ScriptOutcome::not_a_file;
 		s.why = "tv.sh is not a regular file; whether the text lands "
 			"depends on what it is";
 		return s;
 	}
-	s.outcome = "written";
+	s.outcome = ScriptOutcome::written;
 	s.why = "replaces the " + std::to_string(st.st_size) +
 		"-byte script there";
 	return s;
@@ -169,27 +165,44 @@ ScriptResult predict_script(const std::string &root, int family)
 
 } // namespace
 
+const char *state_name(TableState state)
+{
+	switch (state) {
+	case TableState::read:
+		return "read";
+	case TableState::missing:
+		return "missing";
+	case TableState::refused:
+		break;
+	}
+	return "refused";
+}
+
+const char *outcome_name(ScriptOutcome outcome)
+{
+	switch (outcome) {
+	case ScriptOutcome::written:
+		return "written";
+	case ScriptOutcome::cannot_create:
+		return "cannot create";
+	case ScriptOutcome::not_a_file:
+		break;
+	}
+	return "not a file";
+}
+
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 				 const std::vector<HWCONFINFO> &hw)
 {
 	std::vector<CardPair> pairs;
 
 	for (size_t r = 0; r < records.size(); r++) {
-		const TVSETFILEINFO &set = records[r];
-		if (set.vendor == 0 || set.device == 0)
-			continue;
 		for (size_t h = 0; h < hw.size(); h++) {
-			const HWCONFINFO &dev = hw[h];
-			if (dev.vendor == 0 || dev.device == 0 ||
-			    dev.vendor != set.vendor ||
-			    dev.device != set.device)
+			enum id_comparison c = compare_ids(&records[r], &hw[h]);
+			if (c == IDS_APART)
 				continue;
-			bool four = dev.subvendor != 0 && set.subvendor != 0 &&
-				    dev.subdevice != 0 && set.subdevice != 0;
-			bool matched =
-				!four || (dev.subvendor == set.subvendor &&
-					  dev.subdevice == set.subdevice);
-			pairs.push_back({ r, h, four, matched });
+			pairs.push_back({ r, h, c != IDS_TWO_EQUAL,
+					  c != IDS_FOUR_DIFFER });
 		}
 	}
 	return pairs;
@@ -230,7 +243,7 @@ Explanation explain(const std::string &root_dir)
 
 		f.index = i;
 		f.table = root + infile[i];
-		f.driver = drivers[i];
+		f.driver = tv_families[i].driver;
 		f.tried = e.picked < 0;
 		{
 			Silence quiet;
@@ -245,11 +258,12 @@ Explanation explain(const std::string &root_dir)
 			f.matched = match() > 0;
 		}
 		if (got > 0) {
-			f.state = "read";
+			f.state = TableState::read;
 		} else {
 			bool missing;
 			f.why = table_problem(f.table, missing);
-			f.state = missing ? "missing" : "refused";
+			f.state = missing ? TableState::missing
+					  : TableState::refused;
 		}
 		f.pairs = walk_pairs(f.records, e.hw);
 		if (f.matched && e.picked < 0)

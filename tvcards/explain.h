@@ -8,6 +8,25 @@
 
 #include "checktv.h"
 #include "hwconf_walk.h"
+#include "match_rule.h"
+
+// What became of a family's card table.
+enum class TableState {
+	read, // the table reader took it
+	missing, // there is no such file
+	refused, // there is a file, and the table reader took nothing
+};
+
+// What tvdetect does with the start script of the family it picks.
+enum class ScriptOutcome {
+	written,
+	cannot_create,
+	not_a_file, // there is something else at its path
+};
+
+// The names the text and the JSON give them.
+const char *state_name(TableState state);
+const char *outcome_name(ScriptOutcome outcome);
 
 // A card record and a hardware entry with the same vendor and device.
 struct CardPair {
@@ -22,8 +41,8 @@ struct FamilyResult {
 	std::string table; // path as tvdetect opens it
 	std::string driver; // module the start script loads
 	bool tried = false; // whether tvdetect gets this far
-	std::string state; // "read", "missing" or "refused"
-	std::string why; // for "missing" and "refused"
+	TableState state = TableState::missing;
+	std::string why; // unless read
 	int32_t header_count = 0;
 	std::vector<TVSETFILEINFO> records; // as the table reader holds them
 	std::vector<CardPair> pairs;
@@ -33,7 +52,7 @@ struct FamilyResult {
 struct ScriptResult {
 	std::string path;
 	std::string text; // what tvdetect writes
-	std::string outcome; // "written", "cannot create" or "not a file"
+	ScriptOutcome outcome = ScriptOutcome::cannot_create;
 	std::string why;
 };
 

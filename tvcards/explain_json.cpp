@@ -45,20 +45,23 @@ json ids(int32_t v, int32_t d, int32_t sv, int32_t sd)
 
 json family_json(const FamilyResult &f)
 {
-	json j = { { "index", f.index },   { "table", f.table },
-		   { "driver", f.driver }, { "tried", f.tried },
-		   { "state", f.state },   { "matched", f.matched } };
+	json j = { { "index", f.index },
+		   { "table", f.table },
+		   { "driver", f.driver },
+		   { "tried", f.tried },
+		   { "state", state_name(f.state) },
+		   { "matched", f.matched } };
 	json records = json::array();
 	json pairs = json::array();
 
 	if (!f.why.empty())
 		j["why"] = f.why;
-	if (f.state == "read")
+	if (f.state == TableState::read)
 		j["header_count"] = f.header_count;
 	for (const TVSETFILEINFO &r : f.records) {
 		json rec = ids(r.vendor, r.device, r.subvendor, r.subdevice);
 		rec["cardname"] = printable(r.cardname, sizeof(r.cardname));
-		rec["usable"] = r.vendor != 0 && r.device != 0;
+		rec["usable"] = ids_usable(r.vendor, r.device) != 0;
 		records.push_back(rec);
 	}
 	for (const CardPair &p : f.pairs)
@@ -107,7 +110,7 @@ std::string explain_json(const Explanation &e)
 	if (e.picked >= 0)
 		j["script"] = { { "path", e.script.path },
 				{ "text", e.script.text },
-				{ "outcome", e.script.outcome },
+				{ "outcome", outcome_name(e.script.outcome) },
 				{ "why", e.script.why } };
 	else
 		j["script"] = nullptr;

@@ -4,14 +4,10 @@
 #include "listing.h"
 #include "pcinames.h"
 #include "table.h"
+#include "text.h"
 
 namespace
 {
-
-std::string plural(size_t n, const char *what)
-{
-	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
 
 std::string names(int32_t v, int32_t d, int32_t sv, int32_t sd)
 {
@@ -56,12 +52,11 @@ std::string why_two(const TVSETFILEINFO &rec, const HWCONFINFO &hw)
 
 void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 {
-	bool walk_match = false;
 	size_t unusable = 0;
 
 	out += "family " + std::to_string(f.index) + ", " + f.driver + ": " +
-	       f.table + ": " + f.state;
-	if (f.state == "read")
+	       f.table + ": " + state_name(f.state);
+	if (f.state == TableState::read)
 		out += ", " + plural(f.records.size(), "record");
 	else
 		out += " (" + f.why + ")";
@@ -70,7 +65,7 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 		out += "  tvdetect does not get here: family " +
 		       std::to_string(e.picked) + " matched first\n";
 	for (const TVSETFILEINFO &rec : f.records)
-		unusable += rec.vendor == 0 || rec.device == 0;
+		unusable += !ids_usable(rec.vendor, rec.device);
 	if (unusable)
 		out += "  " + plural(unusable, "record") +
 		       " with vendor or device 0, never compared\n";
@@ -91,14 +86,10 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 			       "sub-identifiers are " +
 			       hex_id(hw.subvendor) + ":" +
 			       hex_id(hw.subdevice) + "\n";
-		walk_match = walk_match || p.matched;
 	}
-	if (f.state == "read" && f.pairs.empty())
+	if (f.state == TableState::read && f.pairs.empty())
 		out += "  no record has the vendor and device of an entry\n";
 	out += f.matched ? "  => matches\n" : "  => no match\n";
-	if (walk_match != f.matched)
-		out += "  (the record walk above disagrees with the matcher: "
-		       "please report this)\n";
 }
 
 } // namespace
@@ -116,8 +107,7 @@ std::string explain_text(const Explanation &e)
 		return out;
 	}
 	out += "hardware list: " + e.hwconf + ": " +
-	       std::to_string(e.hw.size()) +
-	       (e.hw.size() == 1 ? " entry\n" : " entries\n");
+	       plural(e.hw.size(), "entry", "entries") + "\n";
 	for (size_t h = 0; h < e.hw.size(); h++) {
 		const HWCONFINFO &hw = e.hw[h];
 		out += "  " + entry_label(e, h) + ": " +
@@ -148,10 +138,10 @@ std::string explain_text(const Explanation &e)
 	}
 	out += "tvdetect picks family " + std::to_string(e.picked) + " (" +
 	       e.families[(size_t)e.picked].driver + ")";
-	if (e.script.outcome == "written")
+	if (e.script.outcome == ScriptOutcome::written)
 		out += " and writes " + e.script.path + " (" + e.script.why +
 		       "):\n";
-	else if (e.script.outcome == "not a file")
+	else if (e.script.outcome == ScriptOutcome::not_a_file)
 		out += " and writes to " + e.script.path + " (" + e.script.why +
 		       "):\n";
 	else

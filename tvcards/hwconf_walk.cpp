@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "checktv.h"
+#include "text.h"
 
 namespace
 {
@@ -39,21 +40,18 @@ HwWalk walk_hwconf(const std::string &text)
 	HwEntry entry = {};
 	int32_t *fields[4] = { &entry.vendor, &entry.device, &entry.subvendor,
 			       &entry.subdevice };
+	LineSplitter lines(text);
+	std::string line;
 	std::string value;
-	size_t start = 0;
 	int lineno = 0;
 	int key = 0;
 
-	while (start < text.size()) {
-		size_t end = text.find('\n', start);
-		size_t len =
-			(end == std::string::npos ? text.size() : end) - start;
+	while (lines.next(line)) {
 		// Whatever the reader's buffer holds, up to a zero byte.
-		std::string line =
-			text.substr(start, len + 1 > line_max ? line_max : len);
+		if (line.size() > line_max)
+			line.resize(line_max);
 		line.resize(strnlen(line.c_str(), line.size()));
-		start = end == std::string::npos ? text.size() : end + 1;
-		lineno++;
+		lineno = lines.number();
 
 		bool found = key_value(line, key, value);
 		if (!found && key != 0) {

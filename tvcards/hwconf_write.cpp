@@ -31,23 +31,15 @@ const struct {
 	{ 0x0700, 0xff00, "MODEM" }, // communication
 };
 
-std::string hex4(unsigned v)
-{
-	char buf[16];
-
-	snprintf(buf, sizeof(buf), "%04x", v);
-	return buf;
-}
-
 std::string desc_of(const PciFunction &f)
 {
 	std::string vendor = pci_vendor_name(f.vendor);
 	std::string device = pci_device_name(f.vendor, f.device);
 
 	if (vendor.empty())
-		vendor = "Vendor " + hex4(f.vendor);
+		vendor = "Vendor " + hex_id(f.vendor);
 	if (device.empty())
-		device = "Device " + hex4(f.device);
+		device = "Device " + hex_id(f.device);
 	return vendor + "|" + device;
 }
 

@@ -7,10 +7,7 @@
 
 #include "pciids.h"
 #include "pcinames.h"
-
-const char *const family_modules[INFILE_NUM] = { "bttv", "cx8800", "saa7134" };
-const char *const family_tables[INFILE_NUM] = { "bttdata", "cx88data",
-						"saa7134data" };
+#include "text.h"
 
 namespace
 {
@@ -96,7 +93,7 @@ bool parse_pci_alias(const std::string &p, Alias &a, std::string &err)
 		err = "wildcard device in the PCI alias";
 		return false;
 	}
-	if (a.vendor == 0 || a.device == 0) {
+	if (!ids_usable(a.vendor, a.device)) {
 		err = "vendor or device 0 in the PCI alias";
 		return false;
 	}
@@ -167,7 +164,7 @@ TVSETFILEINFO make_record(const Key &k, int family)
 	memset(&rec, 0, sizeof(rec));
 	std::tie(rec.vendor, rec.device, rec.subvendor, rec.subdevice) = k;
 	name.copy(rec.cardname, name.size());
-	strncpy(rec.drivername, family_modules[family],
+	strncpy(rec.drivername, tv_families[family].driver,
 		sizeof(rec.drivername) - 1);
 	return rec;
 }
@@ -213,22 +210,16 @@ std::string import_error_text(const ImportError &err)
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		   ImportError &err)
 {
-	size_t start = 0;
-	int lineno = 0;
+	LineSplitter lines(text);
+	std::string line;
 
 	aliases.clear();
-	while (start < text.size()) {
-		size_t end = text.find('\n', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::vector<std::string> w =
-			words(text.substr(start, end - start));
-		start = end + 1;
-		lineno++;
+	while (lines.next(line)) {
+		std::vector<std::string> w = words(line);
 
 		if (w.empty() || w[0][0] == '#')
 			continue;
-		err.line = lineno;
+		err.line = lines.number();
 		if (w.size() != 3 || w[0] != "alias") {
 			err.message = "malformed line, expected 'alias "
 				      "PATTERN MODULE'";
@@ -237,7 +228,7 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		Alias a = {};
 		a.family = -1;
 		for (int f = 0; f < INFILE_NUM; f++)
-			if (w[2] == family_modules[f])
+			if (w[2] == tv_families[f].driver)
 				a.family = f;
 		if (a.family < 0 || w[1].compare(0, 4, "pci:") != 0)
 			continue;

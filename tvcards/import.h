@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "checktv.h"
+#include "detect_module.h"
 #include "table.h"
-
-// The module of each family, in family order.
-extern const char *const family_modules[INFILE_NUM];
-// The file name of each family's card table.
-extern const char *const family_tables[INFILE_NUM];
 
 struct Alias {
 	int family;

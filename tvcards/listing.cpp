@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "text.h"
+
 namespace
 {
 
@@ -343,20 +345,14 @@ bool parse_directive(const std::vector<Token> &tokens, CardTable &table,
 bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 {
 	Directives d;
-	size_t start = 0;
-	int lineno = 0;
+	LineSplitter lines(text);
+	std::string line;
 
 	table = empty_table();
-	while (start < text.size()) {
-		size_t end = text.find('\n', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string line = text.substr(start, end - start);
+	while (lines.next(line)) {
 		std::vector<Token> tokens;
-		start = end + 1;
-		lineno++;
 
-		err.line = lineno;
+		err.line = lines.number();
 		if (!tokenize(line, tokens, err.message))
 			return false;
 		if (tokens.empty())

@@ -1,6 +1,7 @@
 #include "pciids.h"
 
 #include "table.h"
+#include "text.h"
 
 const char default_pci_ids[] = "/usr/share/misc/pci.ids";
 
@@ -51,18 +52,14 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 		  std::string &err)
 {
 	int32_t vendor = -1, device = -1, sv, sd;
-	size_t start = 0, pos;
+	LineSplitter lines(text);
+	std::string s;
+	size_t pos;
 
 	ids = PciIds();
 	line = 0;
-	while (start < text.size()) {
-		size_t end = text.find('\n', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string s = text.substr(start, end - start);
-		start = end + 1;
-		line++;
-
+	while (lines.next(s)) {
+		line = lines.number();
 		if (!s.empty() && s.back() == '\r')
 			s.pop_back();
 		if (s.empty())

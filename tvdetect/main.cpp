@@ -2,6 +2,8 @@
 // each TV card family and writes the start script for the first that
 // matches.
 #include "checktv.h"
+#include "families.h"
+#include "match_rule.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,9 +22,9 @@ int g_file_info_num = 0;
 #endif
 
 const char *infile[INFILE_NUM] = {
-	"/etc/recovery/bttdata",
-	"/etc/recovery/cx88data",
-	"/etc/recovery/saa7134data",
+	FAMILY0_TABLE,
+	FAMILY1_TABLE,
+	FAMILY2_TABLE,
 };
 
 static void release_card_list(void)
@@ -95,24 +97,13 @@ static int match_walk(void)
 		if (set_info_curr == NULL)
 			return -1;
 		set = &set_info_curr[s];
-		if (set->vendor == 0 || set->device == 0)
+		if (!ids_usable(set->vendor, set->device))
 			continue;
 		if (hw_num > 0 && hw_info_curr == NULL)
 			return -1;
 		for (h = 0; h < hw_num; h++) {
 			hw = &hw_info_curr[h];
-			// The record's vendor and device are not 0, so an entry
-			// equal to them is usable too: the one test skips the
-			// entries that are not.
-			if (hw->vendor != set->vendor ||
-			    hw->device != set->device)
-				continue;
-			// Sub-identifiers decide only when both sides give
-			// both.
-			if (hw->subvendor != 0 && set->subvendor != 0 &&
-			    hw->subdevice != 0 && set->subdevice != 0 &&
-			    (hw->subvendor != set->subvendor ||
-			     hw->subdevice != set->subdevice))
+			if (!record_meets_entry(set, hw))
 				continue;
 			free(g_file_info);
 			g_file_info = NULL;
@@ -262,7 +253,7 @@ static int hw_index_build(struct hw_index *x, PHWCONFINFO list, int num)
 	x->mask = 63;
 	for (h = 0; h < num; h++) {
 		hw = &list[h];
-		if (hw->vendor == 0 || hw->device == 0)
+		if (!ids_usable(hw->vendor, hw->device))
 			continue;
 		// Lists hold runs of the same device; one look at the last
 		// entry added spares the set.
@@ -274,7 +265,7 @@ static int hw_index_build(struct hw_index *x, PHWCONFINFO list, int num)
 		prev = hw;
 		// An entry whose four identifiers are there already added its
 		// pair too: one search for most entries of a large list.
-		if (hw->subvendor != 0 && hw->subdevice != 0) {
+		if (gives_sub_ids(hw->subvendor, hw->subdevice)) {
 			if (hw_slot_of(x->slots, x->mask, hw->vendor,
 				       hw->device, hw->subvendor, hw->subdevice)
 				    ->vendor != 0)
@@ -286,7 +277,7 @@ static int hw_index_build(struct hw_index *x, PHWCONFINFO list, int num)
 		pair = hw_index_add(x, hw->vendor, hw->device, 0, 0);
 		if (pair == NULL)
 			goto fail;
-		if (hw->subvendor == 0 || hw->subdevice == 0)
+		if (!gives_sub_ids(hw->subvendor, hw->subdevice))
 			pair->subdevice = 1;
 	}
 	return 1;
@@ -303,8 +294,10 @@ static int hw_index_meets(const struct hw_index *x, const TVSETFILEINFO *set)
 	pair = hw_slot_of(x->slots, x->mask, set->vendor, set->device, 0, 0);
 	if (pair->vendor == 0)
 		return 0;
-	// Sub-identifiers decide only when both sides give both.
-	if (pair->subdevice != 0 || set->subvendor == 0 || set->subdevice == 0)
+	// An entry of the pair without both sub-identifiers, or a record
+	// without both, compares two identifiers (compare_ids) and meets.
+	if (pair->subdevice != 0 ||
+	    !gives_sub_ids(set->subvendor, set->subdevice))
 		return 1;
 	return hw_slot_of(x->slots, x->mask, set->vendor, set->device,
 			  set->subvendor, set->subdevice)
@@ -328,8 +321,8 @@ int match(void)
 	if (set_num > 0 && set_info_curr == NULL)
 		return -1;
 	for (s = 0; s < set_num && !usable; s++)
-		usable = set_info_curr[s].vendor != 0 &&
-			 set_info_curr[s].device != 0;
+		usable = ids_usable(set_info_curr[s].vendor,
+				    set_info_curr[s].device);
 	// The walk meets a null list only at a usable record, and then
 	// changes nothing.
 	if (usable && g_hw_info_num > 0 && g_hw_info == NULL)
@@ -342,8 +335,8 @@ int match(void)
 		return match_walk();
 
 	for (s = 0; s < set_num && !found; s++)
-		found = set_info_curr[s].vendor != 0 &&
-			set_info_curr[s].device != 0 &&
+		found = ids_usable(set_info_curr[s].vendor,
+				   set_info_curr[s].device) &&
 			hw_index_meets(x, &set_info_curr[s]);
 	if (!x->kept)
 		hw_index_release(x);
@@ -366,20 +359,20 @@ int mod_probe(int i)
 
 	// Refuse before opening, so that a bad index never cuts the script.
 	if (i == 0)
-		command = "modprobe bttv";
+		command = FAMILY0_COMMAND;
 	else if (i == 1)
-		command = "modprobe cx8800";
+		command = FAMILY1_COMMAND;
 	else if (i == 2)
-		command = "modprobe saa7134";
+		command = FAMILY2_COMMAND;
 	else
 		return -1;
 
-	fp = fopen("/etc/rc.d/tv.sh", "w");
+	fp = fopen(START_SCRIPT, "w");
 	if (fp == NULL) {
 		printf("cann't create tv.sh file\n");
 		return -1;
 	}
-	snprintf(buf, sizeof(buf), "\n%s\n", command);
+	snprintf(buf, sizeof(buf), START_SCRIPT_FORMAT, command);
 	len = strlen(buf);
 	failed = fwrite(buf, 1, len, fp) != len || fflush(fp) != 0;
 	if (fclose(fp) != 0)
