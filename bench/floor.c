@@ -6,17 +6,22 @@
  */
 #include <stdio.h>
 
+#include "families.h"
+
 static const char *const inputs[] = {
 	"/etc/sysconfig/hwconf",
-	"/etc/recovery/bttdata",
-	"/etc/recovery/cx88data",
-	"/etc/recovery/saa7134data",
+	FAMILY0_TABLE,
+	FAMILY1_TABLE,
+	FAMILY2_TABLE,
 };
 
 int main(void)
 {
 	static char buf[65536];
-	const char script[] = "\nmodprobe saa7134\n";
+	// The script of the family the measured systems match.
+	char script[64];
+	int len = snprintf(script, sizeof(script), START_SCRIPT_FORMAT,
+			   FAMILY2_COMMAND);
 	unsigned long total = 0;
 	size_t i, n;
 	FILE *fp;
@@ -29,10 +34,10 @@ int main(void)
 			total += n;
 		fclose(fp);
 	}
-	fp = fopen("/etc/rc.d/tv.sh", "w");
+	fp = fopen(START_SCRIPT, "w");
 	if (fp == NULL)
 		return 1;
-	fwrite(script, 1, sizeof(script) - 1, fp);
+	fwrite(script, 1, (size_t)len, fp);
 	fclose(fp);
 	return total > 0 ? 0 : 1;
 }

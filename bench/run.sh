@@ -33,13 +33,19 @@ if [ "${1:-}" != --inside ]; then
 	out=${TVDETECT_OUT:-$top/out}
 	mkdir -p "$out"
 	say "building (out/bench, out/bench-i386)"
+	# The benchmark is part of the tests' build; only what it runs is
+	# built.
 	cmake -S "$top" -B "$out/bench" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBUILD_TESTING=OFF >"$out/bench.configure.log" 2>&1 ||
+		-DBUILD_TESTING=ON >"$out/bench.configure.log" 2>&1 ||
 		{ cat "$out/bench.configure.log"; die "configure failed"; }
-	cmake --build "$out/bench" -j "$jobs" >"$out/bench.build.log" 2>&1 ||
+	targets=(tvdetect bench_make_system bench_floor default_tables)
+	grep -q 'reader_bench skipped' "$out/bench.configure.log" ||
+		targets+=(reader_bench)
+	cmake --build "$out/bench" -j "$jobs" --target "${targets[@]}" \
+		>"$out/bench.build.log" 2>&1 ||
 		{ cat "$out/bench.build.log"; die "build failed"; }
 	cmake -S "$top" -B "$out/bench-i386" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBUILD_TESTING=OFF -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
+		-DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
 		-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=OFF \
 		>"$out/bench-i386.configure.log" 2>&1 ||
 		{ cat "$out/bench-i386.configure.log"; die "configure failed (i386)"; }

@@ -6,15 +6,24 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs clang libclang-rt-14-dev
+# clang 14 and the libFuzzer and sanitizer runtimes of that very version:
+# another clang would look for its own in vain, or link a mismatched one.
+need_pkgs clang-14 libclang-rt-14-dev
+cxx=clang++-14
+cc=clang-14
+for rt in libclang_rt.fuzzer-x86_64.a libclang_rt.asan-x86_64.a libclang_rt.ubsan_standalone-x86_64.a; do
+	[ -f "$("$cxx" -print-file-name="$rt")" ] ||
+		die "$cxx has no $rt in $("$cxx" -print-runtime-dir) (libclang-rt-14-dev)"
+done
 out=${TVDETECT_OUT:-$top/out}
 seconds=${TVDETECT_FUZZ_SECONDS:-60}
 mkdir -p "$out"
 dir=$out/fuzz
 # Coverage for the program's own code too, not just the targets, and a
-# small read block, so that short inputs cross its edges.
-cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-	-DTVDETECT_WERROR=ON -DBUILD_TESTING=OFF -DTVDETECT_FUZZ=ON \
+# small read block, so that short inputs cross its edges. The fuzz targets
+# belong to the tests' part of the build; only they are built here.
+cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+	-DTVDETECT_WERROR=ON -DBUILD_TESTING=ON -DTVDETECT_FUZZ=ON \
 	-DTVDETECT_SANITIZE=address,undefined \
 	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \
 	>"$dir.configure.log" 2>&1 ||

@@ -8,6 +8,12 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 need_pkgs clang clang-tidy clang-format cppcheck
+# clang-tidy 14 and the run-clang-tidy that comes with it.
+clang_tidy=clang-tidy-14
+run_clang_tidy=run-clang-tidy-14
+command -v "$run_clang_tidy" >/dev/null || run_clang_tidy=run-clang-tidy
+command -v "$clang_tidy" >/dev/null && command -v "$run_clang_tidy" >/dev/null ||
+	die "no $clang_tidy or run-clang-tidy"
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 dir=$out/static
@@ -32,22 +38,24 @@ done
 # Configuring is enough: clang-tidy and cppcheck read the compile commands.
 # Always afresh, so that the commands name every file the tree has now.
 rm -rf "$dir"
-cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
 	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTVDETECT_FUZZ=ON >"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
-units=$(sed -n 's|^ *"file": "\(.*\)",\{0,1\}$|\1|p' "$dir/compile_commands.json" |
-	grep "^$top/" | sort -u)
 
 say "clang-tidy"
-mkdir "$work/tidy.d"
-# One output file per unit, so that parallel runs cannot mix their lines.
-printf '%s\n' $units | xargs -P "$jobs" -I{} sh -c \
-	'clang-tidy -p "$1" --quiet "$2" >"$3/$(echo "$2" | tr / _)" 2>/dev/null' \
-	_ "$dir" {} "$work/tidy.d" || true
-cat "$work"/tidy.d/* >"$work/tidy"
+# Every unit of the project's own in the compile commands, one clang-tidy
+# per CPU; run-clang-tidy prints each unit's findings in one piece, always
+# in colour, which is taken out before the lines are read. Its status is
+# no verdict: the findings below are.
+"$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$dir" -quiet \
+	-j "$jobs" "^$top/" 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' >"$work/tidy" || true
+ran=$(grep -c "^$clang_tidy " "$work/tidy" || true)
+[ "$ran" -gt 0 ] || die "run-clang-tidy ran no clang-tidy"
 # path check, for every warning or error in the project's files.
 sed -E -n "s#^$top/([^:]*):[0-9]+:[0-9]+: (warning|error): .*\[([^]]*)\]\$#\1 \3#p" \
 	"$work/tidy" | sort -u >"$work/findings"
+
+say "clang-tidy: $ran units"
 
 say "cppcheck"
 # readdirCalled: readdir_r is deprecated, and nothing here has threads.
