@@ -33,7 +33,7 @@ struct FamilyResult {
 struct ScriptResult {
 	std::string path;
 	std::string text; // what tvdetect writes
-	std::string outcome; // "written", "cannot create" or "not a file"
+	std::string outcome; // "written" or "cannot create"
 	std::string why;
 };
 
@@ -45,6 +45,9 @@ struct Explanation {
 	std::vector<HWCONFINFO> hw; // the reader's list
 	HwWalk walk;
 	bool lines_known = false; // the walk found the reader's entries
+	// Why the hardware list, read by tvdetect's reader, could not be read
+	// again for its lines; "" when it could.
+	std::string hw_lines_error;
 	std::vector<FamilyResult> families;
 	int picked = -1;
 	ScriptResult script;

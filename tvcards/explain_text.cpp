@@ -151,9 +151,6 @@ std::string explain_text(const Explanation &e)
 	if (e.script.outcome == "written")
 		out += " and writes " + e.script.path + " (" + e.script.why +
 		       "):\n";
-	else if (e.script.outcome == "not a file")
-		out += " and writes to " + e.script.path + " (" + e.script.why +
-		       "):\n";
 	else
 		out += " but cannot create " + e.script.path + " (" +
 		       e.script.why +

@@ -70,8 +70,9 @@ std::string block(const PciFunction &f)
 	return b + buf;
 }
 
-// 1 when PATH may be replaced (absent, or marked), 0 when it belongs to
-// someone else, -1 when that cannot be told.
+// 1 when PATH may be replaced (absent, empty, or marked), 0 when it
+// belongs to someone else, -1 when that cannot be told. An empty file is
+// nobody's list: a touched one, left as it is, would never be replaced.
 int ours_or_absent(const std::string &path, std::string &err)
 {
 	std::string mark = std::string(hwconf_mark) + "\n";
@@ -93,7 +94,7 @@ int ours_or_absent(const std::string &path, std::string &err)
 		return -1;
 	}
 	fclose(f);
-	return std::string(line, n) == mark;
+	return n == 0 || std::string(line, n) == mark;
 }
 
 } // namespace

@@ -319,7 +319,7 @@ const WriteCommand write_commands[] = {
 						   dir + "/out/bttdata" };
 	  },
 	  { "out/bttdata" },
-	  { "fopen", "malloc", "mkstemp", "write", "fchmod", "close",
+	  { "open", "malloc", "mkstemp", "write", "fchmod", "fsync", "close",
 	    "rename" },
 	  all_of,
 	  {},
@@ -335,13 +335,14 @@ const WriteCommand write_commands[] = {
 		  };
 	  },
 	  { "out/hwconf" },
-	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "close",
-	    "rename" },
+	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "fsync",
+	    "open", "close", "rename" },
 	  without_desc,
 	  // Debian's libpci (3.9) reads the PCI name list through memory it
 	  // does not check: a failed allocation there crashes in
-	  // pci_load_name_list, before anything is written.
-	  { "malloc" },
+	  // pci_load_name_list, before anything is written. It opens the
+	  // bus's files with open and takes a failure as a value of 0.
+	  { "malloc", "open" },
 	  true },
 	{ "tvcards_import",
 	  [](const std::string &dir) {
@@ -361,10 +362,12 @@ const WriteCommand write_commands[] = {
 						   dir + "/out" };
 	  },
 	  { "out/bttdata", "out/cx88data", "out/saa7134data" },
-	  { "fopen", "malloc", "mkstemp", "write", "close", "rename" },
+	  { "open", "malloc", "mkstemp", "write", "fsync", "close", "rename" },
 	  all_of,
-	  // The card names come through libpci's name list too (see hwconf).
-	  { "malloc" },
+	  // The card names come through libpci's name list too (see hwconf),
+	  // which it opens with open and, failing that, leaves the names
+	  // empty.
+	  { "malloc", "open" },
 	  false },
 };
 

@@ -587,7 +587,8 @@ std::vector<WriteCase> write_cases()
 		{ "mark_only", true, mark, false, 0, true },
 		{ "another_probes", true, probe_list, false, 3, false },
 		{ "another_probes_forced", true, probe_list, true, 0, true },
-		{ "empty", true, "", false, 3, false },
+		// Nobody's list: a touched, empty file is replaced.
+		{ "empty", true, "", false, 0, true },
 		{ "empty_forced", true, "", true, 0, true },
 		{ "mark_on_second_line", true, "-\n" + mark, false, 3, false },
 		{ "mark_with_more", true, "# written by tvcards hwconf 2\n",
@@ -661,7 +662,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 		{ "write beyond the file size limit", "hwconf", 200,
 		  ": cannot write: File too large\n" },
 		{ "no such directory", "missing/hwconf", -1,
-		  ": cannot write: No such file or directory\n" },
+		  ": cannot write: no temporary file can be made in "
+		  "DIR/missing: No such file or directory\n" },
 	};
 
 	for (const FailCase &c : cases) {
@@ -672,8 +674,10 @@ TEST(Hwconf, FailureLeavesTheOldList)
 			{ "hwconf", "--sysfs", root, "-o", file, "--force" },
 			"", c.size_limit);
 		EXPECT_EQ(r.status, 1) << c.what;
-		EXPECT_EQ(r.err, "tvcards: " + file + c.err_after_file)
-			<< c.what;
+		std::string err = c.err_after_file;
+		if (err.find("DIR") != std::string::npos)
+			err.replace(err.find("DIR"), 3, dir);
+		EXPECT_EQ(r.err, "tvcards: " + file + err) << c.what;
 		EXPECT_EQ(read_file(dir + "/hwconf"), old) << c.what;
 		EXPECT_EQ(others_in(dir), std::vector<std::string>{}) << c.what;
 	}
