@@ -118,7 +118,7 @@ int cmd_build(int argc, char **argv)
 	for (size_t i = 0; i < table.records.size(); i++) {
 		std::string half = half_given_problem(table.records[i], i);
 		if (!half.empty())
-			say(name + ": " + half);
+			say(half.insert(0, ": ").insert(0, name));
 	}
 	const std::string bytes = join_table(table);
 	if (output == "-") {

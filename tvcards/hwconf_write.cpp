@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "pcinames.h"
 #include "table.h"
@@ -77,6 +78,8 @@ int ours_or_absent(const std::string &path, std::string &err)
 {
 	std::string mark = std::string(hwconf_mark) + "\n";
 	char line[sizeof(hwconf_mark) + 1];
+	struct stat st;
+	bool empty;
 	size_t n;
 	FILE *f;
 
@@ -93,8 +96,10 @@ int ours_or_absent(const std::string &path, std::string &err)
 		fclose(f);
 		return -1;
 	}
+	// Only a regular file is empty: /dev/null reads as nothing too.
+	empty = n == 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 	fclose(f);
-	return n == 0 || std::string(line, n) == mark;
+	return empty || std::string(line, n) == mark;
 }
 
 } // namespace

@@ -149,6 +149,22 @@ TEST(CommandLine, HelpAndUsage)
 	}
 }
 
+// Runs tvcards with ARGS from a shell that first runs SETUP (if any) and
+// gives it the redirection REDIRECT.
+ToolResult run_tool_from_shell(const std::string &setup,
+			       const std::string &redirect,
+			       const std::vector<std::string> &args)
+{
+	std::string cmd = setup.empty() ? "" : setup + "; ";
+	cmd += "exec \"$0\"";
+	for (size_t i = 0; i < args.size(); i++)
+		cmd += " \"$" + std::to_string(i + 1) + "\"";
+	std::vector<std::string> argv = { "/bin/sh", "-c", cmd + " " + redirect,
+					  TVCARDS_BIN };
+	argv.insert(argv.end(), args.begin(), args.end());
+	return run_program(argv);
+}
+
 const char *const commands[] = { "build",   "dump",   "check",
 				 "explain", "hwconf", "import" };
 
@@ -193,14 +209,7 @@ TEST(CommandLine, FailedStandardOutput)
 		runs.push_back({ c, "--version" });
 	}
 	for (const std::vector<std::string> &args : runs) {
-		std::string cmd = "exec \"$0\"";
-		for (size_t i = 0; i < args.size(); i++)
-			cmd += " \"$" + std::to_string(i + 1) + "\"";
-		std::vector<std::string> argv = { "/bin/sh", "-c",
-						  cmd + " >/dev/full",
-						  TVCARDS_BIN };
-		argv.insert(argv.end(), args.begin(), args.end());
-		ToolResult r = run_program(argv);
+		ToolResult r = run_tool_from_shell("", ">/dev/full", args);
 		std::string label = args[0] + " " + args.back();
 		EXPECT_EQ(r.status, 1) << label;
 		EXPECT_EQ(r.err, "tvcards: write error on standard output\n")
@@ -271,19 +280,13 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		{ "import", "-m", "-", "-p", ids, "--listing" },
 		{ "import", "-m", alias, "-p", "-", "--listing" },
 	};
-	for (const std::vector<std::string> &args : runs) {
-		std::string cmd;
-#if !defined(__SANITIZE_ADDRESS__)
-		cmd = "ulimit -v 1048576; ";
+#if defined(__SANITIZE_ADDRESS__)
+	const std::string limit;
+#else
+	const std::string limit = "ulimit -v 1048576";
 #endif
-		cmd += "exec \"$0\"";
-		for (size_t i = 0; i < args.size(); i++)
-			cmd += " \"$" + std::to_string(i + 1) + "\"";
-		std::vector<std::string> argv = { "/bin/sh", "-c",
-						  cmd + " </dev/zero",
-						  TVCARDS_BIN };
-		argv.insert(argv.end(), args.begin(), args.end());
-		ToolResult r = run_program(argv);
+	for (const std::vector<std::string> &args : runs) {
+		ToolResult r = run_tool_from_shell(limit, "</dev/zero", args);
 		std::string label = args[0] + " " + args[1] + " " + args.back();
 		EXPECT_EQ(r.status, 1) << label;
 		EXPECT_NE(r.err.find(": larger than 16 MiB\n"),

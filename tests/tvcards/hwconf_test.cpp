@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "checktv.h"
@@ -650,6 +652,26 @@ struct FailCase {
 	std::string err_after_file; // standard error after "tvcards: FILE"
 };
 
+// Only a regular file reads as an empty list: a device that reads as
+// nothing (a null device at FILE) is kept, never renamed over.
+TEST(Hwconf, AnEmptyDeviceIsKept)
+{
+	REQUIRE_LIBPCI();
+	if (geteuid() != 0)
+		GTEST_SKIP() << "making a device node needs root";
+	Scratch scratch;
+	std::string root = scratch.dir(), dir = scratch.dir();
+	std::string file = dir + "/null";
+	struct stat st;
+
+	lay_out_sysfs(one_card, root);
+	ASSERT_EQ(mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+	ToolResult r = run_tool({ "hwconf", "--sysfs", root, "-o", file });
+	EXPECT_NE(r.status, 0) << r.err;
+	ASSERT_EQ(lstat(file.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 // Nothing written, status 1, the old list whole and no temporary file.
 TEST(Hwconf, FailureLeavesTheOldList)
 {
@@ -677,7 +699,10 @@ TEST(Hwconf, FailureLeavesTheOldList)
 		std::string err = c.err_after_file;
 		if (err.find("DIR") != std::string::npos)
 			err.replace(err.find("DIR"), 3, dir);
-		EXPECT_EQ(r.err, "tvcards: " + file + err) << c.what;
+		std::string want = "tvcards: ";
+		want += file;
+		want += err;
+		EXPECT_EQ(r.err, want) << c.what;
 		EXPECT_EQ(read_file(dir + "/hwconf"), old) << c.what;
 		EXPECT_EQ(others_in(dir), std::vector<std::string>{}) << c.what;
 	}
