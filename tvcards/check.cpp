@@ -17,6 +17,17 @@ std::string record_label(const TVSETFILEINFO &r, size_t i)
 
 } // namespace
 
+std::string half_given_problem(const TVSETFILEINFO &r, size_t i)
+{
+	// Both given, or neither: the record says what it means.
+	if (gives_sub_ids(r.subvendor, r.subdevice) ||
+	    (r.subvendor == 0 && r.subdevice == 0))
+		return "";
+	return record_label(r, i) +
+	       ": half a sub-identifier pair, which compares nothing: it "
+	       "matches every board of its chip, as * does";
+}
+
 std::vector<std::string> check_table(const CardTable &table)
 {
 	std::vector<std::string> found;
@@ -59,6 +70,9 @@ std::vector<std::string> check_table(const CardTable &table)
 					" is 0");
 			continue;
 		}
+		std::string half = half_given_problem(r, i);
+		if (!half.empty())
+			found.push_back(half);
 		auto key = std::make_tuple(r.vendor, r.device, r.subvendor,
 					   r.subdevice);
 		auto it = seen.find(key);

@@ -12,4 +12,9 @@
 // the table is clean.
 std::vector<std::string> check_table(const CardTable &table);
 
+// For the record at index I that gives one sub-identifier of its pair and
+// not the other ("0070:*"), the finding that it compares neither and so
+// matches every board of its chip, as "*" does; "" for any other record.
+std::string half_given_problem(const TVSETFILEINFO &r, size_t i);
+
 #endif

@@ -1,6 +1,13 @@
 #include "cli.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "pcinames.h"
+
+#ifndef TVCARDS_VERSION
+#define TVCARDS_VERSION "unknown"
+#endif
 
 void say(const std::string &msg)
 {
@@ -15,30 +22,62 @@ int bad_usage(const std::string &msg, const char *command)
 	return exit_usage;
 }
 
+void print_version()
+{
+	printf("tvcards %s%s\n", TVCARDS_VERSION,
+	       pci_names_built_in() ? "" : " (no PCI names)");
+}
+
 int options(int argc, char **argv, const char *shortopts,
 	    const struct option *longopts, const char *help,
 	    int (*take)(int opt, const char *arg, void *ctx), void *ctx)
 {
-	std::string optstring = std::string(":") + shortopts;
-	std::string which;
+	std::string optstring = std::string(":") + shortopts + "V";
+	std::vector<struct option> all;
+	std::string which, given;
+	size_t eq;
 	int opt;
 
+	// Every command takes --version as the tool does.
+	for (const struct option *o = longopts; o->name != nullptr; o++)
+		all.push_back(*o);
+	all.push_back({ "version", no_argument, nullptr, 'V' });
+	all.push_back({ nullptr, 0, nullptr, 0 });
 	// Zero, not 1, makes glibc start afresh, ordering rules included.
 	optind = 0;
 	opterr = 0;
-	while ((opt = getopt_long(argc, argv, optstring.c_str(), longopts,
+	while ((opt = getopt_long(argc, argv, optstring.c_str(), all.data(),
 				  nullptr)) != -1) {
 		if (opt == 'h') {
 			fputs(help, stdout);
 			return exit_ok;
 		}
+		if (opt == 'V') {
+			print_version();
+			return exit_ok;
+		}
 		// An unknown long option leaves optopt 0; one without its value
-		// is the last argument, and is named as it was given.
+		// is the last argument, and is named as it was given; a known
+		// one given a value it does not take is "--json=1".
 		which = argv[optind - 1];
+		eq = which.find('=');
+		if (opt == '?' && optopt && which.compare(0, 2, "--") == 0 &&
+		    eq != std::string::npos)
+			return bad_usage(which.substr(0, eq) +
+						 " takes no value",
+					 argv[0]);
 		if (optopt && (opt != ':' || which.compare(0, 2, "--") != 0))
 			which = std::string("-") + (char)optopt;
 		if (opt == ':')
 			return bad_usage(which + " needs a value", argv[0]);
+		// A value given twice would silently be the last one.
+		if (opt != '?' && optarg != nullptr) {
+			if (given.find((char)opt) != std::string::npos)
+				return bad_usage(std::string("-") + (char)opt +
+							 " given twice",
+						 argv[0]);
+			given += (char)opt;
+		}
 		if (opt == '?' || take == nullptr ||
 		    take(opt, optarg, ctx) != 0)
 			return bad_usage("unknown option '" + which + "'",

@@ -18,9 +18,13 @@ void say(const std::string &msg);
 // exit_usage.
 int bad_usage(const std::string &msg, const char *command);
 
+// "tvcards VERSION" on standard output.
+void print_version();
+
 // Parses a command's options; returns -1 to go on, else an exit status.
-// TAKE gets every option but -h, which prints HELP; it returns non-zero
-// for an option the command does not know.
+// TAKE gets every option but -h, which prints HELP, and -V (--version),
+// which every command takes; it returns non-zero for an option the command
+// does not know. An option with a value may be given once.
 int options(int argc, char **argv, const char *shortopts,
 	    const struct option *longopts, const char *help,
 	    int (*take)(int opt, const char *arg, void *ctx), void *ctx);

@@ -16,12 +16,15 @@ const char explain_help[] =
 	"anything, and show the hardware entries read, the groups dropped,\n"
 	"for every family its table and which records match which entries,\n"
 	"the family picked and the start script it would write.\n"
-	"Exit status 0 when a family would be picked, 1 when none would.\n"
 	"\n"
 	"  -r, --root DIR  look under DIR instead of / (DIR/etc/...)\n"
 	"  -j, --json      print JSON\n"
 	"  -n, --numeric   show numbers only, no PCI names\n"
-	"  -h, --help      show this help\n";
+	"  -h, --help      show this help\n"
+	"  -V, --version   show the version\n"
+	"\n"
+	"Exit status: 0 a family would be picked; 1 none would, or the\n"
+	"hardware list cannot be read again for its lines; 2 bad usage.\n";
 
 struct ExplainOptions {
 	std::string root = "/";
@@ -69,5 +72,11 @@ int cmd_explain(int argc, char **argv)
 	Explanation e = explain(o.root);
 	std::string out = o.json ? explain_json(e) : explain_text(e);
 	fputs(out.c_str(), stdout);
+	// tvdetect's reader took the file (a directory reads as no entry);
+	// the lines shown come from reading it once more.
+	if (!e.hw_lines_error.empty()) {
+		say(e.hwconf + ": " + e.hw_lines_error);
+		return exit_problem;
+	}
 	return e.picked >= 0 ? exit_ok : exit_problem;
 }

@@ -24,10 +24,11 @@ const char hwconf_help[] =
 	"  -o, --output FILE  write FILE (by temporary file and rename)\n"
 	"                     instead of standard output; an existing FILE\n"
 	"                     is replaced only when its first line is that\n"
-	"                     mark\n"
-	"  -f, --force        replace FILE whatever its first line\n"
+	"                     mark or it is empty (0 bytes)\n"
+	"  -f, --force        replace FILE whatever its first line (with -o)\n"
 	"  -n, --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
+	"  -V, --version      show the version\n"
 	"\n"
 	"Exit status: 0 written; 1 nothing written, FILE left as it was;\n"
 	"2 bad usage; 3 FILE kept, it is another probe's list.\n";
@@ -82,6 +83,8 @@ int cmd_hwconf(int argc, char **argv)
 		return bad_usage("--sysfs needs a directory", "hwconf");
 	if (o.output && *o.output == '\0')
 		return bad_usage("-o needs a file", "hwconf");
+	if (o.force && o.output == nullptr)
+		return bad_usage("--force needs -o FILE", "hwconf");
 	if (!read_pci_bus(o.sysfs, fns, err)) {
 		say(err);
 		return exit_problem;

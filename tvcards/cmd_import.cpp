@@ -1,7 +1,10 @@
 // tvcards import: the three card tables from the kernel's alias list and
 // pci.ids.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "checktv.h"
 #include "cli.h"
@@ -21,7 +24,9 @@ const char import_help[] =
 	"Write DIR/bttdata, DIR/cx88data and DIR/saa7134data from the PCI\n"
 	"aliases of bttv, cx8800 and saa7134 in a modules.alias list and the\n"
 	"boards that pci.ids lists under the chips they bind. Nothing is\n"
-	"written unless both files read without error.\n"
+	"written unless both files read without error. A driver of which\n"
+	"the alias list holds no PCI alias is named on standard error, with\n"
+	"the table it leaves holding no card.\n"
 	"\n"
 	"  -m, --modules-alias FILE  the alias list (default\n"
 	"                            /lib/modules/$(uname -r)/modules.alias)\n"
@@ -29,7 +34,11 @@ const char import_help[] =
 	"                            /usr/share/misc/pci.ids)\n"
 	"  -o, --output DIR          the directory to write the tables to\n"
 	"  -l, --listing             print the three listings instead\n"
-	"  -h, --help                show this help\n";
+	"  -h, --help                show this help\n"
+	"  -V, --version             show the version\n"
+	"\n"
+	"Exit status: 0 written, a table left with no card included; 1\n"
+	"nothing written, the tables left as they were; 2 bad usage.\n";
 
 struct ImportOptions {
 	ImportSources src;
@@ -55,7 +64,11 @@ int take_import(int opt, const char *arg, void *ctx)
 }
 
 // The three tables go to temporary files first and are renamed only when
-// all are written, so that a failure leaves the old set whole.
+// all are written, so that a failure to write leaves the old set whole.
+// The renames themselves are three: when the second or third fails, each
+// table is still whole, either the old one or the new one, but the set is
+// mixed, old tables beside new ones, until the next import. The directory
+// is synced once the three are in place.
 // Every name and byte is made before the first temporary file, and the
 // message after the last is gone: nothing that may throw comes between.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
@@ -76,6 +89,8 @@ int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 			failed = f;
 	for (f = 0; f < INFILE_NUM; f++)
 		remove_temp_file(temps[f]);
+	if (failed < 0 && !sync_dir_of(paths[0], err))
+		failed = 0;
 	if (failed < 0)
 		return exit_ok;
 	say(paths[failed] + ": cannot write: " + err);
@@ -97,6 +112,7 @@ int cmd_import(int argc, char **argv)
 	CardTable tables[INFILE_NUM];
 	ImportOptions o;
 	ImportError err;
+	struct stat dir;
 	int st;
 
 	o.src.modules_alias = default_modules_alias();
@@ -107,13 +123,34 @@ int cmd_import(int argc, char **argv)
 		return st;
 	if (argc != optind)
 		return bad_usage("import takes no arguments", "import");
-	if (o.listing == !o.output.empty())
-		return bad_usage("import needs either -o DIR or --listing",
+	if (o.listing && !o.output.empty())
+		return bad_usage("import takes -o DIR or --listing, not both",
 				 "import");
+	if (!o.listing && o.output.empty())
+		return bad_usage("import needs -o DIR or --listing", "import");
+	// Before any work, and named as given: not as the first table in it.
+	if (!o.listing && stat(o.output.c_str(), &dir) != 0) {
+		say(o.output + ": " + strerror(errno));
+		return exit_problem;
+	}
+	if (!o.listing && !S_ISDIR(dir.st_mode)) {
+		say(o.output + ": " + strerror(ENOTDIR));
+		return exit_problem;
+	}
 	if (!import_tables(o.src, tables, err)) {
 		say(import_error_text(err));
 		return exit_problem;
 	}
+	// Aliases of at least one driver are there (none is an error): a
+	// kernel may be built without the others, so their tables are made,
+	// but empty, and tvdetect will never pick their families.
+	for (int f = 0; f < INFILE_NUM; f++)
+		if (tables[f].records.empty())
+			say(o.src.modules_alias + ": no PCI alias of " +
+			    tv_families[f].driver + ": " +
+			    (o.listing ? std::string(tv_families[f].name)
+				       : o.output + "/" + tv_families[f].name) +
+			    " holds no card");
 	if (!o.listing)
 		return write_tables(o.output, tables);
 	for (int f = 0; f < INFILE_NUM; f++)

@@ -28,27 +28,41 @@ const char build_help[] =
 	"double quotes may use \\\" \\\\ \\n \\t \\r \\0 and \\xHH. Lines\n"
 	"starting with # are comments; @count, @info and @trailing lines set\n"
 	"the header's count, its info text and bytes after the records.\n"
-	"Nothing is written when the listing has an error.\n"
+	"Nothing is written when the listing has an error or holds no card\n"
+	"and no directive (\"@count 0\" alone makes an empty table). A\n"
+	"record with half a sub-identifier pair (0070:*) is warned about:\n"
+	"it compares neither, so it matches every board, as * does.\n"
 	"\n"
 	"  -o, --output TABLE  the table to write (required; - for standard\n"
 	"                      output)\n"
-	"  -h, --help          show this help\n";
+	"  -h, --help          show this help\n"
+	"  -V, --version       show the version\n"
+	"\n"
+	"Exit status: 0 written; 1 nothing written, TABLE left as it was;\n"
+	"2 bad usage.\n";
 
 const char dump_help[] =
 	"Usage: tvcards dump TABLE\n"
 	"Print the card table TABLE as a listing that tvcards build turns\n"
 	"back into the same bytes.\n"
 	"\n"
-	"  -h, --help  show this help\n";
+	"  -h, --help     show this help\n"
+	"  -V, --version  show the version\n"
+	"\n"
+	"Exit status: 0 printed; 1 TABLE cannot be read; 2 bad usage.\n";
 
 const char check_help[] =
 	"Usage: tvcards check TABLE...\n"
 	"Report what tvdetect would meet in each card table: a header count\n"
 	"that differs from the records held, trailing bytes, records that can\n"
-	"never match (vendor or device 0) and duplicate records. Exit status\n"
-	"1 when anything is found.\n"
+	"never match (vendor or device 0), records with half a sub-identifier\n"
+	"pair (0070:*, which matches as * does) and duplicate records.\n"
 	"\n"
-	"  -h, --help  show this help\n";
+	"  -h, --help     show this help\n"
+	"  -V, --version  show the version\n"
+	"\n"
+	"Exit status: 0 every TABLE clean; 1 anything found or a TABLE that\n"
+	"cannot be read; 2 bad usage.\n";
 
 bool load_table(const std::string &path, CardTable &table)
 {
@@ -96,9 +110,15 @@ int cmd_build(int argc, char **argv)
 		return exit_problem;
 	}
 	if (!parse_listing(text, table, lerr)) {
-		say(name + ":" + std::to_string(lerr.line) + ": " +
-		    lerr.message);
+		say(name +
+		    (lerr.line > 0 ? ":" + std::to_string(lerr.line) : "") +
+		    ": " + lerr.message);
 		return exit_problem;
+	}
+	for (size_t i = 0; i < table.records.size(); i++) {
+		std::string half = half_given_problem(table.records[i], i);
+		if (!half.empty())
+			say(half.insert(0, ": ").insert(0, name));
 	}
 	const std::string bytes = join_table(table);
 	if (output == "-") {

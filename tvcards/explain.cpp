@@ -110,12 +110,18 @@ std::string table_problem(const std::string &path, bool &missing)
 size_t records_in_file(const std::string &path)
 {
 	struct stat st;
+	off_t n;
 
 	if (stat(path.c_str(), &st) != 0 ||
 	    st.st_size < (off_t)sizeof(TVSETFILEHEAD))
 		return 0;
-	return (size_t)(st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
-	       sizeof(TVSETFILEINFO);
+	// Counted in off_t and narrowed only where it fits: on i386 a file
+	// may hold more records than a size_t counts bytes of.
+	n = (st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
+	    (off_t)sizeof(TVSETFILEINFO);
+	if ((uintmax_t)n > SIZE_MAX / sizeof(TVSETFILEINFO))
+		return SIZE_MAX / sizeof(TVSETFILEINFO);
+	return (size_t)n;
 }
 
 bool same_ids(const HwEntry &a, const HWCONFINFO &b)
@@ -124,42 +130,55 @@ bool same_ids(const HwEntry &a, const HWCONFINFO &b)
 	       a.subvendor == b.subvendor && a.subdevice == b.subdevice;
 }
 
+// tvdetect writes the script to a temporary file in rc.d and renames it
+// over tv.sh: what is there decides only whether a rename can replace it.
 ScriptResult predict_script(const std::string &root, int family)
 {
 	ScriptResult s;
 	std::string dir;
 	struct stat st;
+	char target[4096];
+	ssize_t n;
 
 	s.path = root + start_script;
 	dir = s.path.substr(0, s.path.rfind('/'));
 	s.text = start_script_text(family);
 	s.outcome = ScriptOutcome::cannot_create;
-	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+	if (stat(dir.c_str(), &st) != 0) {
+		s.why = errno == ENOENT ? dir + " does not exist"
+					: dir + ": " + strerror(errno);
+		return s;
+	}
+	if (!S_ISDIR(st.st_mode)) {
 		s.why = dir + " is not a directory";
 		return s;
 	}
-	if (stat(s.path.c_str(), &st) != 0) {
-		if (access(dir.c_str(), W_OK | X_OK) != 0) {
-			s.why = dir + ": " + strerror(errno);
-			return s;
-		}
+	if (access(dir.c_str(), W_OK | X_OK) != 0) {
+		s.why = dir + ": " + strerror(errno);
+		return s;
+	}
+	if (lstat(s.path.c_str(), &st) != 0) {
 		s.outcome = ScriptOutcome::written;
 		s.why = "new file";
 		return s;
 	}
-	if (access(s.path.c_str(), W_OK) != 0) {
-		s.why = s.path + ": " + strerror(errno);
-		return s;
-	}
-	if (!S_ISREG(st.st_mode)) {
-		s.outcome = ScriptOutcome::not_a_file;
-		s.why = "tv.sh is not a regular file; whether the text lands "
-			"depends on what it is";
+	if (S_ISDIR(st.st_mode)) {
+		s.why = s.path + " is a directory";
 		return s;
 	}
 	s.outcome = ScriptOutcome::written;
-	s.why = "replaces the " + std::to_string(st.st_size) +
-		"-byte script there";
+	if (S_ISLNK(st.st_mode)) {
+		n = readlink(s.path.c_str(), target, sizeof(target));
+		s.why = "replaces the symbolic link there";
+		if (n > 0)
+			s.why += " to " + std::string(target, (size_t)n);
+		s.why += ", not what it points to";
+	} else if (S_ISREG(st.st_mode)) {
+		s.why = "replaces the " + std::to_string(st.st_size) +
+			"-byte script there";
+	} else {
+		s.why = "replaces what is there, which is not a file";
+	}
 	return s;
 }
 
@@ -180,15 +199,7 @@ const char *state_name(TableState state)
 
 const char *outcome_name(ScriptOutcome outcome)
 {
-	switch (outcome) {
-	case ScriptOutcome::written:
-		return "written";
-	case ScriptOutcome::cannot_create:
-		return "cannot create";
-	case ScriptOutcome::not_a_file:
-		break;
-	}
-	return "not a file";
+	return outcome == ScriptOutcome::written ? "written" : "cannot create";
 }
 
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
@@ -233,6 +244,8 @@ Explanation explain(const std::string &root_dir)
 	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
 	if (read_whole_file(e.hwconf, text, err))
 		e.walk = walk_hwconf(text);
+	else
+		e.hw_lines_error = err;
 	e.lines_known = e.walk.entries.size() == e.hw.size();
 	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
 		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);

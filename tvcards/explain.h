@@ -17,11 +17,11 @@ enum class TableState {
 	refused, // there is a file, and the table reader took nothing
 };
 
-// What tvdetect does with the start script of the family it picks.
+// What tvdetect does with the start script of the family it picks: it
+// renames a new file over whatever is at its path, or cannot.
 enum class ScriptOutcome {
 	written,
 	cannot_create,
-	not_a_file, // there is something else at its path
 };
 
 // The names the text and the JSON give them.
@@ -64,6 +64,9 @@ struct Explanation {
 	std::vector<HWCONFINFO> hw; // the reader's list
 	HwWalk walk;
 	bool lines_known = false; // the walk found the reader's entries
+	// Why the hardware list, read by tvdetect's reader, could not be read
+	// again for its lines; "" when it could.
+	std::string hw_lines_error;
 	std::vector<FamilyResult> families;
 	int picked = -1;
 	ScriptResult script;

@@ -141,9 +141,6 @@ std::string explain_text(const Explanation &e)
 	if (e.script.outcome == ScriptOutcome::written)
 		out += " and writes " + e.script.path + " (" + e.script.why +
 		       "):\n";
-	else if (e.script.outcome == ScriptOutcome::not_a_file)
-		out += " and writes to " + e.script.path + " (" + e.script.why +
-		       "):\n";
 	else
 		out += " but cannot create " + e.script.path + " (" +
 		       e.script.why +

@@ -37,8 +37,9 @@ std::string hwconf_text(const std::vector<PciFunction> &fns);
 enum class HwconfWrite { written, kept, failed };
 
 // Writes TEXT to PATH by temporary file and rename. An existing PATH is
-// replaced only when its first line is the mark, or with FORCE; otherwise
-// it is kept. On failure ERR says why and PATH is left as it was.
+// replaced only when it is empty or its first line is the mark, or with
+// FORCE; otherwise it is kept. On failure ERR says why and PATH is left as it
+// was.
 HwconfWrite write_hwconf(const std::string &path, const std::string &text,
 			 bool force, std::string &err);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "pcinames.h"
 #include "table.h"
@@ -62,12 +63,15 @@ std::string block(const PciFunction &f)
 	return b + buf;
 }
 
-// 1 when PATH may be replaced (absent, or marked), 0 when it belongs to
-// someone else, -1 when that cannot be told.
+// 1 when PATH may be replaced (absent, empty, or marked), 0 when it
+// belongs to someone else, -1 when that cannot be told. An empty file is
+// nobody's list: a touched one, left as it is, would never be replaced.
 int ours_or_absent(const std::string &path, std::string &err)
 {
 	std::string mark = std::string(hwconf_mark) + "\n";
 	char line[sizeof(hwconf_mark) + 1];
+	struct stat st;
+	bool empty;
 	size_t n;
 	FILE *f;
 
@@ -84,8 +88,10 @@ int ours_or_absent(const std::string &path, std::string &err)
 		fclose(f);
 		return -1;
 	}
+	// Only a regular file is empty: /dev/null reads as nothing too.
+	empty = n == 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 	fclose(f);
-	return std::string(line, n) == mark;
+	return empty || std::string(line, n) == mark;
 }
 
 } // namespace

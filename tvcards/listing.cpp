@@ -347,6 +347,7 @@ bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 	Directives d;
 	LineSplitter lines(text);
 	std::string line;
+	bool any = false;
 
 	table = empty_table();
 	while (lines.next(line)) {
@@ -357,6 +358,7 @@ bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 			return false;
 		if (tokens.empty())
 			continue;
+		any = true;
 		if (tokens[0].key.empty() && !tokens[0].quoted &&
 		    tokens[0].value[0] == '@') {
 			if (!parse_directive(tokens, table, d, err.message))
@@ -367,6 +369,14 @@ bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 		if (!parse_card(tokens, rec, err.message))
 			return false;
 		table.records.push_back(rec);
+	}
+	// An empty listing is more often a failed dump or a wrong file than a
+	// wish for a table of no card; that one says so with "@count 0".
+	if (!any) {
+		err.line = 0;
+		err.message = "holds no card (\"@count 0\" makes an empty "
+			      "table)";
+		return false;
 	}
 	table.head.infonum =
 		d.count ? d.count_value : (int32_t)table.records.size();
@@ -489,7 +499,9 @@ std::string format_listing(const CardTable &table, const std::string &source)
 	std::string out = "# " + source + ": " + std::to_string(held) +
 			  (held == 1 ? " record\n" : " records\n");
 
-	if (count != (int32_t)held)
+	// A table of no record keeps its count line, so that build takes the
+	// listing back.
+	if (count != (int32_t)held || held == 0)
 		out += "@count " + std::to_string(count) + "\n";
 	if (field_set(table.head.info, sizeof(table.head.info)))
 		out += "@info " +

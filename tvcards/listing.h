@@ -20,6 +20,8 @@ struct ListingError {
 	std::string message;
 };
 
+// The table a listing describes; false, with the line (0 for the listing
+// as a whole), on an error or a listing that holds no card and no directive.
 bool parse_listing(const std::string &text, CardTable &table,
 		   ListingError &err);
 

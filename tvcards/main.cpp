@@ -3,17 +3,13 @@
 // own (cmd_*.cpp); this one picks it.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <getopt.h>
 #include <new>
 #include <string>
 
 #include "cli.h"
 #include "commands.h"
-#include "pcinames.h"
-
-#ifndef TVCARDS_VERSION
-#define TVCARDS_VERSION "unknown"
-#endif
 
 namespace
 {
@@ -35,7 +31,35 @@ const char usage_text[] =
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
 	"  -V, --version  show the version\n"
 	"\n"
-	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage.\n";
+	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage,\n"
+	"3 when hwconf -o keeps another probe's list.\n";
+
+// Help and version text go through here too, so that a failed standard
+// output is an error whatever was written.
+int finish(int st)
+{
+	if (fflush(stdout) != 0 || ferror(stdout)) {
+		say("write error on standard output");
+		return exit_problem;
+	}
+	return st;
+}
+
+// The commands report what they meet themselves; an exception that gets
+// here is a fault of the tool, said as such rather than left to abort.
+int run(int (*cmd)(int, char **), int argc, char **argv)
+{
+	try {
+		return cmd(argc, argv);
+	} catch (const std::bad_alloc &) {
+		say("out of memory");
+	} catch (const std::exception &e) {
+		say(std::string("internal error: ") + e.what());
+	} catch (...) {
+		say("internal error: unknown exception");
+	}
+	return exit_problem;
+}
 
 } // namespace
 
@@ -63,12 +87,11 @@ int main(int argc, char **argv)
 	       -1) {
 		if (opt == 'h') {
 			fputs(usage_text, stdout);
-			return exit_ok;
+			return finish(exit_ok);
 		}
 		if (opt == 'V') {
-			printf("tvcards %s%s\n", TVCARDS_VERSION,
-			       pci_names_built_in() ? "" : " (no PCI names)");
-			return exit_ok;
+			print_version();
+			return finish(exit_ok);
 		}
 		return bad_usage(std::string("unknown option '") +
 					 argv[optind - 1] + "'",
@@ -82,18 +105,7 @@ int main(int argc, char **argv)
 				say("write error on standard output");
 				return exit_problem;
 			}
-			int st;
-			try {
-				st = c.run(argc - optind, argv + optind);
-			} catch (const std::bad_alloc &) {
-				say("out of memory");
-				return exit_problem;
-			}
-			if (fflush(stdout) != 0 || ferror(stdout)) {
-				say("write error on standard output");
-				return exit_problem;
-			}
-			return st;
+			return finish(run(c.run, argc - optind, argv + optind));
 		}
 	return bad_usage(std::string("unknown command '") + argv[optind] + "'",
 			 nullptr);

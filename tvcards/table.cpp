@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+const char input_limit_text[] = "larger than 16 MiB";
 
 CardTable empty_table()
 {
@@ -43,30 +42,64 @@ std::string join_table(const CardTable &table)
 	return bytes + table.trailing;
 }
 
-bool read_whole_file(const std::string &path, std::string &bytes,
-		     std::string &err)
+// Appends what FD holds to BYTES, up to one byte past the limit.
+static bool read_fd(int fd, std::string &bytes, std::string &err)
 {
-	std::ifstream f;
-	std::ostringstream s;
-	std::streambuf *in = std::cin.rdbuf();
+	char buf[65536];
+	ssize_t n;
 
-	if (path != "-") {
-		f.open(path, std::ios::binary);
-		if (!f) {
+	for (;;) {
+		n = read(fd, buf, sizeof(buf));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
 			err = strerror(errno);
 			return false;
 		}
-		in = f.rdbuf();
+		if (n == 0)
+			return true;
+		bytes.append(buf, (size_t)n);
+		if (bytes.size() > input_limit) {
+			err = input_limit_text;
+			return false;
+		}
 	}
-	// The copy stops early, without a word, when its buffer cannot grow
-	// (it takes the exception for its own): then bytes are left.
-	s << in;
-	if (in->sgetc() != std::char_traits<char>::eof()) {
-		err = "read error";
+}
+
+bool read_whole_file(const std::string &path, std::string &bytes,
+		     std::string &err)
+{
+	struct stat st;
+	bool ok = false;
+	int fd = 0;
+
+	bytes.clear();
+	// Not blocking: a FIFO is refused at once instead of waiting for a
+	// writer.
+	if (path != "-")
+		fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		err = strerror(errno);
 		return false;
 	}
-	bytes = s.str();
-	return true;
+	if (fstat(fd, &st) != 0) {
+		err = strerror(errno);
+	} else if (S_ISDIR(st.st_mode)) {
+		err = strerror(EISDIR);
+	} else if (path != "-" && !S_ISREG(st.st_mode)) {
+		err = "not a regular file";
+	} else if (S_ISREG(st.st_mode) && st.st_size > (off_t)input_limit) {
+		err = input_limit_text;
+	} else {
+		if (S_ISREG(st.st_mode))
+			bytes.reserve((size_t)st.st_size + 1);
+		ok = read_fd(fd, bytes, err);
+	}
+	if (fd != 0)
+		close(fd);
+	if (!ok)
+		std::string().swap(bytes);
+	return ok;
 }
 
 static std::string dir_of(const std::string &path)
@@ -96,7 +129,9 @@ bool write_temp_file(const std::string &path, const std::string &bytes,
 	tmp.reserve(name.size());
 	fd = mkstemp(name.data());
 	if (fd < 0) {
-		err = strerror(errno);
+		// The file named is never opened: say what did fail.
+		err = "no temporary file can be made in " + dir_of(path) +
+		      ": " + strerror(errno);
 		return false;
 	}
 	while (done < bytes.size()) {
@@ -151,13 +186,29 @@ void remove_temp_file(std::string &tmp)
 	tmp.clear();
 }
 
+bool sync_dir_of(const std::string &path, std::string &err)
+{
+	std::string dir = dir_of(path);
+	int fd, e = 0;
+
+	fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0 || fsync(fd) != 0)
+		e = errno;
+	if (fd >= 0)
+		close(fd);
+	if (e == 0)
+		return true;
+	err = "replaced, but " + dir + " cannot be synced: " + strerror(e);
+	return false;
+}
+
 bool replace_file(const std::string &path, const std::string &bytes,
 		  std::string &err)
 {
 	std::string tmp;
 
 	return write_temp_file(path, bytes, tmp, err) &&
-	       rename_temp_file(tmp, path, err);
+	       rename_temp_file(tmp, path, err) && sync_dir_of(path, err);
 }
 
 std::string hex_id(int32_t id)

@@ -24,12 +24,23 @@ CardTable empty_table();
 bool split_table(const std::string &bytes, CardTable &table);
 std::string join_table(const CardTable &table);
 
-// Reads a whole file; ERR gets the reason when it cannot.
+// The most that read_whole_file reads. The largest default table is a few
+// hundred records of 332 bytes, pci.ids and modules.alias are a few MB:
+// anything beyond this is not one of them, and is refused before it fills
+// the memory.
+const size_t input_limit = (size_t)16 << 20;
+extern const char input_limit_text[];
+
+// Reads a whole file, or standard input for "-"; ERR gets the reason when
+// it cannot. A file that is not a regular one (a directory, a device, a
+// FIFO) or one larger than input_limit is refused at once; standard input
+// is read until it passes the limit.
 bool read_whole_file(const std::string &path, std::string &bytes,
 		     std::string &err);
 
-// Writes BYTES to a temporary file beside PATH and renames it over PATH, so
-// that PATH never holds half a table.
+// Writes BYTES to a temporary file beside PATH, renames it over PATH and
+// syncs the directory, so that PATH never holds half a table and the new
+// one is still there after a crash.
 bool replace_file(const std::string &path, const std::string &bytes,
 		  std::string &err);
 
@@ -42,6 +53,8 @@ bool write_temp_file(const std::string &path, const std::string &bytes,
 bool rename_temp_file(std::string &tmp, const std::string &path,
 		      std::string &err);
 void remove_temp_file(std::string &tmp);
+// Syncs the directory that holds PATH, so that a rename in it lasts.
+bool sync_dir_of(const std::string &path, std::string &err);
 
 // The four identifiers as lspci -n shows them: "109e:036e 0070:13eb", with *
 // for a sub-identifier that is not given.

@@ -481,7 +481,6 @@ static void advise_huge(void *block, size_t size)
 
 int parse_hw_conf(const char *filename)
 {
-	static char errbuf[BUFSIZ];
 	static struct hw_reader reader;
 	static struct count_lines count;
 	char lineinfo[LINE_SIZE];
@@ -515,10 +514,6 @@ int parse_hw_conf(const char *filename)
 	}
 	advise_huge(g_hw_info, room * sizeof(HWCONFINFO));
 
-	// One write per device on an unbuffered stream is most of the cost of
-	// a large file; collect the lines and flush them before returning.
-	setvbuf(stderr, errbuf, _IOFBF, sizeof(errbuf));
-
 	tmp_info = g_hw_info;
 	fprintf(stderr, "filesize num= %d\n", filesize);
 	reader.fp = fp;
@@ -542,7 +537,6 @@ int parse_hw_conf(const char *filename)
 
 	count_flush(&count);
 	fflush(stderr);
-	setvbuf(stderr, NULL, _IONBF, 0);
 	fclose(fp);
 	return 1;
 }

@@ -13,8 +13,12 @@
 #define FAMILY1_COMMAND "modprobe cx8800"
 #define FAMILY2_COMMAND "modprobe saa7134"
 
-// The start script, and its text around the family's command.
+// The start script, its directory, the name it is written under before it
+// is renamed over the script (a mkstemp template), and its text around the
+// family's command.
 #define START_SCRIPT "/etc/rc.d/tv.sh"
+#define START_SCRIPT_DIR "/etc/rc.d"
+#define START_SCRIPT_TEMP "/etc/rc.d/.tv.sh.XXXXXX"
 #define START_SCRIPT_FORMAT "\n%s\n"
 
 #endif

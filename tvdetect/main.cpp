@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TVSETFILEHEAD g_file_head;
 PTVSETFILEINFO g_file_info = NULL;
@@ -37,10 +39,12 @@ static void release_card_list(void)
 // Reads a card table into the card list. The list holds only records that
 // came from the file: the header's count is trusted no further than the
 // file's size allows, and a table without a complete record is refused.
+// The size is taken in off_t: on i386 a count that a sparse file reaches may
+// still need more bytes than a size_t holds, and such a table is refused.
 static int parse_set_file(const char *filename)
 {
 	struct stat st;
-	long room;
+	off_t room;
 	size_t rev;
 	FILE *fpp;
 	int ret = -1;
@@ -56,11 +60,11 @@ static int parse_set_file(const char *filename)
 		goto out;
 	if (g_file_head.infonum <= 0 || fstat(fileno(fpp), &st) != 0)
 		goto out;
-	room = (long)((st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
-		      (off_t)sizeof(TVSETFILEINFO));
+	room = (st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
+	       (off_t)sizeof(TVSETFILEINFO);
 	if (room > g_file_head.infonum)
 		room = g_file_head.infonum;
-	if (room <= 0)
+	if (room <= 0 || (uintmax_t)room > SIZE_MAX / sizeof(TVSETFILEINFO))
 		goto out;
 
 	g_file_info =
@@ -349,15 +353,68 @@ int match(void)
 	return 1;
 }
 
+// Writes the start script beside tv.sh and renames it over tv.sh, so that
+// a write that fails part way (a full disk, an I/O error, a file size
+// limit) leaves the earlier script as it was instead of a cut one that the
+// system would run, and a symbolic link at tv.sh is replaced, never written
+// through. The new file gets the mode fopen would have given it.
+static int write_script(const char *text)
+{
+	char tmp[] = START_SCRIPT_TEMP;
+	size_t len = strlen(text);
+	FILE *fp = NULL;
+	mode_t mask;
+	int fd, dir;
+	int ret = -1;
+
+	fd = mkstemp(tmp);
+	if (fd < 0)
+		return -1;
+	mask = umask(0);
+	umask(mask);
+	if (fchmod(fd, 0666 & ~mask) != 0)
+		goto fail;
+	fp = fdopen(fd, "w");
+	if (fp == NULL)
+		goto fail;
+	// Synced before the rename, so that a crash leaves the earlier script
+	// or the whole new one, never an empty one under its name.
+	if (fwrite(text, 1, len, fp) != len || fflush(fp) != 0 ||
+	    fsync(fd) != 0)
+		goto fail;
+	fd = -1;
+	if (fclose(fp) != 0) {
+		fp = NULL;
+		goto fail;
+	}
+	fp = NULL;
+	if (rename(tmp, START_SCRIPT) != 0)
+		goto fail;
+	ret = 1;
+	// The script is whole under its name by now: a directory that cannot
+	// be synced only leaves the rename to the next writeback, and is not
+	// reported as a script that was not written.
+	dir = open(START_SCRIPT_DIR, O_RDONLY | O_DIRECTORY);
+	if (dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return ret;
+fail:
+	if (fp != NULL)
+		fclose(fp);
+	else if (fd >= 0)
+		close(fd);
+	unlink(tmp);
+	return ret;
+}
+
 int mod_probe(int i)
 {
 	const char *command;
 	char buf[64];
-	size_t len;
-	FILE *fp;
-	int failed;
 
-	// Refuse before opening, so that a bad index never cuts the script.
+	// Refuse before writing, so that a bad index never touches the script.
 	if (i == 0)
 		command = FAMILY0_COMMAND;
 	else if (i == 1)
@@ -367,17 +424,8 @@ int mod_probe(int i)
 	else
 		return -1;
 
-	fp = fopen(START_SCRIPT, "w");
-	if (fp == NULL) {
-		printf("cann't create tv.sh file\n");
-		return -1;
-	}
 	snprintf(buf, sizeof(buf), START_SCRIPT_FORMAT, command);
-	len = strlen(buf);
-	failed = fwrite(buf, 1, len, fp) != len || fflush(fp) != 0;
-	if (fclose(fp) != 0)
-		failed = 1;
-	if (failed) {
+	if (write_script(buf) < 0) {
 		printf("cann't create tv.sh file\n");
 		return -1;
 	}

@@ -1,6 +1,7 @@
 // mod_probe on its own, at the real script path in a private /etc.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 
 #include "fake_etc.h"
@@ -62,13 +63,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModProbe, testing::ValuesIn(probe_cases),
 				 return std::string(info.param.name);
 			 });
 
-TEST(ModProbe, FailedWriteIsReported)
+// The driver run by a shell that first runs SETUP (for the driver alone).
+std::vector<std::string> driver_after(const std::string &setup,
+				      const char *index)
+{
+	// The driver's output goes through cat, so that a file size limit
+	// set up for the driver does not reach the file it is collected in.
+	return { "/bin/sh", "-c",
+		 "(" + setup + "; exec \"$0\" " + index + ") | cat",
+		 MOD_PROBE_DRIVER };
+}
+
+// A write that fails part way (a file size limit here, a full disk or an
+// I/O error elsewhere) leaves the earlier script as it was, and no
+// temporary file.
+TEST(ModProbe, FailedWriteKeepsTheEarlierScript)
 {
 	REQUIRE_NAMESPACES();
-	EtcTree etc = { { "rc.d/tv.sh", "/dev/full", EtcEntry::SYMLINK } };
-	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, "1" });
+	EtcTree etc = { { "rc.d/tv.sh", old_script } };
+	RunResult r =
+		run_in_etc(etc, driver_after("trap '' XFSZ; ulimit -f 0", "1"));
 	EXPECT_EQ(r.out, "cann't create tv.sh file\nret=-1\n");
 	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.script, old_script);
+	EXPECT_EQ(r.rc_d.size(), 1u);
+}
+
+// A symbolic link at tv.sh is replaced; what it points to is left alone.
+TEST(ModProbe, LinkIsReplacedNotWrittenThrough)
+{
+	REQUIRE_NAMESPACES();
+	EtcTree etc = { { "rc.d/kept.sh", old_script },
+			{ "rc.d/tv.sh", "kept.sh", EtcEntry::SYMLINK } };
+	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, "0" });
+	EXPECT_EQ(r.out, "buf=\nmodprobe bttv\n\nret=1\n");
+	EXPECT_EQ(r.script, "\nmodprobe bttv\n");
+	std::map<std::string, std::string> want = {
+		{ "kept.sh", old_script }, { "tv.sh", "\nmodprobe bttv\n" }
+	};
+	EXPECT_EQ(r.rc_d, want);
+}
+
+// The script gets the mode that opening it for writing would give a new
+// file, 0666 less the umask, whether or not one was there.
+TEST(ModProbe, ModeIsThatOfANewFile)
+{
+	REQUIRE_NAMESPACES();
+	for (bool earlier : { false, true }) {
+		EtcTree etc = { { "rc.d", "", EtcEntry::DIR } };
+		if (earlier)
+			etc.push_back({ "rc.d/tv.sh", old_script });
+		RunResult r = run_in_etc(etc, driver_after("umask 027", "2"));
+		EXPECT_EQ(r.out, "buf=\nmodprobe saa7134\n\nret=1\n");
+		EXPECT_EQ(r.script, "\nmodprobe saa7134\n");
+		EXPECT_EQ(r.script_mode, 0640) << "earlier script: " << earlier;
+	}
 }
 
 } // namespace

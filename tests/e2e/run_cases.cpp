@@ -168,15 +168,24 @@ std::vector<RunCase> build_cases()
 		cases.push_back(c);
 	}
 	{
-		// A full disk: the script opens but cannot be written.
-		RunCase c = system_with("script_write_fails",
+		// A symbolic link at tv.sh is replaced by the script, never
+		// written through (here into a full disk).
+		RunCase c = system_with("script_link_replaced",
 					desktop_hwconf_with(dev::saa7133_asus));
 		c.etc.push_back(
 			{ "rc.d/tv.sh", "/dev/full", EtcEntry::SYMLINK });
+		expect_family(c, desk_n + 1, all_tables, 2);
+		cases.push_back(c);
+	}
+	{
+		// No file can be renamed over a directory.
+		RunCase c = system_with("script_is_a_directory",
+					desktop_hwconf_with(dev::saa7133_asus));
+		c.etc.push_back({ "rc.d/tv.sh", "", EtcEntry::DIR });
 		expect_run(c, desk_n + 1, all_tables,
 			   "success i=2\ncann't create tv.sh file\n");
 		c.script_exists = true;
-		c.script = "-> /dev/full";
+		c.script = "(directory)";
 		cases.push_back(c);
 	}
 	{

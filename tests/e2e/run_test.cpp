@@ -24,6 +24,14 @@ TEST_P(DetectionRun, OutputStatusAndScript)
 	EXPECT_EQ(r.status, c.status);
 	EXPECT_EQ(r.script_exists, c.script_exists);
 	EXPECT_EQ(r.script, c.script);
+	// Nothing but the script is added to its directory: no temporary
+	// file is left behind.
+	for (const auto &e : r.rc_d) {
+		bool laid_out = e.first == "tv.sh";
+		for (const EtcEntry &l : c.etc)
+			laid_out = laid_out || l.path == "rc.d/" + e.first;
+		EXPECT_TRUE(laid_out) << "left in rc.d: " << e.first;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DetectionRun, testing::ValuesIn(run_cases()),

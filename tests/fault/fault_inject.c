@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdio_ext.h>
 #include <stdlib.h>
@@ -46,12 +47,15 @@ enum {
 	F_RENAME,
 	F_MKSTEMP,
 	F_FCHMOD,
+	F_FSYNC,
+	F_OPEN,
 	F_NUM
 };
 
 static const char *const funcs[F_NUM] = {
-	"fopen", "fread", "fwrite", "fflush", "fclose",	 "malloc", "stat",
-	"fstat", "write", "close",  "rename", "mkstemp", "fchmod",
+	"fopen",  "fread",   "fwrite", "fflush", "fclose",
+	"malloc", "stat",    "fstat",  "write",	 "close",
+	"rename", "mkstemp", "fchmod", "fsync",	 "open",
 };
 
 static int armed;
@@ -306,6 +310,30 @@ FAILING(int, rename, (const char *from, const char *to), (from, to), F_RENAME,
 FAILING(int, mkstemp, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, mkstemp64, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, fchmod, (int fd, mode_t mode), (fd, mode), F_FCHMOD, -1, EIO)
+FAILING(int, fsync, (int fd), (fd), F_FSYNC, -1, EIO)
+
+/* open takes its mode only with O_CREAT or O_TMPFILE. */
+#define FAILING_OPEN(name)                                                   \
+	int name(const char *path, int flags, ...)                           \
+	{                                                                    \
+		typedef int (*name##_fn)(const char *, int, ...);            \
+		mode_t mode = 0;                                             \
+		va_list ap;                                                  \
+		REAL(name##_fn, name);                                       \
+		if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) { \
+			va_start(ap, flags);                                 \
+			mode = (mode_t)va_arg(ap, int);                      \
+			va_end(ap);                                          \
+		}                                                            \
+		if (fail_now(F_OPEN)) {                                      \
+			errno = EIO;                                         \
+			return -1;                                           \
+		}                                                            \
+		return real_##name(path, flags, mode);                       \
+	}
+
+FAILING_OPEN(open)
+FAILING_OPEN(open64)
 
 /* A stream that failed as a failing device makes it fail. */
 static void stream_error(FILE *fp)

@@ -1,8 +1,9 @@
 // The real programs under every failure of the C library they can meet: a
 // first run counts the calls of each function the preload library can fail,
 // then one run per call fails that call alone. Whatever fails, tvdetect
-// ends normally and its start script is the earlier one, the family's
-// whole text, or reported as not written; the card table tools leave every
+// ends normally and its start script is the earlier one byte for byte or
+// the family's whole text, and the earlier one whenever it reports the
+// script as not written; the card table tools leave every
 // file they write either as it was or whole, and say so when they fail.
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ void expect_counted(const Counts &counts, const std::vector<const char *> &fs)
 // them that it calls.
 const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
 			      "malloc", "stat",	   "fstat",  "write",  "close",
-			      "rename", "mkstemp", "fchmod" };
+			      "rename", "mkstemp", "fchmod", "fsync",  "open" };
 
 struct Injected {
 	RunResult run;
@@ -196,8 +197,10 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 	ASSERT_TRUE(c.script_exists);
 	// Every function the program uses is reached through the library:
 	// a binary that bound another variant would be failed in nothing.
-	expect_counted(plain.counts, { "fopen", "fread", "fwrite", "fflush",
-				       "fclose", "malloc", "stat", "fstat" });
+	expect_counted(plain.counts,
+		       { "fopen", "fread", "fwrite", "fflush", "fclose",
+			 "malloc", "stat", "fstat", "mkstemp", "fchmod",
+			 "fsync", "rename", "open" });
 
 	const std::string family = c.script;
 	int runs = every_failure(
@@ -213,8 +216,16 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 			bool whole = x.script_exists && x.script == family;
 
 			expect_normal_end(x, what);
-			EXPECT_TRUE(as_before || whole || not_written)
+			EXPECT_TRUE(as_before || whole)
 				<< what << ": script \"" << x.script << "\"";
+			if (not_written) {
+				EXPECT_TRUE(as_before)
+					<< what << ": not written, but the "
+					<< "script is \"" << x.script << "\"";
+			}
+			for (const auto &e : x.rc_d)
+				EXPECT_EQ(e.first, "tv.sh")
+					<< what << ": left in rc.d";
 			if (x.out.find("buf=") != std::string::npos) {
 				EXPECT_TRUE(whole) << what << ": buf= without "
 						   << "the whole script";
@@ -308,7 +319,7 @@ const WriteCommand write_commands[] = {
 						   dir + "/out/bttdata" };
 	  },
 	  { "out/bttdata" },
-	  { "fopen", "malloc", "mkstemp", "write", "fchmod", "close",
+	  { "open", "malloc", "mkstemp", "write", "fchmod", "fsync", "close",
 	    "rename" },
 	  all_of,
 	  {},
@@ -324,13 +335,14 @@ const WriteCommand write_commands[] = {
 		  };
 	  },
 	  { "out/hwconf" },
-	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "close",
-	    "rename" },
+	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "fsync",
+	    "open", "close", "rename" },
 	  without_desc,
 	  // Debian's libpci (3.9) reads the PCI name list through memory it
 	  // does not check: a failed allocation there crashes in
-	  // pci_load_name_list, before anything is written.
-	  { "malloc" },
+	  // pci_load_name_list, before anything is written. It opens the
+	  // bus's files with open and takes a failure as a value of 0.
+	  { "malloc", "open" },
 	  true },
 	{ "tvcards_import",
 	  [](const std::string &dir) {
@@ -350,10 +362,12 @@ const WriteCommand write_commands[] = {
 						   dir + "/out" };
 	  },
 	  { "out/bttdata", "out/cx88data", "out/saa7134data" },
-	  { "fopen", "malloc", "mkstemp", "write", "close", "rename" },
+	  { "open", "malloc", "mkstemp", "write", "fsync", "close", "rename" },
 	  all_of,
-	  // The card names come through libpci's name list too (see hwconf).
-	  { "malloc" },
+	  // The card names come through libpci's name list too (see hwconf),
+	  // which it opens with open and, failing that, leaves the names
+	  // empty.
+	  { "malloc", "open" },
 	  false },
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
@@ -47,6 +48,37 @@ int run_shell(const std::string &cmd)
 	if (st == -1 || !WIFEXITED(st))
 		return -1;
 	return WEXITSTATUS(st);
+}
+
+// What a run left at PATH: a file's bytes, "-> T" for a link (never read
+// through: it may be /dev/full), "(directory)" for a directory.
+std::string entry_text(const std::string &path)
+{
+	struct stat st;
+	char target[256] = "";
+	ssize_t n;
+
+	if (lstat(path.c_str(), &st) != 0)
+		return "";
+	if (S_ISDIR(st.st_mode))
+		return "(directory)";
+	if (!S_ISLNK(st.st_mode))
+		return read_file(path);
+	n = readlink(path.c_str(), target, sizeof(target) - 1);
+	return "-> " + std::string(target, n > 0 ? n : 0);
+}
+
+std::map<std::string, std::string> dir_entries(const std::string &dir)
+{
+	std::map<std::string, std::string> entries;
+	DIR *d = opendir(dir.c_str());
+
+	for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+			entries[e->d_name] = entry_text(dir + "/" + e->d_name);
+	if (d != nullptr)
+		closedir(d);
+	return entries;
 }
 
 int remove_entry(const char *path, const struct stat *, int, struct FTW *)
@@ -182,17 +214,12 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		r.status = (int)strtol(read_file(out + "/status").c_str(),
 				       nullptr, 10);
 		std::string script = out + "/rc.d/tv.sh";
+		r.script_exists = file_exists(script);
+		r.script = entry_text(script);
+		r.rc_d = dir_entries(out + "/rc.d");
 		struct stat st;
-		r.script_exists = lstat(script.c_str(), &st) == 0;
-		if (r.script_exists && S_ISLNK(st.st_mode)) {
-			// Never read through a link: it may be /dev/full.
-			char target[256] = "";
-			ssize_t n = readlink(script.c_str(), target,
-					     sizeof(target) - 1);
-			r.script = "-> " + std::string(target, n > 0 ? n : 0);
-		} else if (r.script_exists) {
-			r.script = read_file(script);
-		}
+		if (lstat(script.c_str(), &st) == 0)
+			r.script_mode = (int)(st.st_mode & 07777);
 	}
 	remove_tree(dir);
 	return r;

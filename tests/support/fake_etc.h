@@ -2,6 +2,7 @@
 #ifndef TVDETECT_TEST_FAKE_ETC_H
 #define TVDETECT_TEST_FAKE_ETC_H
 
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +21,10 @@ struct RunResult {
 	int status = -1;
 	bool script_exists = false;
 	std::string script; // /etc/rc.d/tv.sh after the run; "-> T" for a link
+	// Every entry of /etc/rc.d after the run by name: a file's bytes, "->
+	// T" for a link, "(directory)" for a directory.
+	std::map<std::string, std::string> rc_d;
+	int script_mode = -1; // its permission bits, when it exists
 };
 
 // A new empty directory under TMPDIR (or /tmp).

@@ -54,6 +54,17 @@ std::vector<CheckCase> check_cases()
 			       dev::saa7133_asus,
 			       { 0x109e, 0x036e, 0x0070, 0x13eb, "again" } }),
 		  { "record 3 (109e:036e 0070:13eb): duplicates record 1" } },
+		// One sub-identifier of the pair compares nothing, as * does.
+		{ "half_given_sub_identifiers",
+		  card_table({ { 0x109e, 0x036e, 0x0070, 0, "maker's" },
+			       { 0x109e, 0x0350, 0, 0x13eb, "board's" },
+			       dev::bt878_wintv }),
+		  { "record 1 (109e:036e 0070:*): half a sub-identifier pair, "
+		    "which compares nothing: it matches every board of its "
+		    "chip, as * does",
+		    "record 2 (109e:0350 *:13eb): half a sub-identifier pair, "
+		    "which compares nothing: it matches every board of its "
+		    "chip, as * does" } },
 		// Records beyond the count are not what tvdetect meets.
 		{ "duplicate_beyond_count",
 		  card_table({ dev::bt878_wintv, dev::bt878_wintv }, 1),

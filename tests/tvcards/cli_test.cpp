@@ -1,6 +1,9 @@
 // The command line: help, version, usage errors and their exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "fake_etc.h"
 #include "tool.h"
 
 namespace
@@ -39,13 +42,38 @@ const Usage usages[] = {
 	{ { "import" },
 	  2,
 	  "",
-	  "tvcards: import needs either -o DIR or --listing\nTry 'tvcards "
+	  "tvcards: import needs -o DIR or --listing\nTry 'tvcards "
 	  "import --help'.\n" },
 	{ { "import", "-o", "x", "--listing" },
 	  2,
 	  "",
-	  "tvcards: import needs either -o DIR or --listing\nTry 'tvcards "
+	  "tvcards: import takes -o DIR or --listing, not both\nTry 'tvcards "
 	  "import --help'.\n" },
+	{ { "import", "--listing", "-o", "x" },
+	  2,
+	  "",
+	  "tvcards: import takes -o DIR or --listing, not both\nTry 'tvcards "
+	  "import --help'.\n" },
+	{ { "explain", "--json=1" },
+	  2,
+	  "",
+	  "tvcards: --json takes no value\nTry 'tvcards explain --help'.\n" },
+	{ { "hwconf", "--force" },
+	  2,
+	  "",
+	  "tvcards: --force needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
+	{ { "build", "x", "-o", "a", "-o", "b" },
+	  2,
+	  "",
+	  "tvcards: -o given twice\nTry 'tvcards build --help'.\n" },
+	{ { "import", "-o", "a", "--output=b" },
+	  2,
+	  "",
+	  "tvcards: -o given twice\nTry 'tvcards import --help'.\n" },
+	{ { "hwconf", "-o", "a", "-o", "a" },
+	  2,
+	  "",
+	  "tvcards: -o given twice\nTry 'tvcards hwconf --help'.\n" },
 	{ { "import", "--listing", "extra" },
 	  2,
 	  "",
@@ -121,11 +149,152 @@ TEST(CommandLine, HelpAndUsage)
 	}
 }
 
+// Runs tvcards with ARGS from a shell that first runs SETUP (if any) and
+// gives it the redirection REDIRECT.
+ToolResult run_tool_from_shell(const std::string &setup,
+			       const std::string &redirect,
+			       const std::vector<std::string> &args)
+{
+	std::string cmd = setup.empty() ? "" : setup + "; ";
+	cmd += "exec \"$0\"";
+	for (size_t i = 0; i < args.size(); i++)
+		cmd += " \"$" + std::to_string(i + 1) + "\"";
+	std::vector<std::string> argv = { "/bin/sh", "-c", cmd + " " + redirect,
+					  TVCARDS_BIN };
+	argv.insert(argv.end(), args.begin(), args.end());
+	return run_program(argv);
+}
+
+const char *const commands[] = { "build",   "dump",   "check",
+				 "explain", "hwconf", "import" };
+
+// Every command takes --version as the tool does, and says the same.
 TEST(CommandLine, Version)
 {
-	ToolResult r = run_tool({ "--version" });
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out.rfind("tvcards " TVCARDS_TEST_VERSION, 0), 0u) << r.out;
+	ToolResult top = run_tool({ "--version" });
+	EXPECT_EQ(top.status, 0);
+	EXPECT_EQ(top.out.rfind("tvcards " TVCARDS_TEST_VERSION, 0), 0u)
+		<< top.out;
+	for (const char *c : commands)
+		for (const char *v : { "--version", "-V" }) {
+			ToolResult r = run_tool({ c, v });
+			EXPECT_EQ(r.status, 0) << c << " " << v;
+			EXPECT_EQ(r.out, top.out) << c << " " << v;
+			EXPECT_EQ(r.err, "") << c << " " << v;
+		}
+}
+
+// Every help lists the exit statuses, the tool's own all four.
+TEST(CommandLine, HelpListsExitStatus)
+{
+	ToolResult top = run_tool({ "--help" });
+	EXPECT_NE(top.out.find("Exit status: 0"), std::string::npos);
+	EXPECT_NE(top.out.find("3 when hwconf"), std::string::npos) << top.out;
+	for (const char *c : commands) {
+		ToolResult r = run_tool({ c, "--help" });
+		EXPECT_EQ(r.status, 0) << c;
+		EXPECT_NE(r.out.find("Exit status: 0"), std::string::npos) << c;
+		EXPECT_NE(r.out.find("2 bad usage"), std::string::npos) << c;
+	}
+}
+
+// Help and version text that cannot be written is an error, the same for
+// the tool and for each command.
+TEST(CommandLine, FailedStandardOutput)
+{
+	std::vector<std::vector<std::string>> runs = { { "--help" },
+						       { "--version" } };
+	for (const char *c : commands) {
+		runs.push_back({ c, "--help" });
+		runs.push_back({ c, "--version" });
+	}
+	for (const std::vector<std::string> &args : runs) {
+		ToolResult r = run_tool_from_shell("", ">/dev/full", args);
+		std::string label = args[0] + " " + args.back();
+		EXPECT_EQ(r.status, 1) << label;
+		EXPECT_EQ(r.err, "tvcards: write error on standard output\n")
+			<< label;
+	}
+}
+
+// An input that cannot be read, in every command that reads one: the path
+// and the reason, status 1, never an abort.
+TEST(CommandLine, UnreadableInputIsAMessage)
+{
+	std::string dir = make_temp_dir();
+	std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	std::string hwconf = dir + "/root/etc/sysconfig/hwconf";
+	write_file(hwconf + "/x", "");
+	// Refused at once, not waited on for a writer.
+	std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::string is_dir = ": Is a directory\n";
+	const struct {
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{ { "build", dir, "-o", dir + "/t" }, dir + is_dir },
+		{ { "build", "/dev/zero", "-o", dir + "/t" },
+		  "/dev/zero: not a regular file\n" },
+		{ { "dump", dir }, dir + is_dir },
+		{ { "check", fifo, dir },
+		  fifo + ": not a regular file\ntvcards: " + dir + is_dir },
+		{ { "explain", "--root", dir + "/root", "-n" },
+		  hwconf + is_dir },
+		{ { "hwconf", "--sysfs", dir },
+		  TVCARDS_TEST_LIBPCI
+			  ? dir + "/bus/pci/devices: No such file or "
+				  "directory\n"
+			  : "built without libpci, cannot read the "
+			    "PCI bus\n" },
+		{ { "import", "-m", dir, "-p", ids, "-o", dir }, dir + is_dir },
+		{ { "import", "-m", alias, "-p", dir, "-o", dir },
+		  dir + is_dir },
+		{ { "import", "-m", "/dev/zero", "-p", ids, "--listing" },
+		  "/dev/zero: not a regular file\n" },
+	};
+	for (const auto &c : cases) {
+		ToolResult r = run_tool(c.args);
+		EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.args[1];
+		EXPECT_NE(r.err.find("tvcards: " + c.err), std::string::npos)
+			<< c.args[0] << " " << c.args[1] << ": " << r.err;
+	}
+	EXPECT_FALSE(file_exists(dir + "/t"));
+}
+
+// Each command that reads a file or standard input reads no more than a
+// table or list can reach: on /dev/zero, as a path or as standard input,
+// it holds well under 128 MiB. (Where the address space may be limited,
+// it is, so that a reader that does not stop fails instead of filling the
+// machine.)
+TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
+{
+	std::string dir = make_temp_dir();
+	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	const std::vector<std::string> runs[] = {
+		{ "build", "-", "-o", dir + "/t" },
+		{ "dump", "-" },
+		{ "check", "-" },
+		{ "import", "-m", "-", "-p", ids, "--listing" },
+		{ "import", "-m", alias, "-p", "-", "--listing" },
+	};
+#if defined(__SANITIZE_ADDRESS__)
+	const std::string limit;
+#else
+	const std::string limit = "ulimit -v 1048576";
+#endif
+	for (const std::vector<std::string> &args : runs) {
+		ToolResult r = run_tool_from_shell(limit, "</dev/zero", args);
+		std::string label = args[0] + " " + args[1] + " " + args.back();
+		EXPECT_EQ(r.status, 1) << label;
+		EXPECT_NE(r.err.find(": larger than 16 MiB\n"),
+			  std::string::npos)
+			<< label << ": " << r.err;
+		EXPECT_LT(r.max_rss_kib, 96 * 1024) << label;
+	}
+	EXPECT_FALSE(file_exists(dir + "/t"));
 }
 
 } // namespace

@@ -72,6 +72,13 @@ std::vector<ExplainCase> explain_cases()
 	EtcTree old_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
 	old_script.push_back({ "rc.d/tv.sh", "#!/bin/sh\nmodprobe bttv\n" });
+	EtcTree link_script =
+		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
+	link_script.push_back({ "rc.d/kept.sh", "modprobe bttv\n" });
+	link_script.push_back({ "rc.d/tv.sh", "kept.sh", EtcEntry::SYMLINK });
+	EtcTree dir_script =
+		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
+	dir_script.push_back({ "rc.d/tv.sh", "", EtcEntry::DIR });
 	EtcTree no_hwconf = tables();
 	EtcTree broken_group = with_hwconf(
 		tables(), desktop_hwconf() +
@@ -170,7 +177,7 @@ std::vector<ExplainCase> explain_cases()
 		  0,
 		  { "read", "read", "read" },
 		  { "tvdetect picks family 0 (bttv) but cannot create "
-		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d is not a directory) "
+		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d does not exist) "
 		    "and prints \"cann't create tv.sh file\"; the text would "
 		    "have been:" } },
 		{ "old_script_replaced",
@@ -179,6 +186,21 @@ std::vector<ExplainCase> explain_cases()
 		  { "read", "read", "read" },
 		  { "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
 		    "tv.sh (replaces the 24-byte script there):" } },
+		{ "link_script_replaced",
+		  link_script,
+		  1,
+		  { "read", "read", "read" },
+		  { "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
+		    "tv.sh (replaces the symbolic link there to kept.sh, not "
+		    "what it points to):" } },
+		{ "script_is_a_directory",
+		  dir_script,
+		  1,
+		  { "read", "read", "read" },
+		  { "tvdetect picks family 1 (cx8800) but cannot create "
+		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d/tv.sh is a directory) "
+		    "and prints \"cann't create tv.sh file\"; the text would "
+		    "have been:" } },
 	};
 }
 

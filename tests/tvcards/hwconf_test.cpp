@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "checktv.h"
@@ -587,7 +589,8 @@ std::vector<WriteCase> write_cases()
 		{ "mark_only", true, mark, false, 0, true },
 		{ "another_probes", true, probe_list, false, 3, false },
 		{ "another_probes_forced", true, probe_list, true, 0, true },
-		{ "empty", true, "", false, 3, false },
+		// Nobody's list: a touched, empty file is replaced.
+		{ "empty", true, "", false, 0, true },
 		{ "empty_forced", true, "", true, 0, true },
 		{ "mark_on_second_line", true, "-\n" + mark, false, 3, false },
 		{ "mark_with_more", true, "# written by tvcards hwconf 2\n",
@@ -649,6 +652,26 @@ struct FailCase {
 	std::string err_after_file; // standard error after "tvcards: FILE"
 };
 
+// Only a regular file reads as an empty list: a device that reads as
+// nothing (a null device at FILE) is kept, never renamed over.
+TEST(Hwconf, AnEmptyDeviceIsKept)
+{
+	REQUIRE_LIBPCI();
+	if (geteuid() != 0)
+		GTEST_SKIP() << "making a device node needs root";
+	Scratch scratch;
+	std::string root = scratch.dir(), dir = scratch.dir();
+	std::string file = dir + "/null";
+	struct stat st;
+
+	lay_out_sysfs(one_card, root);
+	ASSERT_EQ(mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+	ToolResult r = run_tool({ "hwconf", "--sysfs", root, "-o", file });
+	EXPECT_NE(r.status, 0) << r.err;
+	ASSERT_EQ(lstat(file.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
 // Nothing written, status 1, the old list whole and no temporary file.
 TEST(Hwconf, FailureLeavesTheOldList)
 {
@@ -661,7 +684,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 		{ "write beyond the file size limit", "hwconf", 200,
 		  ": cannot write: File too large\n" },
 		{ "no such directory", "missing/hwconf", -1,
-		  ": cannot write: No such file or directory\n" },
+		  ": cannot write: no temporary file can be made in "
+		  "DIR/missing: No such file or directory\n" },
 	};
 
 	for (const FailCase &c : cases) {
@@ -672,8 +696,13 @@ TEST(Hwconf, FailureLeavesTheOldList)
 			{ "hwconf", "--sysfs", root, "-o", file, "--force" },
 			"", c.size_limit);
 		EXPECT_EQ(r.status, 1) << c.what;
-		EXPECT_EQ(r.err, "tvcards: " + file + c.err_after_file)
-			<< c.what;
+		std::string err = c.err_after_file;
+		if (err.find("DIR") != std::string::npos)
+			err.replace(err.find("DIR"), 3, dir);
+		std::string want = "tvcards: ";
+		want += file;
+		want += err;
+		EXPECT_EQ(r.err, want) << c.what;
 		EXPECT_EQ(read_file(dir + "/hwconf"), old) << c.what;
 		EXPECT_EQ(others_in(dir), std::vector<std::string>{}) << c.what;
 	}

@@ -235,8 +235,7 @@ TEST(Import, RefusesWholeFiles)
 		  dir + "/other.alias: no PCI alias of bttv, cx8800 or "
 			"saa7134" },
 		{ { "-m", alias, "-p", ids, "-o", dir + "/none" },
-		  dir + "/none/bttdata: cannot write: No such file or "
-			"directory" },
+		  dir + "/none: No such file or directory" },
 	};
 	for (const auto &c : cases) {
 		std::vector<std::string> args = { "import" };
@@ -246,6 +245,39 @@ TEST(Import, RefusesWholeFiles)
 		EXPECT_EQ(r.err, "tvcards: " + c.err + "\n");
 		EXPECT_EQ(entries(dir), std::set<std::string>{ "other.alias" });
 	}
+	remove_tree(dir);
+}
+
+// An alias list without aliases of some drivers: each is named with the
+// table it leaves with no card, and the tables are written all the same.
+TEST(Import, NamesEachDriverWithoutAlias)
+{
+	std::string dir = make_temp_dir();
+	write_file(dir + "/bttv.alias",
+		   "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n");
+	ToolResult r = run_tool({ "import", "-m", dir + "/bttv.alias", "-p",
+				  fixtures + "/pci.ids", "-o", dir });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "tvcards: " + dir +
+				 "/bttv.alias: no PCI alias of "
+				 "cx8800: " +
+				 dir +
+				 "/cx88data holds no card\n"
+				 "tvcards: " +
+				 dir +
+				 "/bttv.alias: no PCI alias of "
+				 "saa7134: " +
+				 dir + "/saa7134data holds no card\n");
+	EXPECT_EQ(read_file(dir + "/cx88data").size(), 68u);
+	EXPECT_GT(read_file(dir + "/bttdata").size(), 68u);
+
+	r = run_tool({ "import", "-m", dir + "/bttv.alias", "-p",
+		       fixtures + "/pci.ids", "--listing" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_NE(r.err.find("no PCI alias of saa7134: saa7134data holds no "
+			     "card\n"),
+		  std::string::npos)
+		<< r.err;
 	remove_tree(dir);
 }
 

@@ -69,6 +69,8 @@ const BadListing bad_listings[] = {
 	{ "unknown_directive", "@bogus 1\n", 1, "unknown directive '@bogus'" },
 	{ "info_too_long", "@info \"" + std::string(65, 'i') + "\"\n", 1,
 	  "@info is 65 bytes, longer than its 64" },
+	{ "empty", "", 0, "holds no card (\"@count 0\" makes an empty table)" },
+	{ "comments_only", "# cards\n\n  # none yet\n", 0, "holds no card" },
 };
 
 class ListingErrors : public testing::TestWithParam<BadListing>
@@ -297,10 +299,56 @@ TEST(Build, AnUnwritableDirectoryIsReported)
 
 	ToolResult r = run_tool({ "build", listing, "-o", dir + "/no/such" });
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(
-		r.err.rfind("tvcards: " + dir + "/no/such: cannot write: ", 0),
-		0u)
+	// The file named is never reached: what fails is the temporary
+	// file beside it.
+	EXPECT_NE(r.err.find("tvcards: " + dir +
+			     "/no/such: cannot write: no temporary file can "
+			     "be made in " +
+			     dir + "/no: No such file or directory\n"),
+		  std::string::npos)
 		<< r.err;
+}
+
+// A listing of no card is refused, so that a failed dump piped into build
+// does not wipe the table; "@count 0" makes an empty one on purpose.
+TEST(Build, AListingOfNoCardWritesNothing)
+{
+	std::string dir = make_temp_dir();
+	std::string table = dir + "/bttdata";
+	write_file(table, "old table");
+
+	ToolResult r = run_tool({ "build", "-", "-o", table }, "");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "tvcards: (stdin): holds no card (\"@count 0\" "
+			 "makes an empty table)\n");
+	EXPECT_EQ(read_file(table), "old table");
+	EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{ "bttdata" }));
+
+	r = run_tool({ "build", "-", "-o", table }, "# none\n@count 0\n");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(read_file(table), card_table({}, 0));
+	// And its dump builds back.
+	r = run_tool({ "dump", table });
+	EXPECT_EQ(r.status, 0);
+	ToolResult back = run_tool({ "build", "-", "-o", "-" }, r.out);
+	EXPECT_EQ(back.status, 0) << back.err;
+	EXPECT_EQ(back.out, card_table({}, 0));
+}
+
+// Half a sub-identifier pair is built as given, with a warning.
+TEST(Build, HalfASubIdentifierPairIsWarnedAbout)
+{
+	ToolResult r = run_tool({ "build", "-", "-o", "-" },
+				"109e:036e 0070:13eb \"A\"\n"
+				"109e:036e 0070:* \"Any Hauppauge\"\n");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "tvcards: (stdin): record 2 (109e:036e 0070:*): half "
+			 "a sub-identifier pair, which compares nothing: it "
+			 "matches every board of its chip, as * does\n");
+	CardTable table;
+	ASSERT_TRUE(split_table(r.out, table));
+	ASSERT_EQ(table.records.size(), 2u);
+	EXPECT_EQ(table.records[1].subvendor, 0x70);
 }
 
 } // namespace

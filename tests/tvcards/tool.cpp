@@ -48,9 +48,11 @@ ToolResult run_program(const std::vector<std::string> &args,
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
-	if (waitpid(pid, &st, 0) != pid || !WIFEXITED(st))
+	struct rusage ru = {};
+	if (wait4(pid, &st, 0, &ru) != pid || !WIFEXITED(st))
 		throw std::runtime_error(args[0] + " did not exit");
 	r.status = WEXITSTATUS(st);
+	r.max_rss_kib = ru.ru_maxrss;
 	r.out = read_file(out);
 	r.err = read_file(err);
 	unlink(in.c_str());

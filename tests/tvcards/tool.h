@@ -9,6 +9,7 @@ struct ToolResult {
 	std::string out;
 	std::string err;
 	int status = -1;
+	long max_rss_kib = 0; // the most memory it held, in KiB
 };
 
 // Runs the program ARGS[0] (a path, or a name looked up in PATH) with the

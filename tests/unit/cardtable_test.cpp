@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "capture.h"
@@ -128,6 +131,46 @@ TEST(TableReaderSequence, NoCountOrBlockCarriesOver)
 	EXPECT_EQ(read_card_table(nullptr), -1);
 	EXPECT_EQ(g_file_info, nullptr);
 	release_lists();
+}
+
+// A sparse table whose header count the file reaches, 13,000,000 records
+// of 332 bytes: over 4 GB, more than a size_t holds on i386. Such a table is
+// refused there before anything is allocated or read; where a size_t holds
+// it, the allocation fails under the limit set here. Either way nothing is
+// held and the reader says nothing.
+TEST(TableReaderSize, CountPastTheAddressSpaceIsRefused)
+{
+	const int32_t count = 13000000;
+	const bool wide = sizeof(size_t) > 4;
+#if defined(__SANITIZE_ADDRESS__)
+	if (wide)
+		GTEST_SKIP() << "the address sanitizer needs its address space";
+#endif
+	std::string dir = make_temp_dir();
+	std::string path = dir + "/sparse", out = dir + "/out";
+	write_file(path, card_table({ dev::bt878_wintv }, count));
+	ASSERT_EQ(truncate(path.c_str(), 68 + (off_t)count * 332), 0);
+
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		struct rlimit lim = { 512 << 20, 512 << 20 };
+		if (wide)
+			setrlimit(RLIMIT_AS, &lim);
+		if (freopen(out.c_str(), "w", stdout) == nullptr)
+			_exit(3);
+		int ret = read_card_table(path.c_str());
+		fflush(stdout);
+		_exit(ret == -1 && g_file_info == nullptr &&
+				      g_file_info_num == 0
+			      ? 0
+			      : 1);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+	EXPECT_EQ(read_file(out), "");
+	unlink(path.c_str());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The hardware list reader, on fixture files.
 #include <gtest/gtest.h>
 
+#include <stdio_ext.h>
+
 #include <ostream>
 
 #include <array>
@@ -405,6 +407,33 @@ TEST(ReaderFailure, NoMemoryForTheList)
 	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 	EXPECT_EQ(read_file(err_path), "Malloc error!\n");
 	unlink(path.c_str());
+}
+
+// The reader writes its lines through the caller's standard error as the
+// caller set it up: its buffering is the same afterwards.
+TEST(HwconfReaderStream, CallersStderrKeepsItsBuffer)
+{
+	std::string dir = make_temp_dir();
+	std::string path = dir + "/hwconf", err_path = dir + "/err";
+	write_file(path, group);
+
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0) {
+		static char buf[4096];
+		if (freopen(err_path.c_str(), "w", stderr) == nullptr ||
+		    setvbuf(stderr, buf, _IOFBF, sizeof(buf)) != 0)
+			_exit(3);
+		int ret = parse_hw_conf(path.c_str());
+		bool kept = __fbufsize(stderr) == sizeof(buf) &&
+			    __flbf(stderr) == 0;
+		fflush(stderr);
+		_exit(ret == 1 && kept ? 0 : 1);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+	EXPECT_EQ(read_file(err_path).rfind("filesize num= ", 0), 0u);
 }
 
 } // namespace
