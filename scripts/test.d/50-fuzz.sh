@@ -1,9 +1,10 @@
 # Fuzzing: each libFuzzer target (the hardware list reader, the card table
 # reader, and tvcards' card listing and alias list parsers) for a bounded
 # time (TVDETECT_FUZZ_SECONDS, 60 by default) under AddressSanitizer and
-# UndefinedBehaviorSanitizer, both at once. Any crash, leak, sanitizer report or failed check fails the
-# stage; the input that caused it is kept, and belongs in
-# fuzz/regressions/<target>/ once it is fixed, where ctest replays it.
+# UndefinedBehaviorSanitizer, both at once. Any crash, leak, sanitizer
+# report or failed check fails the stage; the input that caused it is kept,
+# and belongs in fuzz/regressions/<target>/ once it is fixed, where ctest
+# replays it.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
