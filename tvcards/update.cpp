@@ -65,7 +65,8 @@ bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
 	}
 	free(names);
 	for (const std::string &k : found) {
-		std::string path = dir + "/" + k + "/modules.alias";
+		std::string path = dir;
+		path.append("/").append(k).append("/modules.alias");
 		if (!present(path, there, err))
 			return false;
 		if (!there)
@@ -201,7 +202,7 @@ std::string update_info(const std::vector<std::string> &kernels,
 		if (k < n)
 			what += " +" + std::to_string(n - k);
 		if (head.size() + what.size() + tail.size() <= room)
-			return head + what + tail;
+			return head.append(what).append(tail);
 	}
 	what = std::to_string(n) + (n == 1 ? " kernel" : " kernels");
 	return cut(head + what + tail, room);

@@ -136,9 +136,9 @@ std::map<std::string, Stamp> stamps(const std::string &dir)
 	struct stat st;
 
 	while (const struct dirent *e = d ? readdir(d) : nullptr) {
-		std::string name = e->d_name;
-		if (name == "." || name == ".." ||
-		    stat((dir + "/" + name).c_str(), &st) != 0)
+		std::string name = e->d_name, path = dir;
+		path.append("/").append(name);
+		if (name == "." || name == ".." || stat(path.c_str(), &st) != 0)
 			continue;
 		s[name] = { st.st_ino, (long)st.st_mtim.tv_sec,
 			    (long)st.st_mtim.tv_nsec };
