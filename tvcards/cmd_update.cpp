@@ -16,6 +16,8 @@ namespace
 
 const char kept_text[] =
 	": not made by tvcards update, left as it is (--force replaces it)";
+const char changed_text[] =
+	": changed by hand, left as it is (--force replaces it)";
 
 const char update_help[] =
 	"Usage: tvcards update [--root DIR] [--pci-ids FILE] [--force] [-n]\n"
@@ -29,8 +31,8 @@ const char update_help[] =
 	"take the place of the card with the same four identifiers. Tables "
 	"that\n"
 	"would come out the same are not written; the others are written\n"
-	"together by temporary file and rename. A table whose header does not\n"
-	"say \"tvcards update\" is left as it is.\n"
+	"together by temporary file and rename. A table that update did not\n"
+	"make, or that was changed since, is left as it is.\n"
 	"\n"
 	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect,\n"
 	"                       DIR/lib/modules and DIR/usr/share/tvdetect\n"
@@ -142,8 +144,10 @@ int cmd_update(int argc, char **argv)
 	}
 	st = exit_ok;
 	for (const TablePlan &t : plan.tables) {
-		if (t.fate == TableFate::kept) {
-			say(t.path + kept_text);
+		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
+			say(t.path + (t.fate == TableFate::kept
+					      ? kept_text
+					      : changed_text));
 			st = exit_kept;
 		} else if (t.fate == TableFate::write && o.dry_run) {
 			show_change(t);

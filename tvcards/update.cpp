@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <map>
@@ -155,13 +156,14 @@ bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
 	return true;
 }
 
-// The table there now, and whether update made it.
-bool read_table(TablePlan &t, bool &made, ImportError &err)
+// The table there now; MARKED when its header says update made it, SEALED
+// when it is also as update made it.
+bool read_table(TablePlan &t, bool &marked, bool &sealed, ImportError &err)
 {
-	const size_t mark = strlen(update_mark);
-	const size_t info = offsetof(TVSETFILEHEAD, info);
+	CardTable old;
+	std::string info;
 
-	made = false;
+	marked = sealed = false;
 	if (!present(t.path, t.existed, err))
 		return false;
 	if (!t.existed)
@@ -171,8 +173,14 @@ bool read_table(TablePlan &t, bool &made, ImportError &err)
 		err.line = 0;
 		return false;
 	}
-	made = t.old.size() >= sizeof(TVSETFILEHEAD) &&
-	       t.old.compare(info, mark, update_mark) == 0;
+	if (!split_table(t.old, old))
+		return true;
+	info = field_text(old.head.info, sizeof(old.head.info));
+	marked = info.rfind(update_mark, 0) == 0;
+	const std::string seal = update_seal(t.old);
+	sealed =
+		marked && info.size() >= seal.size() &&
+		info.compare(info.size() - seal.size(), seal.size(), seal) == 0;
 	return true;
 }
 
@@ -183,10 +191,26 @@ std::string cut(const std::string &text, size_t width)
 
 } // namespace
 
+std::string update_seal(const std::string &table)
+{
+	const size_t head = sizeof(TVSETFILEHEAD);
+	const size_t count = offsetof(TVSETFILEHEAD, info);
+	uint32_t h = 2166136261u;
+	char buf[16];
+
+	for (size_t i = 0; i < table.size(); i++)
+		if (i < count || i >= head)
+			h = (h ^ (unsigned char)table[i]) * 16777619u;
+	// Folded to 24 bits: six digits leave the text room for the kernels.
+	snprintf(buf, sizeof(buf), " #%06x",
+		 (unsigned)((h >> 24 ^ h) & 0xffffff));
+	return buf;
+}
+
 std::string update_info(const std::vector<std::string> &kernels,
 			const std::string &pci_ids_version)
 {
-	const size_t room = sizeof(TVSETFILEHEAD::info) - 1;
+	const size_t room = sizeof(TVSETFILEHEAD::info) - 1 - 8;
 	std::string tail = ", pci.ids";
 	std::string head = update_mark, what;
 	size_t n = kernels.size(), k;
@@ -215,7 +239,7 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	std::vector<Alias> aliases;
 	CardTable made[INFILE_NUM];
 	PciIds ids;
-	bool by_update;
+	bool marked, sealed;
 
 	plan.kernels.clear();
 	if (!kernel_aliases(root + "/lib/modules", plan.kernels, aliases, err))
@@ -248,15 +272,20 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		for (const auto &r : records)
 			t.table.records.push_back(r.second);
 		t.table.head.infonum = (int32_t)t.table.records.size();
+		const std::string info = field_text(t.table.head.info,
+						    sizeof(t.table.head.info)) +
+					 update_seal(join_table(t.table));
+		info.copy(t.table.head.info,
+			  std::min(info.size(), sizeof(t.table.head.info) - 1));
 		t.bytes = join_table(t.table);
 
 		t.path = root + "/etc/recovery/" + family_tables[f];
-		if (!read_table(t, by_update, err))
+		if (!read_table(t, marked, sealed, err))
 			return false;
 		if (t.existed && t.old == t.bytes)
 			t.fate = TableFate::same;
-		else if (t.existed && !by_update && !force)
-			t.fate = TableFate::kept;
+		else if (t.existed && !sealed && !force)
+			t.fate = marked ? TableFate::changed : TableFate::kept;
 		else
 			t.fate = TableFate::write;
 	}

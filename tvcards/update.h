@@ -23,6 +23,7 @@ enum class TableFate {
 	same, // the table there is the one update makes
 	write,
 	kept, // not made by update, and no --force
+	changed, // made by update and changed since, and no --force
 };
 
 struct TablePlan {
@@ -55,10 +56,16 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 // failure, false with the path in PATH, and the tables are as they were.
 bool write_update(const UpdatePlan &plan, std::string &path, std::string &err);
 
-// The header text: "tvcards update: " with the kernel versions (as many
-// as fit, then "+N" for the rest) or "shipped aliases", and the pci.ids
-// version; at most 63 bytes.
+// The header text without its seal: "tvcards update: " with the kernel
+// versions (as many as fit, then "+N" for the rest) or "shipped aliases",
+// and the pci.ids version; at most 55 bytes, so that the seal fits too.
 std::string update_info(const std::vector<std::string> &kernels,
 			const std::string &pci_ids_version);
+
+// " #" and six hexadecimal digits, from the FNV-1a hash of a table's count
+// and of every byte after its header: what ends the header text of a table
+// that update made. Dump, edit and build keep the header, and the seal tells such
+// a table from the one update made.
+std::string update_seal(const std::string &table);
 
 #endif

@@ -297,15 +297,6 @@ void lay_out_sysfs(const std::string &root)
 
 const char earlier_table[] = "an earlier table, not a real one\n";
 
-// A table of no records whose header says that tvcards update made it.
-std::string update_table_without_records()
-{
-	std::string table(68, '\0');
-	const std::string info = "tvcards update: earlier, pci.ids";
-	table.replace(4, info.size(), info);
-	return table;
-}
-
 // The commands of the card table tool that write files, each through its
 // write path.
 const WriteCommand write_commands[] = {
@@ -383,9 +374,10 @@ const WriteCommand write_commands[] = {
 			     "1234:5678 * \"A card of my own\"\n");
 		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
 			  write_file(root + "/etc/recovery/" + t,
-				     update_table_without_records());
+				     earlier_table);
+		  // Forced: the earlier tables are not its own.
 		  return std::vector<std::string>{
-			  TVCARDS_BIN, "update",    "--root",
+			  TVCARDS_BIN, "update",    "--force",	     "--root",
 			  root,	       "--pci-ids", dir + "/pci.ids"
 		  };
 	  },

@@ -88,15 +88,23 @@ std::vector<std::string> ids_of(const std::string &table)
 	return ids_in_listing(dump(table));
 }
 
+// The header text without the seal that ends it.
 std::string info_of(const std::string &table)
 {
 	std::string d = dump(table);
 	size_t from = d.find("@info \"");
+	size_t seal;
 
 	if (from == std::string::npos)
 		return "";
 	from += 7;
-	return d.substr(from, d.find('"', from) - from);
+	std::string info = d.substr(from, d.find('"', from) - from);
+	seal = info.size() - std::min<size_t>(info.size(), 8);
+	EXPECT_EQ(info.substr(seal, 2), " #") << info;
+	EXPECT_EQ(info.find_first_not_of("0123456789abcdef", seal + 2),
+		  std::string::npos)
+		<< info;
+	return info.substr(0, seal);
 }
 
 // What import makes of ALIASES, table by table.
@@ -202,8 +210,7 @@ TEST(Update, EveryInstalledKernel)
 	for (const char *t : tables)
 		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
 	EXPECT_EQ(info_of(root.table("bttdata")),
-		  "tvcards update: 6.1.0-10-686 6.1.0-9-686, pci.ids "
-		  "2099.01.31");
+		  "tvcards update: 6.1.0-10-686 +1, pci.ids 2099.01.31");
 
 	// The newer kernel removed: what only it bound is gone.
 	remove_tree(root.dir + "/lib/modules/6.1.0-10-686");
@@ -340,38 +347,56 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateRefuses, testing::ValuesIn(bad_lines),
 				 return n;
 			 });
 
-// A table placed by hand is kept, and said so with status 3, while the
-// others are made; --force replaces it.
+// A table placed by hand, or one update made and changed by hand since
+// (dump, edit and build keep its header), is kept and said so with status 3
+// while the others are made; --force replaces it.
 TEST(Update, KeepsATableItDidNotMake)
 {
-	Root root;
-	const std::string hand = root.dir + "/hand.list";
-	write_file(root.kernel("6.1.0-1-686"),
-		   std::string(bt878) + cx23880 + saa7133);
-	write_file(hand, "@info \"data/modules.alias, pci.ids 2023.04.10\"\n"
-			 "109e:036e 0070:ffff \"added by hand\"\n");
-	ASSERT_EQ(
-		run_tool({ "build", hand, "-o", root.table("bttdata") }).status,
-		0);
-	const std::string placed = read_file(root.table("bttdata"));
+	struct {
+		const char *what;
+		bool made_first; // by update, then dumped for the edit
+		std::string message;
+	} cases[] = {
+		{ "placed", false,
+		  ": not made by tvcards update, left as it is (--force "
+		  "replaces it)\n" },
+		{ "changed", true,
+		  ": changed by hand, left as it is (--force replaces it)\n" },
+	};
+	for (const auto &c : cases) {
+		Root root;
+		const std::string hand = root.dir + "/hand.list";
+		const std::string bttdata = root.table("bttdata");
+		write_file(root.kernel("6.1.0-1-686"),
+			   std::string(bt878) + cx23880 + saa7133);
+		std::string listing =
+			"@info \"data/modules.alias, pci.ids 2023.04.10\"\n";
+		if (c.made_first) {
+			ASSERT_EQ(root.update().status, 0);
+			listing = dump(bttdata);
+		}
+		write_file(hand,
+			   listing + "109e:036e 0070:ffff \"added by hand\"\n");
+		ASSERT_EQ(run_tool({ "build", hand, "-o", bttdata }).status, 0);
+		const std::string placed = read_file(bttdata);
 
-	for (int run = 0; run < 2; run++) {
-		ToolResult r = root.update();
-		EXPECT_EQ(r.status, 3);
-		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "tvcards: " + root.table("bttdata") +
-					 ": not made by tvcards update, left "
-					 "as it is (--force replaces it)\n");
-		EXPECT_EQ(read_file(root.table("bttdata")), placed);
-		EXPECT_EQ(info_of(root.table("cx88data")),
-			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+		for (int run = 0; run < 2; run++) {
+			ToolResult r = root.update();
+			EXPECT_EQ(r.status, 3) << c.what;
+			EXPECT_EQ(r.out, "") << c.what;
+			EXPECT_EQ(r.err, "tvcards: " + bttdata + c.message);
+			EXPECT_EQ(read_file(bttdata), placed) << c.what;
+			EXPECT_EQ(info_of(root.table("cx88data")),
+				  "tvcards update: 6.1.0-1-686, pci.ids "
+				  "2099.01.31");
+		}
+
+		ToolResult r = root.update({ "--force" });
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(r.out + r.err, "");
+		EXPECT_EQ(ids_of(bttdata), imported(bt878)["bttdata"]);
+		EXPECT_EQ(root.update().status, 0) << c.what;
 	}
-
-	ToolResult r = root.update({ "--force" });
-	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(r.out + r.err, "");
-	EXPECT_EQ(ids_of(root.table("bttdata")), imported(bt878)["bttdata"]);
-	EXPECT_EQ(root.update().status, 0);
 }
 
 // -n says what would change, in listing lines, and writes nothing.
@@ -395,14 +420,26 @@ TEST(Update, DryRun)
 		   "14f1:8800 1002:00f8 \"My TV Wonder\"\n");
 	r = root.update({ "--dry-run" });
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(r.out.substr(0, r.out.find("\n- ") + 1),
-		  root.table("cx88data") + ": would be replaced\n");
-	EXPECT_NE(r.out.find("\n- 14f1:8800 1002:00f8 \""), std::string::npos)
-		<< r.out;
-	EXPECT_EQ(r.out.substr(r.out.find("\n+ ") + 1),
-		  "+ 1234:5678 *         \"Mine\"\n"
-		  "+ 14f1:8800 1002:00f8 \"My TV Wonder\"\n");
-	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+	// The header's seal follows the records, so its line changes too.
+	const std::string info = "@info \"tvcards update: 6.1.0-1-686, pci.ids "
+				 "2099.01.31 #";
+	const std::vector<std::string> want = {
+		root.table("cx88data") + ": would be replaced",
+		"- " + info,
+		"- 14f1:8800 1002:00f8 \"",
+		"+ " + info,
+		"+ 1234:5678 *         \"Mine\"",
+		"+ 14f1:8800 1002:00f8 \"My TV Wonder\"",
+	};
+	std::vector<std::string> got;
+	for (size_t start = 0, end; start < r.out.size(); start = end + 1) {
+		end = std::min(r.out.find('\n', start), r.out.size());
+		got.push_back(r.out.substr(start, end - start));
+	}
+	ASSERT_EQ(got.size(), want.size()) << r.out;
+	for (size_t i = 0; i < want.size(); i++)
+		EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << r.out;
+	EXPECT_EQ(got.back(), want.back());
 	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
 }
 
@@ -436,8 +473,7 @@ TEST(Update, HeaderText)
 		{ { "6.1.0-5-686", "6.1.0-4-686", "6.1.0-3-686", "6.1.0-2-686",
 		    "6.1.0-1-686" },
 		  "2024.02.25",
-		  "tvcards update: 6.1.0-5-686 6.1.0-4-686 +3, pci.ids "
-		  "2024.02.25" },
+		  "tvcards update: 6.1.0-5-686 +4, pci.ids 2024.02.25" },
 		{ { "6.1.0-5-686", "6.1.0-4-686" },
 		  "",
 		  "tvcards update: 6.1.0-5-686 6.1.0-4-686, pci.ids" },
@@ -448,7 +484,7 @@ TEST(Update, HeaderText)
 	for (const auto &c : cases) {
 		std::string info = update_info(c.kernels, c.version);
 		EXPECT_EQ(info, c.info);
-		EXPECT_LE(info.size(), 63u);
+		EXPECT_LE(info.size() + update_seal("").size(), 63u);
 		EXPECT_EQ(info.rfind(update_mark, 0), 0u);
 	}
 }
