@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "checktv.h"
 #include "cli.h"
@@ -67,33 +68,24 @@ int take_import(int opt, const char *arg, void *ctx)
 // all are written, so that a failure to write leaves the old set whole.
 // The renames themselves are three: when the second or third fails, each
 // table is still whole, either the old one or the new one, but the set is
-// mixed, old tables beside new ones, until the next import. The directory
-// is synced once the three are in place.
+// mixed, old tables beside new ones, until the next import (import does not
+// read the old tables, so it cannot put them back as update does). The
+// directory is synced once the three are in place.
 // Every name and byte is made before the first temporary file, and the
 // message after the last is gone: nothing that may throw comes between.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
-	std::string temps[INFILE_NUM], paths[INFILE_NUM], bytes[INFILE_NUM];
+	std::vector<FileChange> set(INFILE_NUM);
 	std::string err;
-	int f, failed = -1;
+	size_t failed;
 
-	for (f = 0; f < INFILE_NUM; f++) {
-		paths[f] = dir + "/" + tv_families[f].name;
-		bytes[f] = join_table(tables[f]);
+	for (int f = 0; f < INFILE_NUM; f++) {
+		set[f].path = dir + "/" + tv_families[f].name;
+		set[f].bytes = join_table(tables[f]);
 	}
-	for (f = 0; f < INFILE_NUM && failed < 0; f++)
-		if (!write_temp_file(paths[f], bytes[f], temps[f], err))
-			failed = f;
-	for (f = 0; f < INFILE_NUM && failed < 0; f++)
-		if (!rename_temp_file(temps[f], paths[f], err))
-			failed = f;
-	for (f = 0; f < INFILE_NUM; f++)
-		remove_temp_file(temps[f]);
-	if (failed < 0 && !sync_dir_of(paths[0], err))
-		failed = 0;
-	if (failed < 0)
+	if (replace_files(set, failed, err))
 		return exit_ok;
-	say(paths[failed] + ": cannot write: " + err);
+	say(set[failed].path + ": cannot write: " + err);
 	return exit_problem;
 }
 

@@ -266,6 +266,9 @@ struct WriteCommand {
 	std::vector<std::string> spared;
 	// Whether it reads the PCI bus, which a build without libpci cannot.
 	bool reads_pci_bus;
+	// Whether the outputs change as one set: after a failure all are as
+	// they were, or all whole.
+	bool one_set;
 };
 
 std::string all_of(const std::string &bytes)
@@ -323,6 +326,7 @@ const WriteCommand write_commands[] = {
 	    "rename" },
 	  all_of,
 	  {},
+	  false,
 	  false },
 	{ "tvcards_hwconf",
 	  [](const std::string &dir) {
@@ -343,7 +347,8 @@ const WriteCommand write_commands[] = {
 	  // pci_load_name_list, before anything is written. It opens the
 	  // bus's files with open and takes a failure as a value of 0.
 	  { "malloc", "open" },
-	  true },
+	  true,
+	  false },
 	{ "tvcards_import",
 	  [](const std::string &dir) {
 		  for (const char *f : { "modules.alias", "pci.ids" })
@@ -368,7 +373,37 @@ const WriteCommand write_commands[] = {
 	  // which it opens with open and, failing that, leaves the names
 	  // empty.
 	  { "malloc", "open" },
+	  false,
 	  false },
+	{ "tvcards_update",
+	  [](const std::string &dir) {
+		  const std::string root = dir + "/root";
+		  write_file(root + "/lib/modules/6.1.0-1-686/modules.alias",
+			     read_file(std::string(IMPORT_FIXTURES) +
+				       "/modules.alias"));
+		  write_file(
+			  dir + "/pci.ids",
+			  read_file(std::string(IMPORT_FIXTURES) + "/pci.ids"));
+		  write_file(root + "/etc/tvdetect/saa7134data.list",
+			     "1234:5678 * \"A card of my own\"\n");
+		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
+			  write_file(root + "/etc/recovery/" + t,
+				     earlier_table);
+		  // Forced: the earlier tables are not its own.
+		  return std::vector<std::string>{
+			  TVCARDS_BIN, "update",    "--force",	     "--root",
+			  root,	       "--pci-ids", dir + "/pci.ids"
+		  };
+	  },
+	  { "root/etc/recovery/bttdata", "root/etc/recovery/cx88data",
+	    "root/etc/recovery/saa7134data" },
+	  { "open", "stat", "malloc", "mkstemp", "write", "fchmod", "fsync",
+	    "close", "rename" },
+	  all_of,
+	  // The card names come through libpci's name list (see hwconf).
+	  { "malloc", "open" },
+	  false,
+	  true },
 };
 
 std::vector<std::string> dir_names(const std::string &path)
@@ -447,9 +482,14 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 				EXPECT_FALSE(x.err.empty())
 					<< what << ": no message";
 			}
+			bool all_earlier = true, all_whole = true;
 			for (const std::string &o : w.outputs) {
 				std::string got =
 					w.fixed(read_file(in(dir, o)));
+				all_earlier = all_earlier &&
+					      got == w.fixed(earlier[o]);
+				all_whole =
+					all_whole && got == w.fixed(whole[o]);
 				std::string want = w.fixed(whole[o]);
 				if (x.status == 0)
 					EXPECT_EQ(got, want) << what;
@@ -460,6 +500,10 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 						<< what << ": " << o
 						<< " neither as it was nor "
 						   "whole";
+			}
+			if (w.one_set) {
+				EXPECT_TRUE(all_earlier || all_whole)
+					<< what << ": the set is mixed";
 			}
 			// No temporary file left behind.
 			for (const auto &l : listings)

@@ -165,8 +165,8 @@ ToolResult run_tool_from_shell(const std::string &setup,
 	return run_program(argv);
 }
 
-const char *const commands[] = { "build",   "dump",   "check",
-				 "explain", "hwconf", "import" };
+const char *const commands[] = { "build",  "dump",   "check", "explain",
+				 "hwconf", "import", "update" };
 
 // Every command takes --version as the tool does, and says the same.
 TEST(CommandLine, Version)
@@ -189,7 +189,8 @@ TEST(CommandLine, HelpListsExitStatus)
 {
 	ToolResult top = run_tool({ "--help" });
 	EXPECT_NE(top.out.find("Exit status: 0"), std::string::npos);
-	EXPECT_NE(top.out.find("3 when hwconf"), std::string::npos) << top.out;
+	EXPECT_NE(top.out.find("3 from hwconf and update"), std::string::npos)
+		<< top.out;
 	for (const char *c : commands) {
 		ToolResult r = run_tool({ c, "--help" });
 		EXPECT_EQ(r.status, 0) << c;
@@ -226,6 +227,10 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	std::string hwconf = dir + "/root/etc/sysconfig/hwconf";
 	write_file(hwconf + "/x", "");
+	std::string local = dir + "/root/etc/tvdetect/cx88data.list";
+	write_file(local + "/x", "");
+	write_file(dir + "/root/lib/modules/6.1.0-1-686/modules.alias",
+		   read_file(alias));
 	// Refused at once, not waited on for a writer.
 	std::string fifo = dir + "/fifo";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -253,6 +258,8 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 		  dir + is_dir },
 		{ { "import", "-m", "/dev/zero", "-p", ids, "--listing" },
 		  "/dev/zero: not a regular file\n" },
+		{ { "update", "--root", dir + "/root", "-p", ids },
+		  local + is_dir },
 	};
 	for (const auto &c : cases) {
 		ToolResult r = run_tool(c.args);
