@@ -1,5 +1,7 @@
-# Debian and RPM packages of the two programs, their man pages and the boot
-# integration in dist/; scripts/packages.sh builds them for amd64 and i386.
+# The .rpm of the two programs, their man pages and the boot integration in
+# dist/, made by CPack from the tree that the Debian package was built in
+# (scripts/packages.sh), so that both packages hold the same files. The .deb
+# itself is made by debhelper (debian/).
 set(CPACK_PACKAGE_NAME tvdetect)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "tvdetect maintainers")
@@ -7,58 +9,66 @@ set(CPACK_PACKAGE_VENDOR "tvdetect maintainers")
 set(CPACK_PACKAGE_CONTACT "tvdetect maintainers <tvdetect@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "TV capture card detection at start-up, with a card table tool")
-# Lines of at most 80 characters, as Debian asks.
 set(CPACK_PACKAGE_DESCRIPTION
     "tvdetect finds the installed TV capture card family at start-up and
 writes the start script that loads its driver; the package runs both at
 every boot, through systemd units or an init script. tvcards builds, shows,
 checks and explains the card tables that tvdetect reads, and writes the
 hardware list from the PCI bus.")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# The programs are built for one of two architectures on the same host.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
 endif()
 
-# dpkg-shlibdeps finds the libraries of either architecture through the
-# multiarch directories (libpci3 brings pci.ids along).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION admin)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(tvdetect_dist ${PROJECT_SOURCE_DIR}/dist)
-# Every file installed under /etc, for both packages: the .deb's conffiles,
-# the .rpm's %config(noreplace); with the default card tables (data/).
-set(tvdetect_conffiles /etc/init.d/tvdetect ${tvcards_table_conffiles})
-string(REPLACE ";" "\n" tvdetect_conffiles_text "${tvdetect_conffiles}")
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/dist/conffiles
-     CONTENT "${tvdetect_conffiles_text}\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_BINARY_DIR}/dist/conffiles ${tvdetect_dist}/postinst
-    ${tvdetect_dist}/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Every file installed under /etc: the .rpm's %config(noreplace), as
+# debhelper makes them the .deb's conffiles; with the default card tables
+# (data/).
+# The init script is a program that the package replaces on an upgrade, as
+# RPM packages keep them.
+set(tvdetect_conffiles ${tvcards_table_conffiles})
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-# Only the programs and their pages: no /usr/lib/.build-id links.
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
+# Only the programs and their pages: no /usr/lib/.build-id links. The same
+# bytes from the same sources wherever and whenever it is built: the time
+# is the newest changelog entry's (SOURCE_DATE_EPOCH, which
+# scripts/packages.sh sets), also for every file's time, and the build host
+# is no host. The man pages and the changelog are compressed already.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _changelog_trimtime 0
+%define __brp_compress %{nil}")
 set(CPACK_RPM_PACKAGE_LICENSE "unknown")
 set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 # Directories of the system, owned by its own packages.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/lib /usr/share/man /usr/share/man/man1 /usr/share/man/man8
-    /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d)
+    /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d
+    /lib /lib/systemd /lib/systemd/system)
 # Files under /etc are configuration files of the .rpm anyway; these keep
 # the administrator's changes, and the directories are only directories.
 list(TRANSFORM tvdetect_conffiles PREPEND "%config(noreplace) "
      OUTPUT_VARIABLE CPACK_RPM_USER_FILELIST)
-list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/")
+list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/"
+     "%attr(0755,root,root) /etc/init.d/tvdetect")
+# Units given an absolute directory (as Debian's build does) are still the
+# package's own files, not configuration.
+if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
+  list(APPEND CPACK_RPM_USER_FILELIST
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service")
+endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-post)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
 
-set(CPACK_GENERATOR "DEB;RPM")
+set(CPACK_GENERATOR RPM)
 include(CPack)
