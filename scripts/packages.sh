@@ -67,7 +67,8 @@ source_tar "$work/source.tar" "$(dpkg-parsechangelog -l "$top/debian/changelog" 
 
 # build ARCH: builds in a fresh copy of the root; the results go to $dest.
 build() {
-	local arch=$1 root=$work/root-$arch stamp key
+	local arch=$1
+	local root=$work/root-$arch stamp key
 	key=$( (cat "$work/source.tar"; echo "${root_of[$arch]##*/}") | sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
 	if [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$key" ] &&
