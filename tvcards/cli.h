@@ -9,7 +9,8 @@
 const int exit_ok = 0;
 const int exit_problem = 1;
 const int exit_usage = 2;
-// hwconf -o: the file belongs to another probe and was left as it is.
+// hwconf -o, update: a file that the command did not write was left as it
+// is.
 const int exit_kept = 3;
 
 // "tvcards: MSG" on standard error.

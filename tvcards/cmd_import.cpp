@@ -2,6 +2,7 @@
 // pci.ids.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "checktv.h"
 #include "cli.h"
@@ -55,30 +56,20 @@ int take_import(int opt, const char *arg, void *ctx)
 }
 
 // The three tables go to temporary files first and are renamed only when
-// all are written, so that a failure leaves the old set whole.
-// Every name and byte is made before the first temporary file, and the
-// message after the last is gone: nothing that may throw comes between.
+// all are written.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
-	std::string temps[INFILE_NUM], paths[INFILE_NUM], bytes[INFILE_NUM];
+	std::vector<FileChange> set(INFILE_NUM);
 	std::string err;
-	int f, failed = -1;
+	size_t failed;
 
-	for (f = 0; f < INFILE_NUM; f++) {
-		paths[f] = dir + "/" + family_tables[f];
-		bytes[f] = join_table(tables[f]);
+	for (int f = 0; f < INFILE_NUM; f++) {
+		set[f].path = dir + "/" + family_tables[f];
+		set[f].bytes = join_table(tables[f]);
 	}
-	for (f = 0; f < INFILE_NUM && failed < 0; f++)
-		if (!write_temp_file(paths[f], bytes[f], temps[f], err))
-			failed = f;
-	for (f = 0; f < INFILE_NUM && failed < 0; f++)
-		if (!rename_temp_file(temps[f], paths[f], err))
-			failed = f;
-	for (f = 0; f < INFILE_NUM; f++)
-		remove_temp_file(temps[f]);
-	if (failed < 0)
+	if (replace_files(set, failed, err))
 		return exit_ok;
-	say(paths[failed] + ": cannot write: " + err);
+	say(set[failed].path + ": cannot write: " + err);
 	return exit_problem;
 }
 

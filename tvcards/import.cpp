@@ -1,5 +1,6 @@
 #include "import.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <sys/utsname.h>
@@ -252,31 +253,56 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
 		   ImportError &err)
 {
-	std::string alias_text, ids_text;
 	std::vector<Alias> aliases;
-	std::set<Key> keys[INFILE_NUM];
 	PciIds ids;
 
-	if (!read_input(src.modules_alias, alias_text, err))
+	if (!read_alias_file(src.modules_alias, aliases, err) ||
+	    !read_pci_ids_file(src.pci_ids, ids, err))
 		return false;
-	if (!parse_aliases(alias_text, aliases, err)) {
-		err.file = src.modules_alias;
-		return false;
-	}
-	if (!read_input(src.pci_ids, ids_text, err))
-		return false;
-	if (!read_pci_ids(ids_text, ids, err.line, err.message)) {
-		err.file = src.pci_ids;
-		return false;
-	}
 	if (aliases.empty()) {
 		err.file = src.modules_alias;
 		err.line = 0;
 		err.message = "no PCI alias of bttv, cx8800 or saa7134";
 		return false;
 	}
-	pci_names_use_file(src.pci_ids);
+	make_tables(aliases, ids, src.pci_ids, info_text(src, ids), tables);
+	return true;
+}
 
+bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
+		     ImportError &err)
+{
+	std::string text;
+
+	if (!read_input(path, text, err))
+		return false;
+	if (!parse_aliases(text, aliases, err)) {
+		err.file = path;
+		return false;
+	}
+	return true;
+}
+
+bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err)
+{
+	std::string text;
+
+	if (!read_input(path, text, err))
+		return false;
+	if (!read_pci_ids(text, ids, err.line, err.message)) {
+		err.file = path;
+		return false;
+	}
+	return true;
+}
+
+void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,
+		 const std::string &pci_ids, const std::string &info,
+		 CardTable (&tables)[INFILE_NUM])
+{
+	std::set<Key> keys[INFILE_NUM];
+
+	pci_names_use_file(pci_ids);
 	for (const Alias &a : aliases) {
 		keys[a.family].insert(
 			{ a.vendor, a.device, a.subvendor, a.subdevice });
@@ -287,16 +313,15 @@ bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
 			keys[a.family].insert(
 				{ a.vendor, a.device, b.first, b.second });
 	}
-	const std::string info = info_text(src, ids);
 	for (int f = 0; f < INFILE_NUM; f++) {
 		CardTable &t = tables[f];
 		t = empty_table();
-		info.copy(t.head.info, info.size());
+		info.copy(t.head.info,
+			  std::min(info.size(), sizeof(t.head.info) - 1));
 		for (const Key &k : keys[f])
 			t.records.push_back(make_record(k, f));
 		t.head.infonum = (int32_t)t.records.size();
 	}
-	return true;
 }
 
 std::string default_modules_alias()

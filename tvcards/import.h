@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "checktv.h"
+#include "pciids.h"
 #include "table.h"
 
 // The module of each family, in family order.
@@ -37,6 +38,21 @@ std::string import_error_text(const ImportError &err);
 // be read or that no record can express.
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		   ImportError &err);
+
+// Reads the alias list at PATH as parse_aliases does; ERR names the file.
+bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
+		     ImportError &err);
+
+// Reads pci.ids at PATH.
+bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err);
+
+// The three tables, sorted and free of duplicates: a record for every alias
+// and for every board IDS lists under a chip an alias binds, named through
+// libpci from PCI_IDS (the file IDS was read from). INFO, cut to fit, is
+// every header's text.
+void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,
+		 const std::string &pci_ids, const std::string &info,
+		 CardTable (&tables)[INFILE_NUM]);
 
 struct ImportSources {
 	std::string modules_alias;

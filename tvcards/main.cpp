@@ -30,12 +30,15 @@ const char usage_text[] =
 	"  hwconf [-o FILE]        write the hardware list from the PCI bus\n"
 	"  import -o DIR           write the three tables from the kernel's\n"
 	"                          alias list and pci.ids\n"
+	"  update [--root DIR]     make the three tables from the installed\n"
+	"                          kernels, pci.ids and /etc/tvdetect\n"
 	"\n"
 	"Options:\n"
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
 	"  -V, --version  show the version\n"
 	"\n"
-	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage.\n";
+	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage;\n"
+	"3 from hwconf and update: a file kept that they did not write.\n";
 
 } // namespace
 
@@ -53,6 +56,7 @@ int main(int argc, char **argv)
 		{ "build", cmd_build },	  { "dump", cmd_dump },
 		{ "check", cmd_check },	  { "explain", cmd_explain },
 		{ "hwconf", cmd_hwconf }, { "import", cmd_import },
+		{ "update", cmd_update },
 	};
 	int opt;
 

@@ -160,6 +160,44 @@ bool replace_file(const std::string &path, const std::string &bytes,
 	       rename_temp_file(tmp, path, err);
 }
 
+// The old bytes go to temporary files beside the new ones before anything
+// is renamed, so that putting a file back is one rename that needs no room.
+// Every byte is the caller's, made before the first temporary file.
+bool replace_files(const std::vector<FileChange> &set, size_t &failed,
+		   std::string &err)
+{
+	std::vector<std::string> temps(set.size()), backs(set.size());
+	std::string why;
+	size_t i, renamed = 0;
+	bool ok = true;
+
+	why.reserve(128);
+	for (i = 0; i < set.size() && ok; i++) {
+		failed = i;
+		ok = write_temp_file(set[i].path, set[i].bytes, temps[i],
+				     err) &&
+		     (!set[i].known || !set[i].existed ||
+		      write_temp_file(set[i].path, set[i].old, backs[i], err));
+	}
+	while (ok && renamed < set.size()) {
+		failed = renamed;
+		ok = rename_temp_file(temps[renamed], set[renamed].path, err);
+		if (ok)
+			renamed++;
+	}
+	for (i = 0; !ok && i < renamed; i++) {
+		if (set[i].known && set[i].existed)
+			rename_temp_file(backs[i], set[i].path, why);
+		else if (set[i].known)
+			unlink(set[i].path.c_str());
+	}
+	for (i = 0; i < set.size(); i++) {
+		remove_temp_file(temps[i]);
+		remove_temp_file(backs[i]);
+	}
+	return ok;
+}
+
 std::string hex_id(int32_t id)
 {
 	char buf[16];

@@ -43,6 +43,24 @@ bool rename_temp_file(std::string &tmp, const std::string &path,
 		      std::string &err);
 void remove_temp_file(std::string &tmp);
 
+// One file of a set that replace_files changes together. OLD, when KNOWN,
+// is what PATH holds now (EXISTED false: there is no PATH), so that the file
+// can be put back should a later one of the set fail.
+struct FileChange {
+	std::string path;
+	std::string bytes;
+	bool known = false;
+	bool existed = false;
+	std::string old;
+};
+
+// Writes every file of SET beside its path, and renames them only when all
+// are written. Should a rename fail, the files renamed before it get back
+// what they held where that is known. False, with the index of the file
+// that failed in FAILED, on any failure.
+bool replace_files(const std::vector<FileChange> &set, size_t &failed,
+		   std::string &err);
+
 // The four identifiers as lspci -n shows them: "109e:036e 0070:13eb", with *
 // for a sub-identifier that is not given.
 std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,

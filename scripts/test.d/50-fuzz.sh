@@ -1,8 +1,10 @@
-# Fuzzing: each libFuzzer target for a bounded time (TVDETECT_FUZZ_SECONDS,
-# 60 by default) under AddressSanitizer and UndefinedBehaviorSanitizer,
-# both at once. Any crash, leak, sanitizer report or failed check fails the
-# stage; the input that caused it is kept, and belongs in
-# fuzz/regressions/<target>/ once it is fixed, where ctest replays it.
+# Fuzzing: each libFuzzer target (the hardware list reader, the card table
+# reader, and tvcards' card listing and alias list parsers) for a bounded
+# time (TVDETECT_FUZZ_SECONDS, 60 by default) under AddressSanitizer and
+# UndefinedBehaviorSanitizer, both at once. Any crash, leak, sanitizer
+# report or failed check fails the stage; the input that caused it is kept,
+# and belongs in fuzz/regressions/<target>/ once it is fixed, where ctest
+# replays it.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
@@ -19,13 +21,13 @@ cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang 
 	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \
 	>"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
-cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable \
+cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable fuzz_listing \
 	>"$dir.build.log" 2>&1 || { cat "$dir.build.log"; die "build failed in $dir"; }
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 pids=()
-for t in hwconf cardtable; do
+for t in hwconf cardtable listing; do
 	# The working corpus grows from the seeds and is kept between runs.
 	mkdir -p "$dir/corpus-$t" "$dir/findings-$t"
 	"$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
@@ -37,7 +39,7 @@ for t in hwconf cardtable; do
 done
 failed=0
 i=0
-for t in hwconf cardtable; do
+for t in hwconf cardtable listing; do
 	wait "${pids[$i]}" || failed=1
 	i=$((i + 1))
 	runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$t.log")

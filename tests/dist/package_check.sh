@@ -27,6 +27,7 @@ cat >"$work/want" <<LIST
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 -rw-r--r-- /usr/share/man/man1/tvcards.1.gz
 -rw-r--r-- /usr/share/man/man8/tvdetect.8.gz
+-rw-r--r-- /usr/share/tvdetect/modules.alias
 LIST
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want" >"$work/want.deb.conf"
 grep '^/etc/recovery/' "$work/want.deb.conf" >"$work/want.rpm.conf"

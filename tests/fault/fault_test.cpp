@@ -255,6 +255,9 @@ struct WriteCommand {
 	std::vector<std::string> spared;
 	// Whether it reads the PCI bus, which a build without libpci cannot.
 	bool reads_pci_bus;
+	// Whether the outputs change as one set: after a failure all are as
+	// they were, or all whole.
+	bool one_set;
 };
 
 std::string all_of(const std::string &bytes)
@@ -294,6 +297,15 @@ void lay_out_sysfs(const std::string &root)
 
 const char earlier_table[] = "an earlier table, not a real one\n";
 
+// A table of no records whose header says that tvcards update made it.
+std::string update_table_without_records()
+{
+	std::string table(68, '\0');
+	const std::string info = "tvcards update: earlier, pci.ids";
+	table.replace(4, info.size(), info);
+	return table;
+}
+
 // The commands of the card table tool that write files, each through its
 // write path.
 const WriteCommand write_commands[] = {
@@ -312,6 +324,7 @@ const WriteCommand write_commands[] = {
 	    "rename" },
 	  all_of,
 	  {},
+	  false,
 	  false },
 	{ "tvcards_hwconf",
 	  [](const std::string &dir) {
@@ -331,7 +344,8 @@ const WriteCommand write_commands[] = {
 	  // does not check: a failed allocation there crashes in
 	  // pci_load_name_list, before anything is written.
 	  { "malloc" },
-	  true },
+	  true,
+	  false },
 	{ "tvcards_import",
 	  [](const std::string &dir) {
 		  for (const char *f : { "modules.alias", "pci.ids" })
@@ -354,7 +368,36 @@ const WriteCommand write_commands[] = {
 	  all_of,
 	  // The card names come through libpci's name list too (see hwconf).
 	  { "malloc" },
+	  false,
 	  false },
+	{ "tvcards_update",
+	  [](const std::string &dir) {
+		  const std::string root = dir + "/root";
+		  write_file(root + "/lib/modules/6.1.0-1-686/modules.alias",
+			     read_file(std::string(IMPORT_FIXTURES) +
+				       "/modules.alias"));
+		  write_file(
+			  dir + "/pci.ids",
+			  read_file(std::string(IMPORT_FIXTURES) + "/pci.ids"));
+		  write_file(root + "/etc/tvdetect/saa7134data.list",
+			     "1234:5678 * \"A card of my own\"\n");
+		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
+			  write_file(root + "/etc/recovery/" + t,
+				     update_table_without_records());
+		  return std::vector<std::string>{
+			  TVCARDS_BIN, "update",    "--root",
+			  root,	       "--pci-ids", dir + "/pci.ids"
+		  };
+	  },
+	  { "root/etc/recovery/bttdata", "root/etc/recovery/cx88data",
+	    "root/etc/recovery/saa7134data" },
+	  { "fopen", "stat", "malloc", "mkstemp", "write", "fchmod", "close",
+	    "rename" },
+	  all_of,
+	  // The card names come through libpci's name list (see hwconf).
+	  { "malloc" },
+	  false,
+	  true },
 };
 
 std::vector<std::string> dir_names(const std::string &path)
@@ -433,9 +476,14 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 				EXPECT_FALSE(x.err.empty())
 					<< what << ": no message";
 			}
+			bool all_earlier = true, all_whole = true;
 			for (const std::string &o : w.outputs) {
 				std::string got =
 					w.fixed(read_file(in(dir, o)));
+				all_earlier = all_earlier &&
+					      got == w.fixed(earlier[o]);
+				all_whole =
+					all_whole && got == w.fixed(whole[o]);
 				std::string want = w.fixed(whole[o]);
 				if (x.status == 0)
 					EXPECT_EQ(got, want) << what;
@@ -446,6 +494,10 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 						<< what << ": " << o
 						<< " neither as it was nor "
 						   "whole";
+			}
+			if (w.one_set) {
+				EXPECT_TRUE(all_earlier || all_whole)
+					<< what << ": the set is mixed";
 			}
 			// No temporary file left behind.
 			for (const auto &l : listings)

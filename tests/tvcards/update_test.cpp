@@ -1,0 +1,456 @@
+// tvcards update on a root of its own (--root): which sources the tables are
+// made from and which wins, what it leaves alone, and what it refuses
+// without writing anything. Import of the same aliases and pci.ids is the
+// oracle for the records made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <map>
+#include <set>
+#include <sys/stat.h>
+
+#include "fake_etc.h"
+#include "tool.h"
+#include "update.h"
+
+namespace
+{
+
+const std::string fixtures = TVCARDS_IMPORT_FIXTURES;
+const std::string pci_ids = fixtures + "/pci.ids";
+const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+
+const char bt878[] = "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n";
+const char bt848[] = "alias pci:v0000109Ed00000350sv*sd*bc*sc*i* bttv\n";
+const char cx23880[] = "alias pci:v000014F1d00008800sv*sd*bc*sc*i* cx8800\n";
+const char saa7133[] = "alias pci:v00001131d00007133sv*sd*bc*sc*i* saa7134\n";
+const char saa7134[] = "alias pci:v00001131d00007134sv*sd*bc*sc*i* saa7134\n";
+
+struct Root {
+	std::string dir = make_temp_dir();
+
+	Root()
+	{
+		mkdir((dir + "/etc").c_str(), 0755);
+		mkdir((dir + "/etc/recovery").c_str(), 0755);
+	}
+	~Root()
+	{
+		remove_tree(dir);
+	}
+	std::string table(const std::string &name) const
+	{
+		return dir + "/etc/recovery/" + name;
+	}
+	std::string listing(const std::string &name) const
+	{
+		return dir + "/etc/tvdetect/" + name + ".list";
+	}
+	std::string kernel(const std::string &version) const
+	{
+		return dir + "/lib/modules/" + version + "/modules.alias";
+	}
+	ToolResult update(std::vector<std::string> args = {}) const
+	{
+		args.insert(args.begin(),
+			    { "update", "--root", dir, "--pci-ids", pci_ids });
+		return run_tool(args);
+	}
+};
+
+// The identifiers of every record, as dump shows them.
+std::vector<std::string> ids_in_listing(const std::string &listing)
+{
+	std::vector<std::string> ids;
+	size_t start = 0, end;
+
+	for (; start < listing.size(); start = end + 1) {
+		end = std::min(listing.find('\n', start), listing.size());
+		std::string line = listing.substr(start, end - start);
+		if (line.empty() || !isxdigit((unsigned char)line[0]))
+			continue;
+		line.erase(line.find(" \""));
+		ids.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+	}
+	return ids;
+}
+
+std::string dump(const std::string &table)
+{
+	ToolResult r = run_tool({ "dump", table });
+	EXPECT_EQ(r.status, 0) << table << ": " << r.err;
+	return r.out;
+}
+
+std::vector<std::string> ids_of(const std::string &table)
+{
+	return ids_in_listing(dump(table));
+}
+
+std::string info_of(const std::string &table)
+{
+	std::string d = dump(table);
+	size_t from = d.find("@info \"");
+
+	if (from == std::string::npos)
+		return "";
+	from += 7;
+	return d.substr(from, d.find('"', from) - from);
+}
+
+// What import makes of ALIASES, table by table.
+std::map<std::string, std::vector<std::string>>
+imported(const std::string &aliases)
+{
+	std::string dir = make_temp_dir();
+	std::map<std::string, std::vector<std::string>> ids;
+
+	write_file(dir + "/modules.alias", aliases);
+	ToolResult r = run_tool({ "import", "-m", dir + "/modules.alias", "-p",
+				  pci_ids, "--listing" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	for (const char *t : tables) {
+		size_t from = r.out.find(std::string("# ") + t + ":");
+		size_t to = r.out.find("\n# ", from + 1);
+		ids[t] = ids_in_listing(r.out.substr(from, to - from));
+	}
+	remove_tree(dir);
+	return ids;
+}
+
+// Inode and modification time: a file written anew changes either.
+struct Stamp {
+	ino_t ino;
+	long sec, nsec;
+	bool operator==(const Stamp &o) const
+	{
+		return ino == o.ino && sec == o.sec && nsec == o.nsec;
+	}
+};
+
+std::map<std::string, Stamp> stamps(const std::string &dir)
+{
+	std::map<std::string, Stamp> s;
+	DIR *d = opendir(dir.c_str());
+	struct stat st;
+
+	while (const struct dirent *e = d ? readdir(d) : nullptr) {
+		std::string name = e->d_name, path = dir;
+		path.append("/").append(name);
+		if (name == "." || name == ".." || stat(path.c_str(), &st) != 0)
+			continue;
+		s[name] = { st.st_ino, (long)st.st_mtim.tv_sec,
+			    (long)st.st_mtim.tv_nsec };
+	}
+	if (d)
+		closedir(d);
+	return s;
+}
+
+std::map<std::string, std::string> contents(const Root &root)
+{
+	std::map<std::string, std::string> c;
+	for (const char *t : tables)
+		if (file_exists(root.table(t)))
+			c[t] = read_file(root.table(t));
+	return c;
+}
+
+// The local listing adds its new card and takes the place of the one made
+// with all four of its identifiers; everything else is import's.
+TEST(Update, SourcesAndWhichWins)
+{
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	write_file(root.listing("saa7134data"),
+		   "# my cards\n"
+		   "1131:7133 1043:4843 \"My own TV-FM\" tvstandard=PAL\n"
+		   "1234:5678 * \"A card of my own\"\n");
+	ToolResult r = root.update();
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out + r.err, "");
+
+	auto want = imported(std::string(bt878) + cx23880 + saa7133);
+	want["saa7134data"].push_back("1234:5678 *");
+	for (const char *t : tables) {
+		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
+		EXPECT_EQ(info_of(root.table(t)),
+			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+	}
+	std::string saa = dump(root.table("saa7134data"));
+	EXPECT_NE(saa.find("1131:7133 1043:4843 \"My own TV-FM\" "
+			   "tvstandard=PAL\n"),
+		  std::string::npos)
+		<< saa;
+	EXPECT_EQ(saa.find("TV-FM 7133"), std::string::npos) << saa;
+	// A board that pci.ids lists under the chip is there too.
+	EXPECT_NE(saa.find("1131:7133 1043:4845"), std::string::npos) << saa;
+}
+
+// The aliases of all kernels count; a kernel's directory without an alias
+// list (what a removal leaves behind) does not.
+TEST(Update, EveryInstalledKernel)
+{
+	Root root;
+	write_file(root.kernel("6.1.0-9-686"), std::string(bt848) + cx23880);
+	write_file(root.kernel("6.1.0-10-686"), std::string(bt878) + saa7134);
+	write_file(root.dir + "/lib/modules/6.1.0-2-686/modules.dep", "");
+	ASSERT_EQ(root.update().status, 0);
+	auto want = imported(std::string(bt848) + cx23880 + bt878 + saa7134);
+	for (const char *t : tables)
+		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
+	EXPECT_EQ(info_of(root.table("bttdata")),
+		  "tvcards update: 6.1.0-10-686 6.1.0-9-686, pci.ids "
+		  "2099.01.31");
+
+	// The newer kernel removed: what only it bound is gone.
+	remove_tree(root.dir + "/lib/modules/6.1.0-10-686");
+	ToolResult r = root.update();
+	ASSERT_EQ(r.status, 0) << r.err;
+	want = imported(std::string(bt848) + cx23880);
+	for (const char *t : tables)
+		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
+	EXPECT_TRUE(ids_of(root.table("saa7134data")).empty());
+}
+
+// With no kernel, the shipped list; with neither, nothing.
+TEST(Update, NoKernel)
+{
+	const std::string shipped = read_file(TVCARDS_ALIAS_DATA);
+	for (bool modules_dir : { false, true }) {
+		Root root;
+		if (modules_dir)
+			write_file(root.dir + "/lib/modules/6.1.0-2-686/"
+					      "modules.dep",
+				   "");
+		ToolResult r = root.update();
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, "tvcards: " + root.dir +
+					 "/usr/share/tvdetect/modules.alias: "
+					 "No such file or directory\n");
+		EXPECT_TRUE(contents(root).empty());
+
+		write_file(root.dir + "/usr/share/tvdetect/modules.alias",
+			   shipped);
+		r = root.update();
+		ASSERT_EQ(r.status, 0) << r.err;
+		auto want = imported(shipped);
+		for (const char *t : tables) {
+			EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
+			EXPECT_EQ(info_of(root.table(t)),
+				  "tvcards update: shipped aliases, pci.ids "
+				  "2099.01.31");
+		}
+	}
+}
+
+// Nothing changed, nothing written, not even a time; a change to one
+// table's listing writes that table alone.
+TEST(Update, WritesOnlyWhatChanges)
+{
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	ASSERT_EQ(root.update().status, 0);
+	auto before = stamps(root.dir + "/etc/recovery");
+	ASSERT_EQ(before.size(), 3u);
+
+	ToolResult r = root.update();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out + r.err, "");
+	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+
+	write_file(root.listing("cx88data"), "1234:5678 * \"Mine\"\n");
+	ASSERT_EQ(root.update().status, 0);
+	auto after = stamps(root.dir + "/etc/recovery");
+	EXPECT_EQ(after["bttdata"], before["bttdata"]);
+	EXPECT_EQ(after["saa7134data"], before["saa7134data"]);
+	EXPECT_FALSE(after["cx88data"] == before["cx88data"]);
+	EXPECT_EQ(after.size(), 3u);
+}
+
+struct BadLine {
+	const char *what;
+	const char *file; // under the root
+	const char *text;
+	int line;
+	const char *message;
+};
+
+const BadLine bad_lines[] = {
+	{ "no name", "etc/tvdetect/cx88data.list",
+	  "# mine\n14f1:8800 0070:3401\n", 2, "missing card name" },
+	{ "bad identifier", "etc/tvdetect/bttdata.list",
+	  "109e:036e * \"ok\"\n\n109e:03z6 * \"bad\"\n", 3,
+	  "malformed identifier '109e:03z6', expected vendor:device such as "
+	  "109e:036e" },
+	{ "unterminated", "etc/tvdetect/saa7134data.list",
+	  "1131:7133 * \"open\n", 1, "unterminated string" },
+	{ "directive", "etc/tvdetect/saa7134data.list",
+	  "1131:7133 * \"x\"\n  @info \"mine\"\n", 2,
+	  "a local listing holds cards only, no directive" },
+	{ "twice", "etc/tvdetect/bttdata.list",
+	  "109e:036e 0070:13eb \"a\"\n# again\n109e:036e 0070:13eb \"b\"\n", 3,
+	  "109e:036e 0070:13eb is given already on line 1" },
+	{ "kernel alias", "lib/modules/6.1.0-2-686/modules.alias",
+	  "alias pci:v00001131d00007133sv*sd*bc04sc80i* saa7134\n", 1,
+	  "the PCI alias names a class, which a card record cannot express" },
+};
+
+void PrintTo(const BadLine &b, std::ostream *os)
+{
+	*os << b.what;
+}
+
+class UpdateRefuses : public testing::TestWithParam<BadLine>
+{
+};
+
+// The error names file and line; the tables there stay as they were, and
+// no file is left beside them.
+TEST_P(UpdateRefuses, WritesNothing)
+{
+	const BadLine &b = GetParam();
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	ASSERT_EQ(root.update().status, 0);
+	auto before = stamps(root.dir + "/etc/recovery");
+	auto bytes = contents(root);
+
+	write_file(root.dir + "/" + b.file, b.text);
+	ToolResult r = root.update();
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + b.file + ":" +
+				 std::to_string(b.line) + ": " + b.message +
+				 "\n");
+	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+	EXPECT_EQ(contents(root), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Update, UpdateRefuses, testing::ValuesIn(bad_lines),
+			 [](const testing::TestParamInfo<BadLine> &i) {
+				 std::string n = i.param.what;
+				 for (char &c : n)
+					 if (!isalnum((unsigned char)c))
+						 c = '_';
+				 return n;
+			 });
+
+// A table placed by hand is kept, and said so with status 3, while the
+// others are made; --force replaces it.
+TEST(Update, KeepsATableItDidNotMake)
+{
+	Root root;
+	const std::string hand = root.dir + "/hand.list";
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	write_file(hand, "@info \"data/modules.alias, pci.ids 2023.04.10\"\n"
+			 "109e:036e 0070:ffff \"added by hand\"\n");
+	ASSERT_EQ(
+		run_tool({ "build", hand, "-o", root.table("bttdata") }).status,
+		0);
+	const std::string placed = read_file(root.table("bttdata"));
+
+	for (int run = 0; run < 2; run++) {
+		ToolResult r = root.update();
+		EXPECT_EQ(r.status, 3);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "tvcards: " + root.table("bttdata") +
+					 ": not made by tvcards update, left "
+					 "as it is (--force replaces it)\n");
+		EXPECT_EQ(read_file(root.table("bttdata")), placed);
+		EXPECT_EQ(info_of(root.table("cx88data")),
+			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+	}
+
+	ToolResult r = root.update({ "--force" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out + r.err, "");
+	EXPECT_EQ(ids_of(root.table("bttdata")), imported(bt878)["bttdata"]);
+	EXPECT_EQ(root.update().status, 0);
+}
+
+// -n says what would change, in listing lines, and writes nothing.
+TEST(Update, DryRun)
+{
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	ToolResult r = root.update({ "-n" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	for (const char *t : tables)
+		EXPECT_NE(r.out.find(root.table(t) + ": would be created\n+ "),
+			  std::string::npos)
+			<< r.out;
+	EXPECT_TRUE(stamps(root.dir + "/etc/recovery").empty());
+
+	ASSERT_EQ(root.update().status, 0);
+	auto before = stamps(root.dir + "/etc/recovery");
+	write_file(root.listing("cx88data"),
+		   "1234:5678 * \"Mine\"\n"
+		   "14f1:8800 1002:00f8 \"My TV Wonder\"\n");
+	r = root.update({ "--dry-run" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out.substr(0, r.out.find("\n- ") + 1),
+		  root.table("cx88data") + ": would be replaced\n");
+	EXPECT_NE(r.out.find("\n- 14f1:8800 1002:00f8 \""), std::string::npos)
+		<< r.out;
+	EXPECT_EQ(r.out.substr(r.out.find("\n+ ") + 1),
+		  "+ 1234:5678 *         \"Mine\"\n"
+		  "+ 14f1:8800 1002:00f8 \"My TV Wonder\"\n");
+	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+}
+
+TEST(Update, BadUsage)
+{
+	Root root;
+	ToolResult r = root.update({ "extra" });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "tvcards: update takes no arguments\n"
+			 "Try 'tvcards update --help'.\n");
+	EXPECT_TRUE(contents(root).empty());
+}
+
+// As many kernels as fit in the header, newest first, then how many more.
+TEST(Update, HeaderText)
+{
+	struct {
+		std::vector<std::string> kernels;
+		const char *version;
+		std::string info;
+	} cases[] = {
+		{ {},
+		  "2024.02.25",
+		  "tvcards update: shipped aliases, pci.ids 2024.02.25" },
+		{ { "6.1.0-59-686-pae" },
+		  "",
+		  "tvcards update: 6.1.0-59-686-pae, pci.ids" },
+		{ { "6.1.0-59-686-pae", "6.1.0-58-686-pae" },
+		  "2024.02.25",
+		  "tvcards update: 6.1.0-59-686-pae +1, pci.ids 2024.02.25" },
+		{ { "6.1.0-5-686", "6.1.0-4-686", "6.1.0-3-686", "6.1.0-2-686",
+		    "6.1.0-1-686" },
+		  "2024.02.25",
+		  "tvcards update: 6.1.0-5-686 6.1.0-4-686 +3, pci.ids "
+		  "2024.02.25" },
+		{ { "6.1.0-5-686", "6.1.0-4-686" },
+		  "",
+		  "tvcards update: 6.1.0-5-686 6.1.0-4-686, pci.ids" },
+		{ { std::string(60, 'k') },
+		  "2024.02.25",
+		  "tvcards update: 1 kernel, pci.ids 2024.02.25" },
+	};
+	for (const auto &c : cases) {
+		std::string info = update_info(c.kernels, c.version);
+		EXPECT_EQ(info, c.info);
+		EXPECT_LE(info.size(), 63u);
+		EXPECT_EQ(info.rfind(update_mark, 0), 0u);
+	}
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "update.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+#include <tuple>
+
+#include "listing.h"
+#include "pciids.h"
+
+const char update_mark[] = "tvcards update: ";
+const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
+
+namespace
+{
+
+using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+
+Key key_of(const TVSETFILEINFO &r)
+{
+	return Key(r.vendor, r.device, r.subvendor, r.subdevice);
+}
+
+// Whether PATH is there to be read: false with no error when it is not.
+bool present(const std::string &path, bool &there, ImportError &err)
+{
+	struct stat st;
+
+	there = stat(path.c_str(), &st) == 0;
+	if (there || errno == ENOENT || errno == ENOTDIR)
+		return true;
+	err.file = path;
+	err.line = 0;
+	err.message = strerror(errno);
+	return false;
+}
+
+// The alias lists of every kernel under DIR (ROOT/lib/modules): a
+// directory without one is what a removed kernel leaves behind.
+bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
+		    std::vector<Alias> &aliases, ImportError &err)
+{
+	struct dirent **names;
+	std::vector<std::string> found;
+	std::vector<Alias> one;
+	bool there;
+	int n;
+
+	n = scandir(dir.c_str(), &names, nullptr, alphasort);
+	if (n < 0) {
+		if (errno == ENOENT || errno == ENOTDIR)
+			return true;
+		err.file = dir;
+		err.line = 0;
+		err.message = strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		if (names[i]->d_name[0] != '.')
+			found.emplace_back(names[i]->d_name);
+		free(names[i]);
+	}
+	free(names);
+	for (const std::string &k : found) {
+		std::string path = dir;
+		path.append("/").append(k).append("/modules.alias");
+		if (!present(path, there, err))
+			return false;
+		if (!there)
+			continue;
+		if (!read_alias_file(path, one, err))
+			return false;
+		aliases.insert(aliases.end(), one.begin(), one.end());
+		kernels.push_back(k);
+	}
+	std::sort(kernels.begin(), kernels.end(),
+		  [](const std::string &a, const std::string &b) {
+			  return strverscmp(a.c_str(), b.c_str()) > 0;
+		  });
+	return true;
+}
+
+// The line of every card in a listing that parse_listing took, in order;
+// the line of a directive, if one is there, in DIRECTIVE.
+std::vector<int> card_lines(const std::string &text, int &directive)
+{
+	std::vector<int> lines;
+	size_t start = 0;
+	int lineno = 0;
+
+	directive = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		size_t first = text.find_first_not_of(" \t\r", start);
+		lineno++;
+		if (first < end && text[first] == '@' && directive == 0)
+			directive = lineno;
+		else if (first < end && text[first] != '#')
+			lines.push_back(lineno);
+		start = end + 1;
+	}
+	return lines;
+}
+
+// The administrator's listing for one table: cards only, each once.
+bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
+		 ImportError &err)
+{
+	std::string text;
+	std::map<Key, int> seen;
+	CardTable local;
+	ListingError lerr;
+	bool there;
+	int directive;
+
+	cards.clear();
+	if (!present(path, there, err))
+		return false;
+	if (!there)
+		return true;
+	err.file = path;
+	err.line = 0;
+	if (!read_whole_file(path, text, err.message))
+		return false;
+	if (!parse_listing(text, local, lerr)) {
+		err.line = lerr.line;
+		err.message = lerr.message;
+		return false;
+	}
+	std::vector<int> lines = card_lines(text, directive);
+	if (directive != 0) {
+		err.line = directive;
+		err.message = "a local listing holds cards only, no directive";
+		return false;
+	}
+	for (size_t i = 0; i < local.records.size(); i++) {
+		const TVSETFILEINFO &r = local.records[i];
+		auto done = seen.emplace(key_of(r), lines[i]);
+		if (!done.second) {
+			err.line = lines[i];
+			err.message = ids_text(r.vendor, r.device, r.subvendor,
+					       r.subdevice) +
+				      " is given already on line " +
+				      std::to_string(done.first->second);
+			return false;
+		}
+	}
+	cards = local.records;
+	err = ImportError();
+	return true;
+}
+
+// The table there now, and whether update made it.
+bool read_table(TablePlan &t, bool &made, ImportError &err)
+{
+	const size_t mark = strlen(update_mark);
+	const size_t info = offsetof(TVSETFILEHEAD, info);
+
+	made = false;
+	if (!present(t.path, t.existed, err))
+		return false;
+	if (!t.existed)
+		return true;
+	if (!read_whole_file(t.path, t.old, err.message)) {
+		err.file = t.path;
+		err.line = 0;
+		return false;
+	}
+	made = t.old.size() >= sizeof(TVSETFILEHEAD) &&
+	       t.old.compare(info, mark, update_mark) == 0;
+	return true;
+}
+
+std::string cut(const std::string &text, size_t width)
+{
+	return text.size() <= width ? text : text.substr(0, width);
+}
+
+} // namespace
+
+std::string update_info(const std::vector<std::string> &kernels,
+			const std::string &pci_ids_version)
+{
+	const size_t room = sizeof(TVSETFILEHEAD::info) - 1;
+	std::string tail = ", pci.ids";
+	std::string head = update_mark, what;
+	size_t n = kernels.size(), k;
+
+	if (!pci_ids_version.empty())
+		tail += " " + pci_ids_version;
+	if (n == 0)
+		return cut(head + "shipped aliases" + tail, room);
+	for (k = n; k > 0; k--) {
+		what.clear();
+		for (size_t i = 0; i < k; i++)
+			what += (i ? " " : "") + kernels[i];
+		if (k < n)
+			what += " +" + std::to_string(n - k);
+		if (head.size() + what.size() + tail.size() <= room)
+			return head.append(what).append(tail);
+	}
+	what = std::to_string(n) + (n == 1 ? " kernel" : " kernels");
+	return cut(head + what + tail, room);
+}
+
+bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
+		 ImportError &err)
+{
+	const std::string &root = src.root;
+	std::vector<Alias> aliases;
+	CardTable made[INFILE_NUM];
+	PciIds ids;
+	bool by_update;
+
+	plan.kernels.clear();
+	if (!kernel_aliases(root + "/lib/modules", plan.kernels, aliases, err))
+		return false;
+	if (plan.kernels.empty() &&
+	    !read_alias_file(root + shipped_aliases, aliases, err))
+		return false;
+	if (!read_pci_ids_file(src.pci_ids, ids, err))
+		return false;
+	make_tables(aliases, ids, src.pci_ids,
+		    update_info(plan.kernels, ids.version), made);
+
+	for (int f = 0; f < INFILE_NUM; f++) {
+		TablePlan &t = plan.tables[f];
+		std::vector<TVSETFILEINFO> cards;
+		std::map<Key, TVSETFILEINFO> records;
+
+		if (!local_cards(root + "/etc/tvdetect/" + family_tables[f] +
+					 ".list",
+				 cards, err))
+			return false;
+		for (const TVSETFILEINFO &r : made[f].records)
+			records.emplace(key_of(r), r);
+		// A local card takes the place of the one made with its
+		// identifiers.
+		for (const TVSETFILEINFO &r : cards)
+			records[key_of(r)] = r;
+		t.table = made[f];
+		t.table.records.clear();
+		for (const auto &r : records)
+			t.table.records.push_back(r.second);
+		t.table.head.infonum = (int32_t)t.table.records.size();
+		t.bytes = join_table(t.table);
+
+		t.path = root + "/etc/recovery/" + family_tables[f];
+		if (!read_table(t, by_update, err))
+			return false;
+		if (t.existed && t.old == t.bytes)
+			t.fate = TableFate::same;
+		else if (t.existed && !by_update && !force)
+			t.fate = TableFate::kept;
+		else
+			t.fate = TableFate::write;
+	}
+	err = ImportError();
+	return true;
+}
+
+bool write_update(const UpdatePlan &plan, std::string &path, std::string &err)
+{
+	std::vector<FileChange> set;
+	size_t failed;
+
+	for (const TablePlan &t : plan.tables) {
+		if (t.fate != TableFate::write)
+			continue;
+		FileChange c;
+		c.path = t.path;
+		c.bytes = t.bytes;
+		c.known = true;
+		c.existed = t.existed;
+		c.old = t.old;
+		set.push_back(c);
+	}
+	if (set.empty() || replace_files(set, failed, err))
+		return true;
+	path = set[failed].path;
+	return false;
+}

@@ -1,0 +1,64 @@
+// Card tables that follow the system: made from the PCI aliases of every
+// installed kernel (or the ones the package ships, where no kernel is
+// installed), the boards in pci.ids and the administrator's own listings.
+#ifndef TVCARDS_UPDATE_H
+#define TVCARDS_UPDATE_H
+
+#include <string>
+#include <vector>
+
+#include "checktv.h"
+#include "import.h"
+#include "table.h"
+
+// How a table made by update begins its header text.
+extern const char update_mark[];
+
+struct UpdateSources {
+	std::string root; // prefixed to every path but pci.ids; "" for /
+	std::string pci_ids;
+};
+
+enum class TableFate {
+	same, // the table there is the one update makes
+	write,
+	kept, // not made by update, and no --force
+};
+
+struct TablePlan {
+	std::string path;
+	bool existed = false;
+	std::string old; // the bytes there now
+	CardTable table; // the table made
+	std::string bytes;
+	TableFate fate = TableFate::same;
+};
+
+struct UpdatePlan {
+	// The kernels whose alias list was read, newest first; none when the
+	// shipped list stood in.
+	std::vector<std::string> kernels;
+	TablePlan tables[INFILE_NUM];
+};
+
+// Where the shipped alias list is, under the root.
+extern const char shipped_aliases[];
+
+// Reads every source and the three tables there now and decides what
+// becomes of each; with FORCE a table that update did not make is replaced
+// too. False, with ERR, when anything cannot be read or a listing holds a
+// bad line.
+bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
+		 ImportError &err);
+
+// Writes every table of the plan that is to be written, as one set: on a
+// failure, false with the path in PATH, and the tables are as they were.
+bool write_update(const UpdatePlan &plan, std::string &path, std::string &err);
+
+// The header text: "tvcards update: " with the kernel versions (as many
+// as fit, then "+N" for the rest) or "shipped aliases", and the pci.ids
+// version; at most 63 bytes.
+std::string update_info(const std::vector<std::string> &kernels,
+			const std::string &pci_ids_version);
+
+#endif
