@@ -24,12 +24,6 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 set(tvdetect_dist ${PROJECT_SOURCE_DIR}/dist)
-# Every file installed under /etc: the .rpm's %config(noreplace), as
-# debhelper makes them the .deb's conffiles; with the default card tables
-# (data/).
-# The init script is a program that the package replaces on an upgrade, as
-# RPM packages keep them.
-set(tvdetect_conffiles ${tvcards_table_conffiles})
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 # Only the programs and their pages: no /usr/lib/.build-id links. The same
@@ -50,13 +44,17 @@ set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/lib /usr/share/man /usr/share/man/man1 /usr/share/man/man8
     /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d
-    /lib /lib/systemd /lib/systemd/system)
-# Files under /etc are configuration files of the .rpm anyway; these keep
-# the administrator's changes, and the directories are only directories.
-list(TRANSFORM tvdetect_conffiles PREPEND "%config(noreplace) "
-     OUTPUT_VARIABLE CPACK_RPM_USER_FILELIST)
+    /lib /lib/systemd /lib/systemd/system /etc/kernel /etc/kernel/postinst.d
+    /etc/kernel/postrm.d)
+# The directories are only directories; the init script and the kernel
+# hooks are programs that the package replaces on an upgrade, as RPM
+# packages keep them. The card tables are no files of the package:
+# tvcards update makes them (dist/rpm-tables).
+set(CPACK_RPM_USER_FILELIST)
 list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/"
-     "%attr(0755,root,root) /etc/init.d/tvdetect")
+     "%dir /etc/recovery/" "%attr(0755,root,root) /etc/init.d/tvdetect"
+     "%attr(0755,root,root) /etc/kernel/postinst.d/tvdetect"
+     "%attr(0755,root,root) /etc/kernel/postrm.d/tvdetect")
 # Units given an absolute directory (as Debian's build does) are still the
 # package's own files, not configuration.
 if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
@@ -66,7 +64,19 @@ if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
 endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
-set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-post)
+# The post-installation scriptlet, followed by the file triggers, which
+# CPack has no setting of its own for: the spec takes them as sections of
+# their own after it. RPM-based systems run no /etc/kernel hooks; a file
+# trigger on the modules directories follows their kernels instead.
+file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
+file(READ ${tvdetect_dist}/rpm-tables tvdetect_rpm_tables)
+file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
+     "${tvdetect_rpm_post}${tvdetect_rpm_tables}
+%transfiletriggerin -- /lib/modules /usr/lib/modules /usr/share/misc/pci.ids /usr/share/hwdata/pci.ids
+${tvdetect_rpm_tables}
+%transfiletriggerpostun -- /lib/modules /usr/lib/modules
+${tvdetect_rpm_tables}")
+set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
 

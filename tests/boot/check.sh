@@ -26,6 +26,17 @@ printf '%s\n' "$report" | sed -n 's/^hwconf| //p' |
 		END { exit !found }' ||
 	fail "the hardware list does not hold the e1000 (8086:100e): $(field hwconf)"
 
+# The installation made the tables from the image's own kernel.
+kernel=$(field kernel)
+[ -n "$kernel" ] || fail "no kernel version in the report"
+for table in bttdata cx88data saa7134data; do
+	header=$(field "table $table")
+	case $header in
+	"tvcards update: "*"$kernel"*) ;;
+	*) fail "$table was not made by tvcards update from kernel $kernel: '$header'" ;;
+	esac
+done
+
 script=$(field tv.sh)
 modules=$(field tv-modules | sed 's/^ *//')
 if [ "$driver" = none ]; then

@@ -1,11 +1,13 @@
 #!/bin/sh
 # package_check.sh DEB RPM: checks that the .deb and the .rpm of one build
 # (scripts/packages.sh) each hold exactly the programs, their man pages, the
-# boot integration, the documentation and the default card tables, the same
-# files in both and the same bytes but for the programs (each packaging
-# strips them its own way); the files under /etc as configuration files of
-# the .deb, the card tables those of the .rpm; the directories the boot
-# writes into; and the maintainer scripts.
+# boot integration, the kernel hooks and the documentation, the same files
+# in both and the same bytes but for the programs (each packaging strips
+# them its own way), and no card table (tvcards update makes them); the
+# files under /etc as configuration files of the .deb and none of the .rpm;
+# the directories the boot and tvcards update write into; the maintainer
+# scripts, with the .deb's trigger on pci.ids and the .rpm's on the kernels'
+# modules.
 set -eu
 deb=$1
 rpm=$2
@@ -15,9 +17,8 @@ trap 'rm -rf "$work"' EXIT
 # mode and path of every file
 cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
--rw-r--r-- /etc/recovery/bttdata
--rw-r--r-- /etc/recovery/cx88data
--rw-r--r-- /etc/recovery/saa7134data
+-rwxr-xr-x /etc/kernel/postinst.d/tvdetect
+-rwxr-xr-x /etc/kernel/postrm.d/tvdetect
 -rw-r--r-- /lib/systemd/system/tvdetect-hwconf.service
 -rw-r--r-- /lib/systemd/system/tvdetect.service
 -rwxr-xr-x /usr/bin/tvcards
@@ -30,8 +31,9 @@ cat >"$work/want" <<LIST
 -rw-r--r-- /usr/share/tvdetect/modules.alias
 LIST
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want" >"$work/want.deb.conf"
-grep '^/etc/recovery/' "$work/want.deb.conf" >"$work/want.rpm.conf"
-printf '%s\n' /etc/rc.d /etc/sysconfig >"$work/want.dirs"
+# The .rpm keeps its init script and hooks as programs of the package.
+: >"$work/want.rpm.conf"
+printf '%s\n' /etc/rc.d /etc/recovery /etc/sysconfig >"$work/want.dirs"
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' |
 	sort -k2 >"$work/deb"
@@ -56,6 +58,14 @@ done
 dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst ./postrm >"$work/scripts" 2>/dev/null || true
 [ "$(grep -c '^-rwxr-xr-x' "$work/scripts")" = 2 ] ||
 	{ echo "the deb has no executable postinst and postrm"; status=1; }
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./triggers 2>/dev/null |
+	grep -qx 'interest-noawait /usr/share/misc/pci.ids' ||
+	{ echo "the deb has no trigger on pci.ids"; status=1; }
+rpm -qp --filetriggers "$rpm" 2>/dev/null >"$work/rpm.triggers"
+for t in 'transfiletriggerin.*/lib/modules' 'transfiletriggerin.*/usr/share/misc/pci.ids' \
+	'transfiletriggerpostun.*/lib/modules'; do
+	grep -q "$t" "$work/rpm.triggers" || { echo "the rpm has no $t"; status=1; }
+done
 for scriptlet in postinstall preuninstall postuninstall; do
 	rpm -qp --scripts "$rpm" 2>/dev/null | grep -q "^$scriptlet scriptlet" ||
 		{ echo "the rpm has no $scriptlet scriptlet"; status=1; }
