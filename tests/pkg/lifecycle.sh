@@ -118,8 +118,8 @@ dpkg_run --purge tvdetect
 for t in bttdata cx88data saa7134data; do
 	[ ! -e "$root/etc/recovery/$t" ] || fail "purge left /etc/recovery/$t"
 done
-left=$(cd "$root" && find etc lib/systemd usr/lib/systemd \( -name '*tvdetect*' -o -path '*/kernel/*/tvdetect' \) \
-	! -path 'etc/tvdetect' ! -path 'etc/tvdetect/*' 2>/dev/null || true)
+left=$(cd "$root" && { find etc lib/systemd usr/lib/systemd \( -name '*tvdetect*' -o -path '*/kernel/*/tvdetect' \) \
+	! -path 'etc/tvdetect' ! -path 'etc/tvdetect/*' 2>/dev/null || true; })
 [ -z "$left" ] || fail "purge left: $left"
 [ -f "$root/etc/tvdetect/bttdata.list" ] || fail "purge removed the administrator's /etc/tvdetect/bttdata.list"
 say "done"
