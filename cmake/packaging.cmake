@@ -1,5 +1,7 @@
-# Debian and RPM packages of the two programs, their man pages and the boot
-# integration in dist/; scripts/packages.sh builds them for amd64 and i386.
+# The .rpm of the two programs, their man pages and the boot integration in
+# dist/, made by CPack from the tree that the Debian package was built in
+# (scripts/packages.sh), so that both packages hold the same files. The .deb
+# itself is made by debhelper (debian/).
 set(CPACK_PACKAGE_NAME tvdetect)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "tvdetect maintainers")
@@ -7,58 +9,76 @@ set(CPACK_PACKAGE_VENDOR "tvdetect maintainers")
 set(CPACK_PACKAGE_CONTACT "tvdetect maintainers <tvdetect@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "TV capture card detection at start-up, with a card table tool")
-# Lines of at most 80 characters, as Debian asks.
 set(CPACK_PACKAGE_DESCRIPTION
     "tvdetect finds the installed TV capture card family at start-up and
 writes the start script that loads its driver; the package runs both at
 every boot, through systemd units or an init script. tvcards builds, shows,
 checks and explains the card tables that tvdetect reads, and writes the
 hardware list from the PCI bus.")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-# The programs are built for one of two architectures on the same host.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
   set(CPACK_RPM_PACKAGE_ARCHITECTURE i686)
 endif()
 
-# dpkg-shlibdeps finds the libraries of either architecture through the
-# multiarch directories (libpci3 brings pci.ids along).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SECTION admin)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(tvdetect_dist ${PROJECT_SOURCE_DIR}/dist)
-# Every file installed under /etc, for both packages: the .deb's conffiles,
-# the .rpm's %config(noreplace); with the default card tables (data/).
-set(tvdetect_conffiles /etc/init.d/tvdetect ${tvcards_table_conffiles})
-string(REPLACE ";" "\n" tvdetect_conffiles_text "${tvdetect_conffiles}")
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/dist/conffiles
-     CONTENT "${tvdetect_conffiles_text}\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_BINARY_DIR}/dist/conffiles ${tvdetect_dist}/postinst
-    ${tvdetect_dist}/postrm)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-# Only the programs and their pages: no /usr/lib/.build-id links.
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
+# Only the programs and their pages: no /usr/lib/.build-id links. The same
+# bytes from the same sources wherever and whenever it is built: the time
+# is the newest changelog entry's (SOURCE_DATE_EPOCH, which
+# scripts/packages.sh sets), also for every file's time, and the build host
+# is no host. The man pages and the changelog are compressed already.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _changelog_trimtime 0
+%define __brp_compress %{nil}")
 set(CPACK_RPM_PACKAGE_LICENSE "unknown")
 set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 # Directories of the system, owned by its own packages.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/lib /usr/share/man /usr/share/man/man1 /usr/share/man/man8
-    /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d)
-# Files under /etc are configuration files of the .rpm anyway; these keep
-# the administrator's changes, and the directories are only directories.
-list(TRANSFORM tvdetect_conffiles PREPEND "%config(noreplace) "
-     OUTPUT_VARIABLE CPACK_RPM_USER_FILELIST)
-list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/")
+    /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d
+    /lib /lib/systemd /lib/systemd/system /etc/kernel /etc/kernel/postinst.d
+    /etc/kernel/postrm.d)
+# The directories are only directories; the init script and the kernel
+# hooks are programs that the package replaces on an upgrade, as RPM
+# packages keep them. The card tables are no files of the package:
+# tvcards update makes them (dist/rpm-tables).
+set(CPACK_RPM_USER_FILELIST)
+list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/"
+     "%dir /etc/recovery/" "%attr(0755,root,root) /etc/init.d/tvdetect"
+     "%attr(0755,root,root) /etc/kernel/postinst.d/tvdetect"
+     "%attr(0755,root,root) /etc/kernel/postrm.d/tvdetect")
+# Units given an absolute directory (as Debian's build does) are still the
+# package's own files, not configuration.
+if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
+  list(APPEND CPACK_RPM_USER_FILELIST
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service")
+endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
-set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-post)
+# The post-installation scriptlet, followed by the file triggers, which
+# CPack has no setting of its own for: the spec takes them as sections of
+# their own after it. RPM-based systems run no /etc/kernel hooks; a file
+# trigger on the modules directories follows their kernels instead.
+file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
+file(READ ${tvdetect_dist}/rpm-tables tvdetect_rpm_tables)
+file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
+     "${tvdetect_rpm_post}${tvdetect_rpm_tables}
+%transfiletriggerin -- /lib/modules /usr/lib/modules /usr/share/misc/pci.ids /usr/share/hwdata/pci.ids
+${tvdetect_rpm_tables}
+%transfiletriggerpostun -- /lib/modules /usr/lib/modules
+${tvdetect_rpm_tables}")
+set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
 
-set(CPACK_GENERATOR "DEB;RPM")
+set(CPACK_GENERATOR RPM)
 include(CPack)

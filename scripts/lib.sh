@@ -59,3 +59,24 @@ configure_build() {
 	cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 ||
 		{ cat "$dir.build.log"; die "build failed in $dir"; }
 }
+
+# apt_sources: prints the path of this machine's Debian bookworm apt
+# sources (a one-line list or a deb822 file), for mmdebstrap.
+apt_sources() {
+	local f
+	for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+		[ -s "$f" ] && grep -q 'bookworm' "$f" && grep -q '/debian' "$f" && { echo "$f"; return 0; }
+	done
+	return 1
+}
+
+# source_tar FILE MTIME: the files of the tree that git knows of (tracked, or new
+# and not ignored) as a tarball that depends on their contents and modes
+# only, not on where the tree is or when it was checked out: each file's
+# time is MTIME (seconds since the epoch).
+source_tar() {
+	git -C "$top" ls-files -z --cached --others --exclude-standard |
+		(cd "$top" && while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done) |
+		tar -C "$top" --null -T - --sort=name --mtime="@$2" --owner=0 --group=0 \
+			--numeric-owner --mode=go-w -cf "$1"
+}

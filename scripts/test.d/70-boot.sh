@@ -2,9 +2,11 @@
 # .deb installed by dpkg, each booted under QEMU with its own kernel and
 # initramfs and checked from inside by a report on the serial console
 # (tests/boot). The boots:
-#   a  systemd, a record for QEMU's e1000 added to saa7134data: the hardware
-#      list is written from the bus, tv.sh loads saa7134
-#   b  systemd, the tables as shipped: no tv.sh, no TV driver
+#   a  systemd, a board for QEMU's e1000 in /etc/tvdetect/saa7134data.list and
+#      tvcards update: the hardware list is written from the bus, tv.sh
+#      loads saa7134
+#   b  systemd, the tables as the installation made them from the image's
+#      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script
 # The root file systems are cached in out/boot/cache, keyed by the script
 # that makes them; the serial logs stay in out/boot/<boot>.serial.log.
@@ -24,9 +26,6 @@ cache=$dir/cache
 mkdir -p "$cache"
 boot=$top/tests/boot
 
-# The host's own tool makes the stand-in table.
-configure_build "$out/native"
-tvcards=$out/native/tvcards/tvcards
 
 if [ -n "${TVDETECT_BOOT_DEB:-}" ]; then
 	deb=$TVDETECT_BOOT_DEB
@@ -70,29 +69,21 @@ for p in "${pids[@]}"; do
 done
 [ ${#pids[@]} -eq 0 ] || say "root file systems made in $(($(date +%s) - t0)) s"
 
-# The tables as shipped, and saa7134data with the stand-in record added.
-dpkg-deb -x "$deb" "$work/pkg"
-shipped=$work/pkg/etc/recovery/saa7134data
-[ -f "$shipped" ] || die "the package has no /etc/recovery/saa7134data"
-{
-	"$tvcards" dump "$shipped"
-	echo '8086:100e * "QEMU e1000, standing in for a card"'
-} >"$work/standin.list"
-"$tvcards" build "$work/standin.list" -o "$work/saa7134data" >/dev/null ||
-	die "cannot build the stand-in table"
+# The board that stands in for a card, added as an administrator adds one.
+echo '8086:100e * "QEMU e1000, standing in for a card"' >"$work/standin.list"
 
-# name init table driver-expected
+# name init listing driver-expected
 cases=(
-	"a systemd $work/saa7134data saa7134"
+	"a systemd $work/standin.list saa7134"
 	"b systemd - none"
-	"c sysvinit $work/saa7134data saa7134"
+	"c sysvinit $work/standin.list saa7134"
 )
 pids=()
 for c in "${cases[@]}"; do
-	read -r name init table _ <<<"$c"
-	[ "$table" = - ] && table=
+	read -r name init list _ <<<"$c"
+	[ "$list" = - ] && list=
 	mkdir -p "$dir/$name"
-	bash "$boot/mkimage.sh" "$cache/root-$init-$key.tar" "$deb" "$table" "$dir/$name" ||
+	bash "$boot/mkimage.sh" "$cache/root-$init-$key.tar" "$deb" "$list" "$dir/$name" ||
 		die "cannot make the image of boot $name"
 	(
 		start=$(date +%s)

@@ -26,6 +26,17 @@ printf '%s\n' "$report" | sed -n 's/^hwconf| //p' |
 		END { exit !found }' ||
 	fail "the hardware list does not hold the e1000 (8086:100e): $(field hwconf)"
 
+# The installation made the tables from the image's own kernel.
+kernel=$(field kernel)
+[ -n "$kernel" ] || fail "no kernel version in the report"
+for table in bttdata cx88data saa7134data; do
+	header=$(field "table $table")
+	case $header in
+	"tvcards update: "*"$kernel"*) ;;
+	*) fail "$table was not made by tvcards update from kernel $kernel: '$header'" ;;
+	esac
+done
+
 script=$(field tv.sh)
 modules=$(field tv-modules | sed 's/^ *//')
 if [ "$driver" = none ]; then
@@ -59,6 +70,22 @@ systemd)
 		case $line in *"is-failed=failed"*) fail "$unit failed: $line" ;; esac
 	done
 	[ -z "${failed// /}" ] || echo "  other failed units:$failed"
+	# Each unit's activation beside systemd-modules-load's in the same
+	# boot, which takes the machine's speed out of the comparison. Reported,
+	# not judged: under TCG, with the other boots beside it on a busy host,
+	# a unit that computes (the hardware list reads pci.ids) slows down
+	# more than one that waits, and the ratio varies between runs.
+	loader=$(field 'activation systemd-modules-load.service')
+	times=
+	for unit in tvdetect-hwconf.service tvdetect.service systemd-modules-load.service; do
+		us=$(field "activation $unit")
+		case $us in
+		'' | *[!0-9]*) fail "no activation time of $unit: '$us'"; continue ;;
+		esac
+		times="$times $unit $(awk -v us="$us" -v l="${loader:-0}" 'BEGIN {
+			printf "%.2f s", us / 1e6; if (l > 0 && us != l) printf " (%.2f x)", us / l }'),"
+	done
+	echo "  activation:${times%,}"
 	;;
 sysvinit)
 	[ "$(field init)" = init ] || fail "booted with $(field init), not sysvinit"

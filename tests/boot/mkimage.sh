@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# mkimage.sh ROOT.tar DEB SAA7134DATA DIR: the test system of one boot in
+# mkimage.sh ROOT.tar DEB SAA7134LIST DIR: the test system of one boot in
 # DIR: the root file system with the package installed by dpkg and the boot
 # report added, as an ext4 image (DIR/root.img), and its kernel and
-# initramfs (DIR/vmlinuz, DIR/initrd.img). SAA7134DATA, unless empty,
-# replaces the package's table of that family.
+# initramfs (DIR/vmlinuz, DIR/initrd.img). SAA7134LIST, unless empty, is
+# added as an administrator adds a board: as /etc/tvdetect/saa7134data.list,
+# followed by tvcards update.
 set -euo pipefail
 
 roottar=$1
 deb=$2
-table=$3
+list=$3
 dir=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -23,14 +24,19 @@ tar -xpf "$roottar" -C "$root"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp "$deb" "$root/tmp/"
-unshare --mount --propagation private sh -c '
-	mount -t proc proc "$1/proc" &&
-	chroot "$1" dpkg -i "/tmp/$2"' _ "$root" "${deb##*/}" >"$dir/dpkg.log" 2>&1 ||
+in_root() {
+	unshare --mount --propagation private sh -c '
+		mount -t proc proc "$1/proc" && shift && exec chroot "$@"' _ "$root" "$root" "$@"
+}
+in_root dpkg -i "/tmp/${deb##*/}" >"$dir/dpkg.log" 2>&1 ||
 	{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: dpkg -i ${deb##*/} failed" >&2; exit 1; }
 rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/${deb##*/}"
 
-if [ -n "$table" ]; then
-	cp "$table" "$root/etc/recovery/saa7134data"
+if [ -n "$list" ]; then
+	mkdir -p "$root/etc/tvdetect"
+	cp "$list" "$root/etc/tvdetect/saa7134data.list"
+	in_root tvcards update >>"$dir/dpkg.log" 2>&1 ||
+		{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: tvcards update failed" >&2; exit 1; }
 fi
 
 install -m 755 "$here/bootcheck" "$root/usr/local/sbin/bootcheck"

@@ -1,12 +1,12 @@
 #!/bin/sh
-# scripts_check.sh DIST_DIR: the init script, its helper, the kernel hook
-# and the maintainer scripts parse with sh -n and pass shellcheck. The .rpm's
-# scriptlets have no #! line: they are run by /bin/sh.
+# scripts_check.sh SCRIPT...: the init script (as the build configured it),
+# its helper and the packages' own maintainer scripts parse with sh -n and
+# pass shellcheck. The .rpm's scriptlets have no #! line: they are run by
+# /bin/sh.
 set -u
-dist=$1
 status=0
-for script in tvdetect.init boot-detect kernel-hook postinst postrm rpm-post rpm-preun rpm-postun; do
-	sh -n "$dist/$script" || { echo "$script: sh -n fails"; status=1; }
-	shellcheck -s sh "$dist/$script" || { echo "$script: shellcheck fails"; status=1; }
+for script in "$@"; do
+	sh -n "$script" || { echo "$script: sh -n fails"; status=1; }
+	shellcheck -s sh "$script" || { echo "$script: shellcheck fails"; status=1; }
 done
 exit $status

@@ -2,15 +2,18 @@
 # units_check.sh BUILD_DIR: installs the build into a temporary root and has
 # systemd-analyze verify the boot units there. Every command they run must be
 # an executable in that root; any message, even about an unknown key, which
-# systemd-analyze only warns about, is a failure.
+# systemd-analyze only warns about, is a failure. Then each unit's sandbox:
+# an overall exposure above 2.0 under systemd-analyze security fails.
 set -eu
 build=$1
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
-DESTDIR=$root cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1 ||
+# With the build's own prefix, which the units name the programs under.
+DESTDIR=$root cmake --install "$build" >"$root/install.log" 2>&1 ||
 	{ cat "$root/install.log"; exit 1; }
-units=$root/usr/lib/systemd/system
+units=$(find "$root" -name tvdetect.service -path '*/systemd/system/*' -exec dirname {} \;)
+[ -n "$units" ] || { echo "the build installs no tvdetect.service"; exit 1; }
 # The targets and services they are ordered against come from the host's
 # systemd.
 cp -rn /lib/systemd/system/. "$units/"
@@ -22,3 +25,11 @@ if [ -s "$root/verify" ]; then
 	echo "systemd-analyze verify has complaints"
 	exit 1
 fi
+for unit in tvdetect-hwconf.service tvdetect.service; do
+	status=0
+	systemd-analyze security --offline=true --threshold=20 --root="$root" \
+		"$units/$unit" >"$root/security" 2>&1 || status=$?
+	grep 'Overall exposure level' "$root/security" ||
+		{ cat "$root/security"; echo "$unit: no exposure level"; exit 1; }
+	[ "$status" = 0 ] || { cat "$root/security"; echo "$unit: exposure above 2.0"; exit 1; }
+done

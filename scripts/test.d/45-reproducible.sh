@@ -1,0 +1,52 @@
+# The packages are reproducible: scripts/packages.sh for amd64 and i386 once
+# more, from a second copy of the tree at another path, later, with another
+# umask, time zone and locale, gives the same .deb, -dbgsym .deb and .rpm,
+# byte for byte, as the build in $TVDETECT_OUT/packages (stage 40's, or made
+# now). What differs is shown by diffoscope. The build roots are shared.
+set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
+
+if [ "$(id -u)" -ne 0 ]; then
+	[ -z "${CI:-}" ] || die "the reproducibility stage must run as root in CI"
+	say "the reproducibility stage skipped: it needs root (mmdebstrap, chroot)"
+	exit 0
+fi
+
+need_pkgs diffoscope-minimal git
+out=${TVDETECT_OUT:-$top/out}
+archs=(amd64 i386)
+first=$(bash "$top/scripts/packages.sh" "${archs[@]}")
+
+again=$out/reproducible
+rm -rf "$again"
+tree=$again/another/place/tvdetect-copy
+mkdir -p "$tree"
+source_tar "$again/source.tar" "$(date +%s)"
+tar -xf "$again/source.tar" -C "$tree"
+rm "$again/source.tar"
+git -C "$tree" init -q
+git -C "$tree" add -A
+say "building again in $tree"
+second=$(cd "$tree" && umask 0077 && TZ=Pacific/Kiritimati LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+	TVDETECT_OUT=$again/out TVDETECT_ROOTS=${TVDETECT_ROOTS:-$out/roots} \
+	bash scripts/packages.sh "${archs[@]}")
+
+failed=0
+compared=0
+while read -r pkg; do
+	case $pkg in *.deb | *.rpm) ;; *) continue ;; esac
+	other=$(grep "/${pkg##*/}\$" <<<"$second") || { echo "the second build made no ${pkg##*/}"; failed=1; continue; }
+	compared=$((compared + 1))
+	if cmp -s "$pkg" "$other"; then
+		say "${pkg##*/}: identical"
+		continue
+	fi
+	echo "${pkg##*/} differs between the two builds:"
+	diffoscope --text - "$pkg" "$other" || true
+	failed=1
+done <<<"$first"
+# A .deb, a -dbgsym .deb and an .rpm of each architecture.
+[ "$compared" = $((3 * ${#archs[@]})) ] || { echo "compared $compared packages, not $((3 * ${#archs[@]}))"; failed=1; }
+[ "$failed" = 0 ] || die "the packages are not reproducible"
+rm -rf "$again"
+say "the packages are reproducible"

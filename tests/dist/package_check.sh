@@ -1,0 +1,83 @@
+#!/bin/sh
+# package_check.sh DEB RPM: checks that the .deb and the .rpm of one build
+# (scripts/packages.sh) each hold exactly the programs, their man pages, the
+# boot integration, the kernel hooks and the documentation, the same files
+# in both and the same bytes but for the programs (each packaging strips
+# them its own way), and no card table (tvcards update makes them); the
+# files under /etc as configuration files of the .deb and none of the .rpm;
+# the directories the boot and tvcards update write into; the maintainer
+# scripts, with the .deb's trigger on pci.ids and the .rpm's on the kernels'
+# modules.
+set -eu
+deb=$1
+rpm=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# mode and path of every file
+cat >"$work/want" <<LIST
+-rwxr-xr-x /etc/init.d/tvdetect
+-rwxr-xr-x /etc/kernel/postinst.d/tvdetect
+-rwxr-xr-x /etc/kernel/postrm.d/tvdetect
+-rw-r--r-- /lib/systemd/system/tvdetect-hwconf.service
+-rw-r--r-- /lib/systemd/system/tvdetect.service
+-rwxr-xr-x /usr/bin/tvcards
+-rwxr-xr-x /usr/lib/tvdetect/boot-detect
+-rwxr-xr-x /usr/sbin/tvdetect
+-rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
+-rw-r--r-- /usr/share/doc/tvdetect/copyright
+-rw-r--r-- /usr/share/man/man1/tvcards.1.gz
+-rw-r--r-- /usr/share/man/man8/tvdetect.8.gz
+-rw-r--r-- /usr/share/tvdetect/modules.alias
+LIST
+awk '$2 ~ /^\/etc\// { print $2 }' "$work/want" >"$work/want.deb.conf"
+# The .rpm keeps its init script and hooks as programs of the package.
+: >"$work/want.rpm.conf"
+printf '%s\n' /etc/rc.d /etc/recovery /etc/sysconfig >"$work/want.dirs"
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' |
+	sort -k2 >"$work/deb"
+rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
+	awk '$1 !~ /^d/' | sort -k2 >"$work/rpm"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | sort >"$work/deb.conf"
+rpm -qpc "$rpm" 2>/dev/null | sort >"$work/rpm.conf"
+dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { sub(/^\./, "", $6); sub(/\/$/, "", $6); print $6 }' |
+	grep -x -F -f "$work/want.dirs" >"$work/deb.dirs" || true
+rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
+	awk '$1 ~ /^d/ { print $2 }' | grep -x -F -f "$work/want.dirs" >"$work/rpm.dirs" || true
+
+status=0
+for kind in deb rpm; do
+	diff -u "$work/want" "$work/$kind" ||
+		{ echo "the $kind package does not hold exactly the expected files"; status=1; }
+	diff -u "$work/want.$kind.conf" "$work/$kind.conf" ||
+		{ echo "the $kind package does not mark exactly the expected files as configuration"; status=1; }
+	diff -u "$work/want.dirs" "$work/$kind.dirs" ||
+		{ echo "the $kind package lacks a directory that the boot writes into"; status=1; }
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst ./postrm >"$work/scripts" 2>/dev/null || true
+[ "$(grep -c '^-rwxr-xr-x' "$work/scripts")" = 2 ] ||
+	{ echo "the deb has no executable postinst and postrm"; status=1; }
+dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./triggers 2>/dev/null |
+	grep -qx 'interest-noawait /usr/share/misc/pci.ids' ||
+	{ echo "the deb has no trigger on pci.ids"; status=1; }
+rpm -qp --filetriggers "$rpm" 2>/dev/null >"$work/rpm.triggers"
+for t in 'transfiletriggerin.*/lib/modules' 'transfiletriggerin.*/usr/share/misc/pci.ids' \
+	'transfiletriggerpostun.*/lib/modules'; do
+	grep -q "$t" "$work/rpm.triggers" || { echo "the rpm has no $t"; status=1; }
+done
+for scriptlet in postinstall preuninstall postuninstall; do
+	rpm -qp --scripts "$rpm" 2>/dev/null | grep -q "^$scriptlet scriptlet" ||
+		{ echo "the rpm has no $scriptlet scriptlet"; status=1; }
+done
+mkdir "$work/deb.root" "$work/rpm.root"
+dpkg-deb -x "$deb" "$work/deb.root"
+rpm2cpio "$rpm" | (cd "$work/rpm.root" && cpio -idm --quiet)
+for f in $(awk '{ print $2 }' "$work/want"); do
+	case $f in /usr/bin/* | /usr/sbin/*) continue ;; esac
+	cmp -s "$work/deb.root$f" "$work/rpm.root$f" ||
+		{ echo "$f differs between the deb and the rpm"; status=1; }
+done
+dpkg-deb -f "$deb" Package | grep -qx tvdetect ||
+	{ echo "the deb is not named tvdetect"; status=1; }
+exit $status
