@@ -57,7 +57,10 @@ static void check_listing(const std::string &text)
 	ListingError err;
 
 	if (!parse_listing(text, table, err)) {
-		FUZZ_CHECK(err.line >= 1 && err.line <= lines_in(text));
+		// Line 0: the listing as a whole, which holds no card.
+		FUZZ_CHECK(err.line >= 0 && err.line <= lines_in(text));
+		FUZZ_CHECK(err.line > 0 || err.message.find("holds no card") !=
+						   std::string::npos);
 		FUZZ_CHECK(!err.message.empty());
 		return;
 	}
