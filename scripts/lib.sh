@@ -29,6 +29,15 @@ need_pkgs() {
 		die "could not install: ${missing[*]}"
 }
 
+# root_or_skip WHAT: a stage that needs root (mmdebstrap, chroot) ends here
+# with a word when it is not run as root; in CI it must run.
+root_or_skip() {
+	[ "$(id -u)" -eq 0 ] && return 0
+	[ -z "${CI:-}" ] || die "$1 must run as root in CI"
+	say "$1 skipped: it needs root (mmdebstrap, chroot)"
+	exit 0
+}
+
 # need_foreign_arch ARCH: lets dpkg install packages of ARCH (such as
 # libpci-dev:i386) next to the host's; as root only, like need_pkgs.
 need_foreign_arch() {

@@ -10,11 +10,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-	[ -z "${CI:-}" ] || die "the package stage must run as root in CI"
-	say "the package stage skipped: it needs root (mmdebstrap, chroot)"
-	exit 0
-fi
+root_or_skip "the package stage"
 
 need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers
 # The packaged i386 tvcards is run here too.

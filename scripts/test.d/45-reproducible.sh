@@ -6,11 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-	[ -z "${CI:-}" ] || die "the reproducibility stage must run as root in CI"
-	say "the reproducibility stage skipped: it needs root (mmdebstrap, chroot)"
-	exit 0
-fi
+root_or_skip "the reproducibility stage"
 
 need_pkgs diffoscope-minimal git
 out=${TVDETECT_OUT:-$top/out}

@@ -13,11 +13,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-	[ -z "${CI:-}" ] || die "the boot test must run as root in CI"
-	say "boot test skipped: it needs root (mmdebstrap, chroot)"
-	exit 0
-fi
+root_or_skip "the boot test"
 need_pkgs mmdebstrap arch-test debian-archive-keyring qemu-system-x86 e2fsprogs \
 	util-linux coreutils
 out=${TVDETECT_OUT:-$top/out}
