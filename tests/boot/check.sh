@@ -32,7 +32,7 @@ kernel=$(field kernel)
 for table in bttdata cx88data saa7134data; do
 	header=$(field "table $table")
 	case $header in
-	"tvcards update: "*"$kernel"*) ;;
+	*" records, tvcards update: "*"$kernel"*) ;;
 	*) fail "$table was not made by tvcards update from kernel $kernel: '$header'" ;;
 	esac
 done
