@@ -65,9 +65,10 @@ endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
 # The post-installation scriptlet, followed by the file triggers, which
-# CPack has no setting of its own for: the spec takes them as sections of
-# their own after it. RPM-based systems run no /etc/kernel hooks; a file
-# trigger on the modules directories follows their kernels instead.
+# CPack has no setting of its own for: the build file it generates takes
+# them as sections of their own after it. RPM-based systems run no
+# /etc/kernel hooks; a file trigger on the modules directories follows
+# their kernels instead.
 file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
 file(READ ${tvdetect_dist}/rpm-tables tvdetect_rpm_tables)
 file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
