@@ -5,8 +5,11 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
 need_pkgs "${base_pkgs[@]}"
+start=$SECONDS
 for stage in "$top"/scripts/test.d/*.sh; do
 	say "${stage##*/}"
-	bash "$stage" || die "${stage##*/} failed"
+	began=$SECONDS
+	bash "$stage" || die "${stage##*/} failed after $((SECONDS - began)) s"
+	say "${stage##*/}: $((SECONDS - began)) s"
 done
-say "all checks passed"
+say "all checks passed in $((SECONDS - start)) s"
