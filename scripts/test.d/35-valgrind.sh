@@ -13,7 +13,6 @@ mkdir -p "$out"
 configure_build "$out/native"
 
 export TVDETECT_TEST_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible --track-fds=no"
-"$out/native/tests/e2e_tests" --gtest_brief=1 ||
-	die "end-to-end cases under valgrind failed"
-"$out/native/tests/fault/fault_tests" --gtest_brief=1 ||
-	die "fault injection runs under valgrind failed"
+# Through ctest, one case per CPU at a time.
+ctest --test-dir "$out/native" -L '^(e2e|fault)$' -j "$jobs" --output-on-failure ||
+	die "end-to-end cases or fault injection runs under valgrind failed"
