@@ -107,7 +107,10 @@ build() {
 	for f in "$root"/build/*.deb "$root"/build/*.changes "$root"/build/*.buildinfo \
 		"$root"/build/*.dsc "$root"/build/*.tar.* "$root"/build/rpm/*.rpm; do
 		[ -f "$f" ] || die "the $arch build wrote no ${f##*/}"
-		cp -f "$f" "$dest/"
+		# Whole or not at all: the other build writes the same source
+		# package at the same time.
+		cp -f "$f" "$dest/.${f##*/}.$arch"
+		mv -f "$dest/.${f##*/}.$arch" "$dest/${f##*/}"
 		files+=("${f##*/}")
 	done
 	rm -rf "$root"
@@ -118,6 +121,17 @@ build() {
 	printf "$dest/%s\n" "${files[@]}"
 }
 
+# Side by side: each build has stretches that use one CPU or none.
+pids=()
 for arch in "${archs[@]}"; do
-	build "$arch" | grep -E '\.(deb|rpm|changes)$'
+	build "$arch" >"$work/written-$arch" &
+	pids+=("$!:$arch")
+done
+failed=0
+for p in "${pids[@]}"; do
+	wait "${p%%:*}" || failed=1
+done
+[ "$failed" = 0 ] || exit 1
+for arch in "${archs[@]}"; do
+	grep -E '\.(deb|rpm|changes)$' "$work/written-$arch"
 done
