@@ -11,7 +11,8 @@
 # build runs as a user of its own, with no network, in a clean environment;
 # the .rpm is made by CPack from the same build tree. The roots are kept in
 # $TVDETECT_ROOTS (default $TVDETECT_OUT/roots), named for a hash of what
-# goes into them (scripts/mkbuildroot.sh, the suite, the build dependencies); a build whose sources and root are those of the packages
+# goes into them (scripts/mkbuildroot.sh, the suite, the build
+# dependencies); a build whose sources and root are those of the packages
 # already in $TVDETECT_OUT/packages is not run again.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
