@@ -12,9 +12,10 @@ need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 # Unoptimised: every access the program's code makes is there to be
 # checked, and the builds take half the time. The optimised code is what
 # the other builds test.
-configure_build "$out/asan" -DTVDETECT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+sanitize=(-DTVDETECT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
+configure_build "$out/asan" "${sanitize[@]}"
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
-	-DTVDETECT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug "${i386_args[@]}"
+	"${sanitize[@]}" "${i386_args[@]}"
 
 # tvdetect exits with 1 after a good run, so a report must exit otherwise.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1
