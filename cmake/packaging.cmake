@@ -38,7 +38,7 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
 %define clamp_mtime_to_source_date_epoch 1
 %define _changelog_trimtime 0
 %define __brp_compress %{nil}")
-set(CPACK_RPM_PACKAGE_LICENSE "unknown")
+set(CPACK_RPM_PACKAGE_LICENSE "GPL-2.0-or-later")
 set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 # Directories of the system, owned by its own packages.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
