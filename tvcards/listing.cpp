@@ -342,8 +342,19 @@ bool parse_directive(const std::vector<Token> &tokens, CardTable &table,
 
 } // namespace
 
-bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
+std::string without_byte_order_mark(const std::string &text)
 {
+	static const char mark[] = "\xef\xbb\xbf";
+
+	if (text.compare(0, sizeof(mark) - 1, mark) != 0)
+		return text;
+	return text.substr(sizeof(mark) - 1);
+}
+
+bool parse_listing(const std::string &whole, CardTable &table,
+		   ListingError &err)
+{
+	const std::string text = without_byte_order_mark(whole);
 	Directives d;
 	LineSplitter lines(text);
 	std::string line;
