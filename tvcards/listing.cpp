@@ -351,12 +351,11 @@ std::string without_byte_order_mark(const std::string &text)
 	return text.substr(sizeof(mark) - 1);
 }
 
-bool parse_listing(const std::string &whole, CardTable &table,
-		   ListingError &err)
+bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 {
-	const std::string text = without_byte_order_mark(whole);
+	const std::string plain = without_byte_order_mark(text);
 	Directives d;
-	LineSplitter lines(text);
+	LineSplitter lines(plain);
 	std::string line;
 	bool any = false;
 

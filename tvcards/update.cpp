@@ -106,6 +106,14 @@ std::vector<int> card_lines(const std::string &text, int &directive)
 	return lines;
 }
 
+std::string half_pair_note(const std::string &path, int line,
+			   const std::string &ids)
+{
+	return path + ":" + std::to_string(line) +
+	       ": half a sub-identifier pair (" + ids +
+	       "), which compares nothing: written as *";
+}
+
 // The administrator's listing for one table: cards only, each once, with
 // half a sub-identifier pair made * (and a word of it in NOTES). One of no
 // card at all (empty, or comments only) is no card of one's own.
@@ -151,12 +159,8 @@ bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
 		TVSETFILEINFO &r = local.records[i];
 		std::string ids =
 			ids_text(r.vendor, r.device, r.subvendor, r.subdevice);
-		const std::string where = path + ":" + std::to_string(lines[i]);
 		if (comparable_sub_ids(r.subvendor, r.subdevice)) {
-			notes.push_back(where +
-					": half a sub-identifier pair (" + ids +
-					"), which compares nothing: written as "
-					"*");
+			notes.push_back(half_pair_note(path, lines[i], ids));
 			ids += " (half a pair, so *)";
 		}
 		auto done = seen.emplace(key_of(r), lines[i]);
