@@ -2,7 +2,8 @@
 // the input is taken both as a card listing and as a kernel alias list.
 // Every listing accepted must survive build, dump and build byte for byte;
 // every alias list accepted gives aliases a record can hold, and tables
-// that survive the same round.
+// that survive the same round, with a record for each alias (half a
+// sub-identifier pair taken as *).
 #include <cstdint>
 #include <set>
 #include <string>
@@ -82,7 +83,10 @@ static void check_aliases(const std::string &text)
 	ImportError err;
 
 	if (!parse_aliases(text, aliases, err)) {
-		FUZZ_CHECK(err.line >= 1 && err.line <= lines_in(text));
+		// Line 0: the text as a whole, which holds no alias line.
+		FUZZ_CHECK(err.line >= 0 && err.line <= lines_in(text));
+		FUZZ_CHECK(err.line > 0 ||
+			   err.message == "holds no alias line");
 		FUZZ_CHECK(!err.message.empty());
 		return;
 	}
@@ -91,8 +95,11 @@ static void check_aliases(const std::string &text)
 		FUZZ_CHECK(pci_id(a.vendor, false) && pci_id(a.device, false));
 		FUZZ_CHECK(pci_id(a.subvendor, true) &&
 			   pci_id(a.subdevice, true));
+		// Half a sub-identifier pair is made *.
+		const bool both = a.subvendor != 0 && a.subdevice != 0;
 		keys.insert(std::make_tuple(a.family, a.vendor, a.device,
-					    a.subvendor, a.subdevice));
+					    both ? a.subvendor : 0,
+					    both ? a.subdevice : 0));
 	}
 	for (const auto &k : keys)
 		held[std::get<0>(k)]++;

@@ -138,11 +138,11 @@ int cmd_import(int argc, char **argv)
 	// but empty, and tvdetect will never pick their families.
 	for (int f = 0; f < INFILE_NUM; f++)
 		if (tables[f].records.empty())
-			say(o.src.modules_alias + ": no PCI alias of " +
-			    tv_families[f].driver + ": " +
-			    (o.listing ? std::string(tv_families[f].name)
-				       : o.output + "/" + tv_families[f].name) +
-			    " holds no card");
+			say(no_alias_text(
+				o.src.modules_alias, f,
+				o.listing ? std::string(tv_families[f].name)
+					  : o.output + "/" +
+						    tv_families[f].name));
 	if (!o.listing)
 		return write_tables(o.output, tables);
 	for (int f = 0; f < INFILE_NUM; f++)

@@ -143,6 +143,8 @@ int cmd_update(int argc, char **argv)
 		say(import_error_text(err));
 		return exit_problem;
 	}
+	for (const std::string &note : plan.notes)
+		say(note);
 	st = exit_ok;
 	for (const TablePlan &t : plan.tables) {
 		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
@@ -154,8 +156,14 @@ int cmd_update(int argc, char **argv)
 			show_change(t);
 		}
 	}
-	if (o.dry_run || write_update(plan, path, why))
+	if (o.dry_run)
 		return st;
-	say(path + ": cannot write: " + why);
-	return exit_problem;
+	if (!write_update(plan, path, why)) {
+		say(path + ": cannot write: " + why);
+		return exit_problem;
+	}
+	for (const TablePlan &t : plan.tables)
+		if (!t.emptied.empty())
+			say(t.emptied);
+	return st;
 }

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <tuple>
 
+#include "match_rule.h"
 #include "pciids.h"
 #include "pcinames.h"
 #include "text.h"
@@ -201,6 +202,22 @@ bool read_input(const std::string &path, std::string &text, ImportError &err)
 
 } // namespace
 
+bool comparable_sub_ids(int32_t &subvendor, int32_t &subdevice)
+{
+	if (gives_sub_ids(subvendor, subdevice) ||
+	    (subvendor == 0 && subdevice == 0))
+		return false;
+	subvendor = subdevice = 0;
+	return true;
+}
+
+std::string no_alias_text(const std::string &aliases, int family,
+			  const std::string &table)
+{
+	return aliases + ": no PCI alias of " + tv_families[family].driver +
+	       ": " + table + " holds no card";
+}
+
 std::string import_error_text(const ImportError &err)
 {
 	if (err.line == 0)
@@ -213,6 +230,7 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 {
 	LineSplitter lines(text);
 	std::string line;
+	bool any = false;
 
 	aliases.clear();
 	while (lines.next(line)) {
@@ -226,6 +244,7 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 				      "PATTERN MODULE'";
 			return false;
 		}
+		any = true;
 		Alias a = {};
 		a.family = -1;
 		for (int f = 0; f < INFILE_NUM; f++)
@@ -236,6 +255,13 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		if (!parse_pci_alias(w[1], a, err.message))
 			return false;
 		aliases.push_back(a);
+	}
+	// What an interrupted depmod or a full disk leaves: no kernel's list
+	// is without aliases, and tables made from it would route nothing.
+	if (!any) {
+		err.line = 0;
+		err.message = "holds no alias line";
+		return false;
 	}
 	err = ImportError();
 	return true;
@@ -295,14 +321,18 @@ void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,
 
 	pci_names_use_file(pci_ids);
 	for (const Alias &a : aliases) {
-		keys[a.family].insert(
-			{ a.vendor, a.device, a.subvendor, a.subdevice });
+		int32_t sv = a.subvendor, sd = a.subdevice;
+		comparable_sub_ids(sv, sd);
+		keys[a.family].insert({ a.vendor, a.device, sv, sd });
 		auto listed = ids.boards.find({ a.vendor, a.device });
 		if (listed == ids.boards.end())
 			continue;
-		for (const PciPair &b : listed->second)
-			keys[a.family].insert(
-				{ a.vendor, a.device, b.first, b.second });
+		for (const PciPair &b : listed->second) {
+			sv = b.first;
+			sd = b.second;
+			comparable_sub_ids(sv, sd);
+			keys[a.family].insert({ a.vendor, a.device, sv, sd });
+		}
 	}
 	for (int f = 0; f < INFILE_NUM; f++) {
 		CardTable &t = tables[f];

@@ -25,12 +25,24 @@ struct ImportError {
 	std::string message;
 };
 
+// Sub-identifiers as tvdetect compares them: both given, or neither. A
+// pair with one half 0 compares nothing, as if neither were given, and is
+// made 0, 0 (written *), which says so; true when it was such a pair.
+bool comparable_sub_ids(int32_t &subvendor, int32_t &subdevice);
+
+// What is said of a table left with no card because the alias list (or
+// lists) ALIASES holds no PCI alias of the driver of FAMILY: "ALIASES: no
+// PCI alias of DRIVER: TABLE holds no card".
+std::string no_alias_text(const std::string &aliases, int family,
+			  const std::string &table);
+
 // "FILE:LINE: message", or "FILE: message".
 std::string import_error_text(const ImportError &err);
 
 // The PCI aliases of the three modules in a modules.alias text; other
 // lines are passed over. False, with the line in ERR, on one that cannot
-// be read or that no record can express.
+// be read or that no record can express, and with line 0 on a text that
+// holds no alias line at all (0 bytes, or only comments).
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		   ImportError &err);
 
@@ -42,7 +54,8 @@ bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
 bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err);
 
 // The three tables, sorted and free of duplicates: a record for every alias
-// and for every board IDS lists under a chip an alias binds, named through
+// and for every board IDS lists under a chip an alias binds, with half a
+// sub-identifier pair made * (comparable_sub_ids), named through
 // libpci from PCI_IDS (the file IDS was read from). INFO, cut to fit, is
 // every header's text.
 void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,

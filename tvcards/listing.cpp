@@ -342,10 +342,20 @@ bool parse_directive(const std::vector<Token> &tokens, CardTable &table,
 
 } // namespace
 
+std::string without_byte_order_mark(const std::string &text)
+{
+	static const char mark[] = "\xef\xbb\xbf";
+
+	if (text.compare(0, sizeof(mark) - 1, mark) != 0)
+		return text;
+	return text.substr(sizeof(mark) - 1);
+}
+
 bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 {
+	const std::string plain = without_byte_order_mark(text);
 	Directives d;
-	LineSplitter lines(text);
+	LineSplitter lines(plain);
 	std::string line;
 	bool any = false;
 

@@ -20,8 +20,13 @@ struct ListingError {
 	std::string message;
 };
 
+// A UTF-8 byte order mark at the start of TEXT, which some editors write
+// and which no one sees, is no part of the listing: TEXT without it.
+std::string without_byte_order_mark(const std::string &text);
+
 // The table a listing describes; false, with the line (0 for the listing
 // as a whole), on an error or a listing that holds no card and no directive.
+// A byte order mark at the start is passed over.
 bool parse_listing(const std::string &text, CardTable &table,
 		   ListingError &err);
 

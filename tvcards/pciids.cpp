@@ -55,6 +55,7 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 	LineSplitter lines(text);
 	std::string s;
 	size_t pos;
+	bool vendors = false;
 
 	ids = PciIds();
 	line = 0;
@@ -78,6 +79,7 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 		pos = s.find_first_not_of('\t');
 		if (pos == 0 && read_id(s, pos, vendor)) {
 			device = -1;
+			vendors = true;
 			continue;
 		}
 		if (pos == 1 && vendor >= 0 && read_id(s, pos, device))
@@ -98,5 +100,11 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 		return false;
 	}
 	line = 0;
+	// An empty or cut file, or only its header: no vendor, no name, no
+	// board, and not what any distribution ships.
+	if (!vendors) {
+		err = "holds no vendor line";
+		return false;
+	}
 	return true;
 }

@@ -106,9 +106,19 @@ std::vector<int> card_lines(const std::string &text, int &directive)
 	return lines;
 }
 
-// The administrator's listing for one table: cards only, each once.
+std::string half_pair_note(const std::string &path, int line,
+			   const std::string &ids)
+{
+	return path + ":" + std::to_string(line) +
+	       ": half a sub-identifier pair (" + ids +
+	       "), which compares nothing: written as *";
+}
+
+// The administrator's listing for one table: cards only, each once, with
+// half a sub-identifier pair made * (and a word of it in NOTES). One of no
+// card at all (empty, or comments only) is no card of one's own.
 bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
-		 ImportError &err)
+		 std::vector<std::string> &notes, ImportError &err)
 {
 	std::string text;
 	std::map<Key, int> seen;
@@ -126,25 +136,37 @@ bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
 	err.line = 0;
 	if (!read_whole_file(path, text, err.message))
 		return false;
-	if (!parse_listing(text, local, lerr)) {
+	text = without_byte_order_mark(text);
+	std::vector<int> lines = card_lines(text, directive);
+	if (lines.empty() && directive == 0) {
+		err = ImportError();
+		return true;
+	}
+	// A directive is refused for what it is, whatever is wrong with it,
+	// unless a line before it is wrong already.
+	if (!parse_listing(text, local, lerr) &&
+	    (directive == 0 || lerr.line < directive)) {
 		err.line = lerr.line;
 		err.message = lerr.message;
 		return false;
 	}
-	std::vector<int> lines = card_lines(text, directive);
 	if (directive != 0) {
 		err.line = directive;
 		err.message = "a local listing holds cards only, no directive";
 		return false;
 	}
 	for (size_t i = 0; i < local.records.size(); i++) {
-		const TVSETFILEINFO &r = local.records[i];
+		TVSETFILEINFO &r = local.records[i];
+		std::string ids =
+			ids_text(r.vendor, r.device, r.subvendor, r.subdevice);
+		if (comparable_sub_ids(r.subvendor, r.subdevice)) {
+			notes.push_back(half_pair_note(path, lines[i], ids));
+			ids += " (half a pair, so *)";
+		}
 		auto done = seen.emplace(key_of(r), lines[i]);
 		if (!done.second) {
 			err.line = lines[i];
-			err.message = ids_text(r.vendor, r.device, r.subvendor,
-					       r.subdevice) +
-				      " is given already on line " +
+			err.message = ids + " is given already on line " +
 				      std::to_string(done.first->second);
 			return false;
 		}
@@ -180,6 +202,30 @@ bool read_table(TablePlan &t, bool &marked, bool &sealed, ImportError &err)
 		marked && info.size() >= seal.size() &&
 		info.compare(info.size() - seal.size(), seal.size(), seal) == 0;
 	return true;
+}
+
+// The alias lists the tables were made from, as a message names them.
+std::string alias_lists(const std::string &root,
+			const std::vector<std::string> &kernels)
+{
+	std::string names;
+
+	if (kernels.empty())
+		return root + shipped_aliases;
+	if (kernels.size() == 1)
+		return root + "/lib/modules/" + kernels[0] + "/modules.alias";
+	for (const std::string &k : kernels)
+		names += (names.empty() ? "{" : ",") + k;
+	return root + "/lib/modules/" + names + "}/modules.alias";
+}
+
+// Whether the table there now holds a card tvdetect reads.
+bool held_cards(const std::string &bytes)
+{
+	CardTable old;
+
+	return split_table(bytes, old) && old.head.infonum > 0 &&
+	       !old.records.empty();
 }
 
 std::string cut(const std::string &text, size_t width)
@@ -240,11 +286,19 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	bool marked, sealed;
 
 	plan.kernels.clear();
+	plan.notes.clear();
 	if (!kernel_aliases(root + "/lib/modules", plan.kernels, aliases, err))
 		return false;
 	if (plan.kernels.empty() &&
 	    !read_alias_file(root + shipped_aliases, aliases, err))
 		return false;
+	// The shipped list is there for these three drivers alone.
+	if (plan.kernels.empty() && aliases.empty()) {
+		err.file = root + shipped_aliases;
+		err.line = 0;
+		err.message = "no PCI alias of bttv, cx8800 or saa7134";
+		return false;
+	}
 	if (!read_pci_ids_file(src.pci_ids, ids, err))
 		return false;
 	make_tables(aliases, ids, src.pci_ids,
@@ -257,7 +311,7 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 
 		if (!local_cards(root + "/etc/tvdetect/" + tv_families[f].name +
 					 ".list",
-				 cards, err))
+				 cards, plan.notes, err))
 			return false;
 		for (const TVSETFILEINFO &r : made[f].records)
 			records.emplace(key_of(r), r);
@@ -280,12 +334,21 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		t.path = root + tv_families[f].table;
 		if (!read_table(t, marked, sealed, err))
 			return false;
+		// A file shorter than a header is no one's table (an
+		// interrupted copy, a truncation), as an empty hardware list is
+		// no one's to hwconf -o.
 		if (t.existed && t.old == t.bytes)
 			t.fate = TableFate::same;
-		else if (t.existed && !sealed && !force)
+		else if (t.existed && !sealed && !force &&
+			 t.old.size() >= sizeof(TVSETFILEHEAD))
 			t.fate = marked ? TableFate::changed : TableFate::kept;
 		else
 			t.fate = TableFate::write;
+		t.emptied.clear();
+		if (t.fate == TableFate::write && t.table.records.empty() &&
+		    held_cards(t.old))
+			t.emptied = no_alias_text(
+				alias_lists(root, plan.kernels), f, t.path);
 	}
 	err = ImportError();
 	return true;

@@ -22,7 +22,8 @@ struct UpdateSources {
 enum class TableFate {
 	same, // the table there is the one update makes
 	write,
-	kept, // not made by update, and no --force
+	kept, // not made by update (a file shorter than a header is no one's,
+	      // and written), and no --force
 	changed, // made by update and changed since, and no --force
 };
 
@@ -33,6 +34,9 @@ struct TablePlan {
 	CardTable table; // the table made
 	std::string bytes;
 	TableFate fate = TableFate::same;
+	// When the table is written with no card although the one there held
+	// cards (a kernel built without the driver): what to say once written.
+	std::string emptied;
 };
 
 struct UpdatePlan {
@@ -40,6 +44,9 @@ struct UpdatePlan {
 	// shipped list stood in.
 	std::vector<std::string> kernels;
 	TablePlan tables[INFILE_NUM];
+	// What to say on standard error whatever is written: each half
+	// sub-identifier pair of a local listing, which is written as *.
+	std::vector<std::string> notes;
 };
 
 // Where the shipped alias list is, under the root.
@@ -47,8 +54,9 @@ extern const char shipped_aliases[];
 
 // Reads every source and the three tables there now and decides what
 // becomes of each; with FORCE a table that update did not make is replaced
-// too. False, with ERR, when anything cannot be read or a listing holds a
-// bad line.
+// too. False, with ERR, when anything cannot be read, an alias list holds
+// no alias line, pci.ids no vendor, or a listing holds a bad line. A local
+// listing of no card (empty, or comments only) is no card of one's own.
 bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		 ImportError &err);
 

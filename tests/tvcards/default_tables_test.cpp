@@ -188,24 +188,67 @@ std::set<Ids> records_of(const char *table)
 	return ids;
 }
 
+// A sub-identifier pair with one half 0 compares nothing: the tables hold
+// it as *, both halves 0.
+Ids comparable(int32_t v, int32_t d, int32_t sv, int32_t sd)
+{
+	if (sv == 0 || sd == 0)
+		sv = sd = 0;
+	return { v, d, sv, sd };
+}
+
 // Each table holds the driver's aliases and the boards pci.ids lists
 // under the chips they bind, and nothing else.
 TEST(DefaultTables, HoldTheAliasesAndTheListedBoards)
 {
 	std::map<std::pair<int32_t, int32_t>, int> chips;
-	std::set<Ids> want[3];
+	std::set<Ids> aliases[3], want[3];
+	size_t halves = 0;
 
-	bound_chips(chips, want);
+	bound_chips(chips, aliases);
 	ASSERT_FALSE(chips.empty());
+	for (int f = 0; f < 3; f++)
+		for (const Ids &a : aliases[f])
+			want[f].insert(
+				comparable(std::get<0>(a), std::get<1>(a),
+					   std::get<2>(a), std::get<3>(a)));
 	auto listed = listed_boards();
 	for (const auto &chip : chips)
-		for (const auto &b : listed[chip.first])
-			want[chip.second].insert({ chip.first.first,
-						   chip.first.second, b.first,
-						   b.second });
-	for (int f = 0; f < 3; f++)
+		for (const auto &b : listed[chip.first]) {
+			want[chip.second].insert(comparable(chip.first.first,
+							    chip.first.second,
+							    b.first, b.second));
+			halves += (b.first == 0) != (b.second == 0);
+		}
+	for (int f = 0; f < 3; f++) {
 		EXPECT_EQ(records_of(table_names[f]), want[f])
 			<< table_names[f];
+		for (const Ids &a : aliases[f])
+			halves +=
+				(std::get<2>(a) == 0) != (std::get<3>(a) == 0);
+	}
+	// The kept aliases and pci.ids do hold half pairs.
+	EXPECT_GT(halves, 0u);
+}
+
+// What the build made passes check, half pairs and all.
+TEST(DefaultTables, PassCheck)
+{
+	std::vector<std::string> args = { "check" };
+	std::string want;
+	for (const char *t : table_names) {
+		const std::string path =
+			std::string(TVCARDS_DEFAULT_TABLES) + "/" + t;
+		CardTable table;
+		ASSERT_TRUE(split_table(read_file(path), table)) << path;
+		args.push_back(path);
+		want += path + ": ok, " + std::to_string(table.records.size()) +
+			" records\n";
+	}
+	ToolResult r = run_tool(args);
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, want);
+	EXPECT_EQ(r.err, "");
 }
 
 TEST(DefaultTables, RouteEveryBoardOfTheBoundChips)

@@ -91,6 +91,27 @@ TEST(Import, TablesRoundTrip)
 	remove_tree(dir);
 }
 
+// What import writes passes check: the fixture's half sub-identifier pairs
+// (an alias sv00001131sd00000000, a board 0000:4071, another 0000:0001 that
+// becomes the chip's own sv*sd* record) are written *, one record each.
+TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
+{
+	std::string dir = make_temp_dir();
+	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
+					       "-p", "pci.ids", "-o", dir });
+	ASSERT_EQ(r.status, 0) << r.err;
+	std::vector<std::string> args = { "check" };
+	for (const char *t : tables)
+		args.push_back(dir + "/" + t);
+	r = run_tool(args);
+	EXPECT_EQ(r.status, 0) << r.out;
+	EXPECT_EQ(r.out, dir + "/bttdata: ok, 4 records\n" + dir +
+				 "/cx88data: ok, 3 records\n" + dir +
+				 "/saa7134data: ok, 6 records\n");
+	EXPECT_EQ(r.err, "");
+	remove_tree(dir);
+}
+
 // A long path is cut from the left so that the pci.ids version stays.
 TEST(Import, HeaderNamesItsSources)
 {
@@ -223,6 +244,13 @@ TEST(Import, RefusesWholeFiles)
 	std::string ids = fixtures + "/pci.ids";
 	write_file(dir + "/other.alias",
 		   "alias pci:v00008086d00001075sv*sd*bc*sc*i* e1000\n");
+	write_file(dir + "/empty", "");
+	write_file(dir + "/comments.alias",
+		   "# Aliases extracted from modules themselves.\n\n");
+	write_file(dir + "/header.ids",
+		   "#\tList of PCI ID's\n#\tVersion: 2099.02.28\n");
+	const std::set<std::string> there = { "other.alias", "empty",
+					      "comments.alias", "header.ids" };
 	struct {
 		std::vector<std::string> args;
 		std::string err;
@@ -236,14 +264,25 @@ TEST(Import, RefusesWholeFiles)
 			"saa7134" },
 		{ { "-m", alias, "-p", ids, "-o", dir + "/none" },
 		  dir + "/none: No such file or directory" },
+		// What an interrupted depmod, a full disk or a cut download
+		// leaves.
+		{ { "-m", dir + "/empty", "-p", ids, "-o", dir },
+		  dir + "/empty: holds no alias line" },
+		{ { "-m", dir + "/comments.alias", "-p", ids, "-o", dir },
+		  dir + "/comments.alias: holds no alias line" },
+		{ { "-m", alias, "-p", dir + "/empty", "-o", dir },
+		  dir + "/empty: holds no vendor line" },
+		{ { "-m", alias, "-p", dir + "/header.ids", "--listing" },
+		  dir + "/header.ids: holds no vendor line" },
 	};
 	for (const auto &c : cases) {
 		std::vector<std::string> args = { "import" };
 		args.insert(args.end(), c.args.begin(), c.args.end());
 		ToolResult r = run_tool(args);
 		EXPECT_EQ(r.status, 1) << c.err;
+		EXPECT_EQ(r.out, "") << c.err;
 		EXPECT_EQ(r.err, "tvcards: " + c.err + "\n");
-		EXPECT_EQ(entries(dir), std::set<std::string>{ "other.alias" });
+		EXPECT_EQ(entries(dir), there);
 	}
 	remove_tree(dir);
 }

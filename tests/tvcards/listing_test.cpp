@@ -71,6 +71,17 @@ const BadListing bad_listings[] = {
 	  "@info is 65 bytes, longer than its 64" },
 	{ "empty", "", 0, "holds no card (\"@count 0\" makes an empty table)" },
 	{ "comments_only", "# cards\n\n  # none yet\n", 0, "holds no card" },
+	// A byte order mark at the start is passed over, and is no card.
+	{ "byte_order_mark_only", "\xef\xbb\xbf", 0, "holds no card" },
+	{ "byte_order_mark_and_comment", "\xef\xbb\xbf# cards\n", 0,
+	  "holds no card" },
+	// Anywhere else it is what it is.
+	{ "byte_order_mark_on_line_2",
+	  "109e:036e * A\n\xef\xbb\xbf"
+	  "109e:0350 * B\n",
+	  2,
+	  "malformed identifier '\xef\xbb\xbf"
+	  "109e:0350'" },
 };
 
 class ListingErrors : public testing::TestWithParam<BadListing>
@@ -119,6 +130,25 @@ TEST(Listing, EveryFieldLandsInItsRecordField)
 	EXPECT_EQ(r.sign, 7);
 	EXPECT_EQ(r.detached, -1);
 	EXPECT_EQ(r.pcitype, 16);
+}
+
+// A listing saved by an editor that starts it with a UTF-8 byte order mark
+// builds the table it would without one.
+TEST(Listing, AByteOrderMarkAtTheStartIsPassedOver)
+{
+	const std::string text = "109e:036e 0070:13eb \"Hauppauge WinTV\"\n"
+				 "109e:0350 * \"Bt848\"\n";
+	ToolResult plain = run_tool({ "build", "-", "-o", "-" }, text);
+	ToolResult marked =
+		run_tool({ "build", "-", "-o", "-" }, "\xef\xbb\xbf" + text);
+	ASSERT_EQ(plain.status, 0) << plain.err;
+	EXPECT_EQ(marked.status, 0);
+	EXPECT_EQ(marked.err, "");
+	EXPECT_EQ(marked.out, plain.out);
+	EXPECT_EQ(marked.out,
+		  card_table({ { 0x109e, 0x036e, 0x0070, 0x13eb,
+				 "Hauppauge WinTV" },
+			       { 0x109e, 0x0350, 0, 0, "Bt848" } }));
 }
 
 struct SubIds {

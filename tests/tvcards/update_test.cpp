@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "fake_etc.h"
+#include "fixture.h"
 #include "tool.h"
 #include "update.h"
 
@@ -298,12 +299,34 @@ const BadLine bad_lines[] = {
 	{ "directive", "etc/tvdetect/saa7134data.list",
 	  "1131:7133 * \"x\"\n  @info \"mine\"\n", 2,
 	  "a local listing holds cards only, no directive" },
+	{ "count", "etc/tvdetect/bttdata.list", "# none of mine\n@count 0\n", 2,
+	  "a local listing holds cards only, no directive" },
+	// Refused for being a directive, not for what is wrong with it.
+	{ "unknown directive", "etc/tvdetect/cx88data.list",
+	  "14f1:8800 * \"x\"\n@cards 2\n", 2,
+	  "a local listing holds cards only, no directive" },
+	{ "bad count", "etc/tvdetect/cx88data.list", "@count many\n", 1,
+	  "a local listing holds cards only, no directive" },
+	{ "bad card before a directive", "etc/tvdetect/cx88data.list",
+	  "14f1:8800 * \"x\" y=1\n@count 1\n", 1, "unknown field 'y'" },
+	// Half a pair is written *, and so is the same card as *.
+	{ "half pair twice", "etc/tvdetect/bttdata.list",
+	  "109e:036e * \"a\"\n109e:036e 0070:* \"b\"\n", 2,
+	  "109e:036e 0070:* (half a pair, so *) is given already on line 1" },
 	{ "twice", "etc/tvdetect/bttdata.list",
 	  "109e:036e 0070:13eb \"a\"\n# again\n109e:036e 0070:13eb \"b\"\n", 3,
 	  "109e:036e 0070:13eb is given already on line 1" },
 	{ "kernel alias", "lib/modules/6.1.0-2-686/modules.alias",
 	  "alias pci:v00001131d00007133sv*sd*bc04sc80i* saa7134\n", 1,
 	  "the PCI alias names a class, which a card record cannot express" },
+	// What an interrupted depmod or a full disk leaves, named as a file
+	// that cannot be read is.
+	{ "empty kernel alias list", "lib/modules/6.1.0-2-686/modules.alias",
+	  "", 0, "holds no alias line" },
+	{ "comments only in the kernel's list",
+	  "lib/modules/6.1.0-1-686/modules.alias",
+	  "# Aliases extracted from modules themselves.\n\n", 0,
+	  "holds no alias line" },
 };
 
 void PrintTo(const BadLine &b, std::ostream *os)
@@ -315,8 +338,8 @@ class UpdateRefuses : public testing::TestWithParam<BadLine>
 {
 };
 
-// The error names file and line; the tables there stay as they were, and
-// no file is left beside them.
+// The error names file and line (no line for the file as a whole); the
+// tables there stay as they were, and no file is left beside them.
 TEST_P(UpdateRefuses, WritesNothing)
 {
 	const BadLine &b = GetParam();
@@ -331,9 +354,10 @@ TEST_P(UpdateRefuses, WritesNothing)
 	ToolResult r = root.update();
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + b.file + ":" +
-				 std::to_string(b.line) + ": " + b.message +
-				 "\n");
+	const std::string where =
+		b.line == 0 ? "" : ":" + std::to_string(b.line);
+	EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + b.file + where + ": " +
+				 b.message + "\n");
 	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
 	EXPECT_EQ(contents(root), bytes);
 }
@@ -346,6 +370,248 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateRefuses, testing::ValuesIn(bad_lines),
 						 c = '_';
 				 return n;
 			 });
+
+// Whole sources that cannot serve, each refused as an unreadable file is:
+// named, nothing written, status 1. The shipped list is read only where no
+// kernel is installed, and is there for the three drivers alone.
+TEST(Update, RefusesSourcesOfNothing)
+{
+	const std::string fine = std::string(bt878) + cx23880 + saa7133;
+	struct {
+		const char *what;
+		bool kernel; // one installed, or the shipped list stands in
+		const char *file; // under the root
+		std::string text;
+		const char *message;
+	} cases[] = {
+		{ "empty pci.ids", true, "pci.ids", "",
+		  "holds no vendor line" },
+		{ "header of pci.ids only", true, "pci.ids",
+		  "#\tList of PCI ID's\n#\tVersion: 2099.02.28\n\n",
+		  "holds no vendor line" },
+		{ "classes only", false, "pci.ids",
+		  "C 04  Multimedia controller\n\t00  Multimedia video "
+		  "controller\n",
+		  "holds no vendor line" },
+		{ "empty shipped list", false,
+		  "usr/share/tvdetect/modules.alias", "",
+		  "holds no alias line" },
+		{ "shipped list of other drivers", false,
+		  "usr/share/tvdetect/modules.alias",
+		  "alias pci:v00008086d00001075sv*sd*bc*sc*i* e1000\n",
+		  "no PCI alias of bttv, cx8800 or saa7134" },
+	};
+	for (const auto &c : cases) {
+		Root root;
+		const std::string ids = root.dir + "/pci.ids";
+		const std::vector<std::string> args = { "update", "--root",
+							root.dir, "--pci-ids",
+							ids };
+		write_file(ids, read_file(pci_ids));
+		write_file(c.kernel ? root.kernel("6.1.0-1-686")
+				    : root.dir + shipped_aliases,
+			   fine);
+		ASSERT_EQ(run_tool(args).status, 0) << c.what;
+		auto before = stamps(root.dir + "/etc/recovery");
+		auto bytes = contents(root);
+
+		write_file(root.dir + "/" + c.file, c.text);
+		ToolResult r = run_tool(args);
+		EXPECT_EQ(r.status, 1) << c.what;
+		EXPECT_EQ(r.out, "") << c.what;
+		EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + c.file + ": " +
+					 c.message + "\n");
+		EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before) << c.what;
+		EXPECT_EQ(contents(root), bytes) << c.what;
+	}
+}
+
+// A listing of the administrator's with no card in it is no card of one's
+// own: the tables are what they are without it, in silence. A byte order
+// mark at its start is passed over.
+TEST(Update, LocalListingsOfNoCardOrWithAMark)
+{
+	const std::string mark = "\xef\xbb\xbf";
+	struct {
+		const char *what;
+		std::string text;
+		std::vector<std::string> added; // to import's saa7134data
+	} cases[] = {
+		{ "empty", "", {} },
+		{ "comments only", "# my cards, none yet\n\n   # \n", {} },
+		{ "blanks only", " \t\r\n\n", {} },
+		{ "a mark only", mark, {} },
+		{ "a mark and a comment", mark + "# none\n", {} },
+		{ "a mark and a card",
+		  mark + "1234:5678 * \"Mine\"\n",
+		  { "1234:5678 *" } },
+	};
+	for (const auto &c : cases) {
+		Root root;
+		write_file(root.kernel("6.1.0-1-686"),
+			   std::string(bt878) + cx23880 + saa7133);
+		write_file(root.listing("saa7134data"), c.text);
+		ToolResult r = root.update();
+		EXPECT_EQ(r.status, 0) << c.what;
+		EXPECT_EQ(r.out + r.err, "") << c.what;
+		auto want = imported(std::string(bt878) + cx23880 + saa7133);
+		want["saa7134data"].insert(want["saa7134data"].end(),
+					   c.added.begin(), c.added.end());
+		for (const char *t : tables)
+			EXPECT_EQ(ids_of(root.table(t)), want[t])
+				<< c.what << ": " << t;
+	}
+}
+
+// A family whose table held cards and comes out with none (a kernel built
+// without the driver) is written so, and said so; once so, nothing is said.
+TEST(Update, SaysWhenATableLosesEveryCard)
+{
+	Root root;
+	const std::string saa = root.table("saa7134data");
+	write_file(root.kernel("6.1.0-1-686"),
+		   std::string(bt878) + cx23880 + saa7133);
+	ASSERT_EQ(root.update().status, 0);
+
+	write_file(root.kernel("6.1.0-1-686"), std::string(bt878) + cx23880);
+	ToolResult r = root.update({ "-n" });
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "");
+	EXPECT_NE(r.out.find(saa + ": would be replaced\n"), std::string::npos)
+		<< r.out;
+
+	r = root.update();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "tvcards: " + root.kernel("6.1.0-1-686") +
+				 ": no PCI alias of saa7134: " + saa +
+				 " holds no card\n");
+	EXPECT_TRUE(ids_of(saa).empty());
+	EXPECT_EQ(read_file(saa).size(), 68u);
+	r = root.update();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out + r.err, "");
+
+	// Two kernels, newest first; a table that was empty says nothing.
+	write_file(root.kernel("6.1.0-1-686"), std::string(bt878) + saa7133);
+	ASSERT_EQ(root.update().status, 0);
+	write_file(root.kernel("6.1.0-1-686"), bt848);
+	write_file(root.kernel("6.1.0-10-686"), bt878);
+	r = root.update();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.err, "tvcards: " + root.dir +
+				 "/lib/modules/{6.1.0-10-686,6.1.0-1-686}/"
+				 "modules.alias: no PCI alias of saa7134: " +
+				 saa + " holds no card\n");
+
+	// A card of one's own keeps the family: nothing to say.
+	write_file(root.kernel("6.1.0-10-686"), std::string(bt878) + cx23880);
+	write_file(root.listing("cx88data"), "1234:5678 * \"Mine\"\n");
+	ASSERT_EQ(root.update().status, 0);
+	write_file(root.kernel("6.1.0-10-686"), bt878);
+	r = root.update();
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.out + r.err, "");
+	EXPECT_EQ(ids_of(root.table("cx88data")),
+		  std::vector<std::string>{ "1234:5678 *" });
+}
+
+// A file shorter than a table's header is no one's table: update replaces
+// it without --force. A header of no record is someone's.
+TEST(Update, ReplacesAFileShorterThanAHeader)
+{
+	for (size_t size : { 0, 1, 40, 67 }) {
+		Root root;
+		write_file(root.kernel("6.1.0-1-686"),
+			   std::string(bt878) + cx23880 + saa7133);
+		write_file(root.table("cx88data"),
+			   card_table({ dev::cx23880_wintv }).substr(0, size));
+		ToolResult r = root.update();
+		EXPECT_EQ(r.status, 0) << size;
+		EXPECT_EQ(r.out + r.err, "") << size;
+		EXPECT_EQ(ids_of(root.table("cx88data")),
+			  imported(cx23880)["cx88data"])
+			<< size;
+	}
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"), std::string(bt878) + cx23880);
+	write_file(root.table("cx88data"), card_table({}, 0));
+	ToolResult r = root.update();
+	EXPECT_EQ(r.status, 3);
+	EXPECT_EQ(read_file(root.table("cx88data")), card_table({}, 0));
+}
+
+// What update writes passes check: half a sub-identifier pair, from an alias
+// (sv00001131sd00000000), from pci.ids (a board of subvendor 0000) or from a
+// local listing (said so), is written *, and one record stays of those that
+// become the same. The shipped aliases with this machine's pci.ids too.
+TEST(Update, WhatItWritesPassesCheck)
+{
+	struct {
+		const char *what;
+		std::string aliases; // a kernel's, or "" for the shipped list
+		std::string pci_ids;
+		std::string listing; // saa7134data.list
+		std::string err;
+	} cases[] = {
+		{ "shipped aliases and this machine's pci.ids", "",
+		  TVCARDS_PCI_IDS, "", "" },
+		{ "half pairs", read_file(fixtures + "/modules.alias"), pci_ids,
+		  "1131:7133 0070:* \"Any Hauppauge\"\n"
+		  "1131:7134 *:4070 \"A board of no vendor\"\n",
+		  "LIST:1: half a sub-identifier pair (1131:7133 0070:*), "
+		  "which "
+		  "compares nothing: written as *\n"
+		  "LIST:2: half a sub-identifier pair (1131:7134 *:4070), "
+		  "which "
+		  "compares nothing: written as *\n" },
+	};
+	for (const auto &c : cases) {
+		Root root;
+		const std::string list = root.listing("saa7134data");
+		if (c.aliases.empty())
+			write_file(root.dir + shipped_aliases,
+				   read_file(TVCARDS_ALIAS_DATA));
+		else
+			write_file(root.kernel("6.1.0-1-686"), c.aliases);
+		if (!c.listing.empty())
+			write_file(list, c.listing);
+		ToolResult r = run_tool({ "update", "--root", root.dir,
+					  "--pci-ids", c.pci_ids });
+		EXPECT_EQ(r.status, 0) << c.what;
+		std::string err = c.err;
+		for (size_t at; (at = err.find("LIST")) != std::string::npos;)
+			err.replace(at, 4, "tvcards: " + list);
+		EXPECT_EQ(r.err, err) << c.what;
+
+		std::vector<std::string> check = { "check" };
+		for (const char *t : tables)
+			check.push_back(root.table(t));
+		r = run_tool(check);
+		EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+		EXPECT_EQ(r.err, "") << c.what;
+	}
+
+	// The records of the second case, half pairs as *.
+	Root root;
+	write_file(root.kernel("6.1.0-1-686"),
+		   read_file(fixtures + "/modules.alias"));
+	write_file(root.listing("saa7134data"),
+		   "1131:7133 0070:* \"Any Hauppauge\"\n");
+	ASSERT_EQ(root.update().status, 0);
+	EXPECT_EQ(ids_of(root.table("saa7134data")),
+		  (std::vector<std::string>{
+			  "1131:7133 *", "1131:7133 0070:670a",
+			  "1131:7133 1043:4843", "1131:7133 1043:4845",
+			  "1131:7134 *", "1131:7134 153b:1142" }));
+	EXPECT_NE(dump(root.table("saa7134data"))
+			  .find("\n1131:7133 *         \"Any Hauppauge\"\n"),
+		  std::string::npos);
+	EXPECT_EQ(ids_of(root.table("bttdata")),
+		  (std::vector<std::string>{ "109e:0350 *", "109e:036e *",
+					     "109e:036e 0070:13eb",
+					     "109e:036e 107d:6606" }));
+}
 
 // A table placed by hand, or one update made and changed by hand since
 // (dump, edit and build keep its header), is kept and said so with status 3
