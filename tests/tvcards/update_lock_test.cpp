@@ -271,10 +271,15 @@ TEST(UpdateLock, TheLockedDirectory)
 // change before each start: kernels installed and removed, the local
 // listing rewritten. After each round, the tables are what one more run
 // would make (a dry run shows no change), and one set: all three headers
-// name the same kernels, the newest installed among them.
-TEST(UpdateLock, ConcurrentRunsEndUpToDate)
+// name the same kernels, the newest installed among them. In four parts of
+// 50 rounds, each on a root of its own, which ctest runs side by side.
+class UpdateLockRounds : public testing::TestWithParam<int>
 {
-	const int rounds = 200;
+};
+
+TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
+{
+	const int rounds = 50;
 	Root root;
 	std::vector<std::string> installed, removed;
 	int change = 0, stale = 0, mixed = 0, failed = 0;
@@ -341,5 +346,7 @@ TEST(UpdateLock, ConcurrentRunsEndUpToDate)
 	EXPECT_EQ(mixed, 0)
 		<< "rounds with tables of more than one run, of " << rounds;
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdateLock, UpdateLockRounds, testing::Range(0, 4));
 
 } // namespace
