@@ -79,7 +79,7 @@ routed 14f1 8800 cx8800
 # A kernel whose saa7134 binds one chip more than the shipped data knows.
 kver=6.1.0-99-test
 say "install kernel $kver"
-mkdir -p "$root/lib/modules/$kver"
+mkdir -p "$root/lib/modules/$kver/kernel"
 {
 	cat "$root/usr/share/tvdetect/modules.alias"
 	echo 'alias pci:v00001131d00007199sv*sd*bc*sc*i* saa7134'
@@ -106,7 +106,8 @@ routed 1131 7199 saa7134
 routed 4321 8765 bttv
 
 say "remove kernel $kver"
-rm -rf "$root/lib/modules/$kver"
+# As dpkg -r leaves it: the package's files gone, depmod's still there.
+rm -rf "$root/lib/modules/$kver/kernel"
 in_root /etc/kernel/postrm.d/tvdetect "$kver" >>"$dir/hooks.log" 2>&1 ||
 	fail "the kernel's removal hook failed"
 routed 1131 7199 none
