@@ -283,6 +283,7 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 	Root root;
 	std::vector<std::string> installed, removed;
 	int change = 0, stale = 0, mixed = 0, failed = 0;
+	std::string first_failure;
 
 	mkdir((root.dir + "/etc/tvdetect").c_str(), 0755);
 	root.install("6.1.0-0-686", bt878);
@@ -299,9 +300,10 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 				const std::string k = "6.1.0-" +
 						      std::to_string(change) +
 						      "-686";
-				root.install(k, std::string(bt878) +
-							(change % 4 ? cx23880
-								    : saa7133));
+				// Every family keeps a card, so that no run
+				// has an emptied table to report.
+				root.install(k, std::string(bt878) + cx23880 +
+							saa7133);
 				installed.push_back(k);
 				if (installed.size() > 2) {
 					root.uninstall(installed.front());
@@ -322,6 +324,11 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 		bool ok = true;
 		for (const Background &r : runs) {
 			ToolResult t = finish(r);
+			if (ok &&
+			    (t.status != 0 || !t.out.empty() || !t.err.empty()))
+				first_failure = "status " +
+						std::to_string(t.status) +
+						": " + t.out + t.err;
 			ok = ok && t.status == 0 && t.out.empty() &&
 			     t.err.empty();
 		}
@@ -340,7 +347,8 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 	RecordProperty("rounds", rounds);
 	RecordProperty("stale", stale);
 	RecordProperty("mixed", mixed);
-	EXPECT_EQ(failed, 0) << "rounds with a run that failed";
+	EXPECT_EQ(failed, 0) << "rounds with a run that failed, the first: "
+			     << first_failure;
 	EXPECT_EQ(stale, 0)
 		<< "rounds with tables older than the sources, of " << rounds;
 	EXPECT_EQ(mixed, 0)

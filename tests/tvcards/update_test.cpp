@@ -325,7 +325,7 @@ const BadLine bad_lines[] = {
 	  "the PCI alias names a class, which a card record cannot express" },
 	// What an interrupted depmod or a full disk leaves, named as a file
 	// that cannot be read is.
-	{ "empty kernel alias list", "lib/modules/6.1.0-2-686/modules.alias",
+	{ "empty kernel alias list", "lib/modules/6.1.0-1-686/modules.alias",
 	  "", 0, "holds no alias line" },
 	{ "comments only in the kernel's list",
 	  "lib/modules/6.1.0-1-686/modules.alias",
