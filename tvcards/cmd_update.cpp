@@ -38,8 +38,9 @@ const char update_help[] =
 	"read. Tables that would come out the same are not written; the\n"
 	"others are written together by temporary file and rename. A table\n"
 	"that update did not make, or that was changed since, is left as it\n"
-	"is. One update runs at a time: each takes flock's lock on the\n"
-	"directory /etc/recovery before it reads anything, -n a shared one.\n"
+	"is. One update runs at a time: each takes flock's lock on\n"
+	"/etc/recovery/.tvcards-update.lock before it reads anything, -n a\n"
+	"shared one.\n"
 	"\n"
 	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect,\n"
 	"                       DIR/lib/modules and DIR/usr/share/tvdetect\n"
@@ -187,21 +188,22 @@ int cmd_update(int argc, char **argv)
 		o.src.pci_ids = default_pci_ids();
 	while (!o.src.root.empty() && o.src.root.back() == '/')
 		o.src.root.pop_back();
-	// Held until the process ends, the tables written. The tables'
-	// directory stays put, and purge removes it only when it is empty. A
-	// dry run makes nothing, and shares the lock with others.
+	// Held until the process ends, the tables written. A file of root's
+	// alone, so that no one else can hold it and stop the updates; it
+	// stays put, and purge removes it. A dry run makes nothing, and shares
+	// the lock with others.
 	path = o.src.root + "/etc/recovery";
-	switch (lock_dir(path, o.dry_run, !o.dry_run, wait * 1000, lock, why)) {
+	switch (lock_file(path, o.dry_run, wait * 1000, lock, why)) {
 	case LockResult::locked:
 	case LockResult::absent:
 		break;
 	case LockResult::busy:
-		say(path +
+		say(path + "/" + lock_name +
 		    ": locked by another tvcards update, gave up after " +
 		    std::to_string(wait) + " s");
 		return exit_problem;
 	case LockResult::failed:
-		say(path + ": cannot lock: " + why);
+		say(path + "/" + lock_name + ": cannot lock: " + why);
 		return exit_problem;
 	}
 	if (!plan_update(o.src, o.force, plan, err)) {

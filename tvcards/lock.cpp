@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char lock_name[] = ".tvcards-update.lock";
+
 namespace
 {
 
@@ -21,40 +23,61 @@ long ms_since(const struct timespec &start)
 	       (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// Whether FD is still the directory at DIR.
-bool still_there(int fd, const std::string &dir)
+// Whether FD is still the file at PATH.
+bool still_there(int fd, const std::string &path)
 {
 	struct stat held, there;
 
-	return fstat(fd, &held) == 0 && stat(dir.c_str(), &there) == 0 &&
+	return fstat(fd, &held) == 0 && lstat(path.c_str(), &there) == 0 &&
 	       held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+// Opens the lock file: made where it is missing unless SHARED. Never
+// through a symbolic link, and only a regular file.
+int open_lock(const std::string &dir, const std::string &path, bool shared)
+{
+	struct stat st;
+	int fd;
+
+	if (!shared && mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+		return -1;
+	fd = shared ? open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+		    : open(path.c_str(),
+			   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return -1;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		close(fd);
+		errno = EINVAL;
+		return -1;
+	}
+	return fd;
 }
 
 } // namespace
 
-LockResult lock_dir(const std::string &dir, bool shared, bool create,
-		    long wait_ms, int &fd, std::string &err)
+LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
+		     std::string &err)
 {
 	const int how = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+	const std::string path = dir + "/" + lock_name;
 	struct timespec start, nap = { 0, 1000000 };
 	LockResult r = LockResult::failed;
 
 	fd = -1;
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	for (;;) {
-		if (fd < 0 && create && mkdir(dir.c_str(), 0755) != 0 &&
-		    errno != EEXIST)
-			break;
 		if (fd < 0)
-			fd = open(dir.c_str(),
-				  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+			fd = open_lock(dir, path, shared);
 		if (fd < 0) {
-			if (errno == ENOENT && !create)
+			// A dry run of a user who may not open the file reads
+			// unlocked: it writes nothing.
+			if (shared && (errno == ENOENT || errno == EACCES))
 				r = LockResult::absent;
 			break;
 		}
 		if (flock(fd, how) == 0) {
-			if (still_there(fd, dir)) {
+			if (still_there(fd, path)) {
 				r = LockResult::locked;
 				break;
 			}

@@ -1,21 +1,26 @@
-// One run at a time: flock(2) on a directory that stays put.
+// One run at a time: flock(2) on a lock file that stays put.
 #ifndef TVCARDS_LOCK_H
 #define TVCARDS_LOCK_H
 
 #include <string>
 
+// The lock file's name in the tables' directory.
+extern const char lock_name[];
+
 enum class LockResult {
 	locked, // FD holds the lock until it is closed
-	absent, // no DIR, and none made: nothing is locked
+	absent, // no lock file to share, and none made: nothing is locked
 	busy, // held by another for all of the wait
 	failed, // ERR says why
 };
 
-// Takes the lock on the directory DIR, a shared one with SHARED, waiting at
-// most WAIT_MS for whoever holds it; with CREATE, DIR is made where it is
-// missing. A DIR removed and made anew while this waited is locked anew, so
-// that the lock held is the one on the DIR there.
-LockResult lock_dir(const std::string &dir, bool shared, bool create,
-		    long wait_ms, int &fd, std::string &err);
+// Takes the lock on DIR/lock_name, waiting at most WAIT_MS for whoever
+// holds it. Exclusive: DIR and the file (mode 0600, so that only its owner
+// can open it and so hold the lock) are made where they are missing.
+// SHARED: the file is only opened, and a missing one or one this user may
+// not open is ABSENT. A file removed and made anew while this waited is
+// locked anew, so that the lock held is the one on the file there.
+LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
+		     std::string &err);
 
 #endif

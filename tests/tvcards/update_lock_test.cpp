@@ -135,9 +135,10 @@ struct Held {
 	int fd;
 	Held(const std::string &dir, int how)
 	{
-		fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		EXPECT_GE(fd, 0) << dir;
-		EXPECT_EQ(flock(fd, how | LOCK_NB), 0) << dir;
+		const std::string path = dir + "/.tvcards-update.lock";
+		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		EXPECT_GE(fd, 0) << path;
+		EXPECT_EQ(flock(fd, how | LOCK_NB), 0) << path;
 	}
 	~Held()
 	{
@@ -215,6 +216,7 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 		if (c.gave_up != nullptr) {
 			EXPECT_EQ(r.out, "") << label;
 			EXPECT_EQ(r.err, "tvcards: " + root.recovery +
+						 "/.tvcards-update.lock"
 						 ": locked by another tvcards "
 						 "update, gave up after " +
 						 c.gave_up + "\n")
@@ -231,8 +233,10 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 	}
 }
 
-// The directory is made where it is missing, but not by a dry run, which
-// makes nothing; where the root has no etc/, nothing can be locked.
+// The lock file (and its directory) is made where it is missing, but not
+// by a dry run, which makes nothing; it is root's alone, so that no other
+// user can open it and hold the lock; a link in its place is not followed.
+// Where the root has no etc/, nothing can be locked.
 TEST(UpdateLock, TheLockedDirectory)
 {
 	{
@@ -252,6 +256,40 @@ TEST(UpdateLock, TheLockedDirectory)
 		EXPECT_EQ(r.status, 0) << r.err;
 		EXPECT_EQ(unsealed(root.header("cx88data")),
 			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+		const std::string lock =
+			root.recovery + "/.tvcards-update.lock";
+		ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+		EXPECT_TRUE(S_ISREG(st.st_mode));
+		EXPECT_EQ(st.st_mode & 07777, 0600u);
+		if (geteuid() == 0) {
+			pid_t pid = fork();
+			if (pid == 0) {
+				if (setgid(65534) != 0 || setuid(65534) != 0)
+					_exit(2);
+				_exit(open(lock.c_str(), O_RDONLY) < 0 &&
+						      errno == EACCES
+					      ? 0
+					      : 1);
+			}
+			int status = -1;
+			ASSERT_EQ(waitpid(pid, &status, 0), pid);
+			EXPECT_EQ(status, 0) << "another user opened the lock";
+		}
+	}
+	{
+		Root root;
+		root.install("6.1.0-1-686", bt878);
+		const std::string lock =
+			root.recovery + "/.tvcards-update.lock";
+		const std::string aside = root.dir + "/aside";
+		write_file(aside, "");
+		ASSERT_EQ(symlink(aside.c_str(), lock.c_str()), 0);
+		ToolResult r = run_tool(root.args());
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, "tvcards: " + lock +
+					 ": cannot lock: Too many levels of "
+					 "symbolic links\n");
+		EXPECT_FALSE(file_exists(root.recovery + "/bttdata"));
 	}
 	{
 		Root root;
@@ -261,8 +299,8 @@ TEST(UpdateLock, TheLockedDirectory)
 		ToolResult r = run_tool(root.args());
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.err, "tvcards: " + root.recovery +
-					 ": cannot lock: No such file or "
-					 "directory\n");
+					 "/.tvcards-update.lock: cannot lock: "
+					 "No such file or directory\n");
 		EXPECT_FALSE(file_exists(root.dir + "/etc"));
 	}
 }

@@ -266,8 +266,11 @@ TEST(Update, WritesOnlyWhatChanges)
 	write_file(root.kernel("6.1.0-1-686"),
 		   std::string(bt878) + cx23880 + saa7133);
 	ASSERT_EQ(root.update().status, 0);
+	// The three tables and the lock file, which a run opens and never
+	// writes.
 	auto before = stamps(root.dir + "/etc/recovery");
-	ASSERT_EQ(before.size(), 3u);
+	ASSERT_EQ(before.size(), 4u);
+	ASSERT_EQ(before.count(".tvcards-update.lock"), 1u);
 
 	ToolResult r = root.update();
 	EXPECT_EQ(r.status, 0);
@@ -280,7 +283,7 @@ TEST(Update, WritesOnlyWhatChanges)
 	EXPECT_EQ(after["bttdata"], before["bttdata"]);
 	EXPECT_EQ(after["saa7134data"], before["saa7134data"]);
 	EXPECT_FALSE(after["cx88data"] == before["cx88data"]);
-	EXPECT_EQ(after.size(), 3u);
+	EXPECT_EQ(after.size(), 4u);
 }
 
 struct BadLine {
