@@ -16,6 +16,11 @@
 const char update_mark[] = "tvcards update: ";
 const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
 
+std::string local_listing(const std::string &root, int family)
+{
+	return root + "/etc/tvdetect/" + tv_families[family].name + ".list";
+}
+
 namespace
 {
 
@@ -45,43 +50,16 @@ bool present(const std::string &path, bool &there, ImportError &err)
 bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
 		    std::vector<Alias> &aliases, ImportError &err)
 {
-	struct dirent **names;
-	std::vector<std::string> found;
 	std::vector<Alias> one;
-	bool there;
-	int n;
 
-	n = scandir(dir.c_str(), &names, nullptr, alphasort);
-	if (n < 0) {
-		if (errno == ENOENT || errno == ENOTDIR)
-			return true;
-		err.file = dir;
-		err.line = 0;
-		err.message = strerror(errno);
+	if (!installed_kernels(dir, kernels, err))
 		return false;
-	}
-	for (int i = 0; i < n; i++) {
-		if (names[i]->d_name[0] != '.')
-			found.emplace_back(names[i]->d_name);
-		free(names[i]);
-	}
-	free(names);
-	for (const std::string &k : found) {
-		std::string path = dir;
-		path.append("/").append(k).append("/modules.alias");
-		if (!present(path, there, err))
-			return false;
-		if (!there)
-			continue;
-		if (!read_alias_file(path, one, err))
+	for (const std::string &k : kernels) {
+		if (!read_alias_file(dir + "/" + k + "/modules.alias", one,
+				     err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
-		kernels.push_back(k);
 	}
-	std::sort(kernels.begin(), kernels.end(),
-		  [](const std::string &a, const std::string &b) {
-			  return strverscmp(a.c_str(), b.c_str()) > 0;
-		  });
 	return true;
 }
 
@@ -104,54 +82,6 @@ std::vector<int> card_lines(const std::string &text, int &directive)
 			lines.push_back(split.number());
 	}
 	return lines;
-}
-
-// The administrator's listing for one table: cards only, each once.
-bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
-		 ImportError &err)
-{
-	std::string text;
-	std::map<Key, int> seen;
-	CardTable local;
-	ListingError lerr;
-	bool there;
-	int directive;
-
-	cards.clear();
-	if (!present(path, there, err))
-		return false;
-	if (!there)
-		return true;
-	err.file = path;
-	err.line = 0;
-	if (!read_whole_file(path, text, err.message))
-		return false;
-	if (!parse_listing(text, local, lerr)) {
-		err.line = lerr.line;
-		err.message = lerr.message;
-		return false;
-	}
-	std::vector<int> lines = card_lines(text, directive);
-	if (directive != 0) {
-		err.line = directive;
-		err.message = "a local listing holds cards only, no directive";
-		return false;
-	}
-	for (size_t i = 0; i < local.records.size(); i++) {
-		const TVSETFILEINFO &r = local.records[i];
-		auto done = seen.emplace(key_of(r), lines[i]);
-		if (!done.second) {
-			err.line = lines[i];
-			err.message = ids_text(r.vendor, r.device, r.subvendor,
-					       r.subdevice) +
-				      " is given already on line " +
-				      std::to_string(done.first->second);
-			return false;
-		}
-	}
-	cards = local.records;
-	err = ImportError();
-	return true;
 }
 
 // The table there now; MARKED when its header says update made it, SEALED
@@ -188,6 +118,93 @@ std::string cut(const std::string &text, size_t width)
 }
 
 } // namespace
+
+bool installed_kernels(const std::string &dir,
+		       std::vector<std::string> &kernels, ImportError &err)
+{
+	struct dirent **names;
+	std::vector<std::string> found;
+	bool there;
+	int n;
+
+	kernels.clear();
+	n = scandir(dir.c_str(), &names, nullptr, alphasort);
+	if (n < 0) {
+		if (errno == ENOENT || errno == ENOTDIR)
+			return true;
+		err.file = dir;
+		err.line = 0;
+		err.message = strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		if (names[i]->d_name[0] != '.')
+			found.emplace_back(names[i]->d_name);
+		free(names[i]);
+	}
+	free(names);
+	for (const std::string &k : found) {
+		if (!present(dir + "/" + k + "/modules.alias", there, err))
+			return false;
+		if (there)
+			kernels.push_back(k);
+	}
+	std::sort(kernels.begin(), kernels.end(),
+		  [](const std::string &a, const std::string &b) {
+			  return strverscmp(a.c_str(), b.c_str()) > 0;
+		  });
+	return true;
+}
+
+bool read_local_cards(const std::string &path,
+		      std::vector<TVSETFILEINFO> &cards,
+		      std::vector<int> &lines, ImportError &err)
+{
+	std::string text;
+	std::map<Key, int> seen;
+	CardTable local;
+	ListingError lerr;
+	bool there;
+	int directive;
+
+	cards.clear();
+	lines.clear();
+	if (!present(path, there, err))
+		return false;
+	if (!there)
+		return true;
+	err.file = path;
+	err.line = 0;
+	if (!read_whole_file(path, text, err.message))
+		return false;
+	if (!parse_listing(text, local, lerr)) {
+		err.line = lerr.line;
+		err.message = lerr.message;
+		return false;
+	}
+	std::vector<int> at = card_lines(text, directive);
+	if (directive != 0) {
+		err.line = directive;
+		err.message = "a local listing holds cards only, no directive";
+		return false;
+	}
+	for (size_t i = 0; i < local.records.size(); i++) {
+		const TVSETFILEINFO &r = local.records[i];
+		auto done = seen.emplace(key_of(r), at[i]);
+		if (!done.second) {
+			err.line = at[i];
+			err.message = ids_text(r.vendor, r.device, r.subvendor,
+					       r.subdevice) +
+				      " is given already on line " +
+				      std::to_string(done.first->second);
+			return false;
+		}
+	}
+	cards = local.records;
+	lines = at;
+	err = ImportError();
+	return true;
+}
 
 std::string update_seal(const std::string &table)
 {
@@ -253,11 +270,11 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	for (int f = 0; f < INFILE_NUM; f++) {
 		TablePlan &t = plan.tables[f];
 		std::vector<TVSETFILEINFO> cards;
+		std::vector<int> lines;
 		std::map<Key, TVSETFILEINFO> records;
 
-		if (!local_cards(root + "/etc/tvdetect/" + tv_families[f].name +
-					 ".list",
-				 cards, err))
+		if (!read_local_cards(local_listing(root, f), cards, lines,
+				      err))
 			return false;
 		for (const TVSETFILEINFO &r : made[f].records)
 			records.emplace(key_of(r), r);

@@ -45,6 +45,21 @@ struct UpdatePlan {
 // Where the shipped alias list is, under the root.
 extern const char shipped_aliases[];
 
+// The administrator's listing of a family under ROOT:
+// ROOT/etc/tvdetect/NAME.list.
+std::string local_listing(const std::string &root, int family);
+
+// The cards of such a listing, each once and cards only, with the line of
+// each; no listing there is no card. False, with ERR, on a bad line.
+bool read_local_cards(const std::string &path,
+		      std::vector<TVSETFILEINFO> &cards,
+		      std::vector<int> &lines, ImportError &err);
+
+// The kernels under DIR (ROOT/lib/modules) that have an alias list, newest
+// first.
+bool installed_kernels(const std::string &dir,
+		       std::vector<std::string> &kernels, ImportError &err);
+
 // Reads every source and the three tables there now and decides what
 // becomes of each; with FORCE a table that update did not make is replaced
 // too. False, with ERR, when anything cannot be read or a listing holds a
