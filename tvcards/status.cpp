@@ -226,18 +226,22 @@ void find_record(System &sys, CardStatus &c)
 	std::string bytes, err;
 	CardTable table;
 
+	// The first family whose table meets the card, as tvdetect tries
+	// them; in it the record that gives all four identifiers if one does,
+	// which says more about the board than the chip's.
 	for (const FamilyResult &f : sys.e.families) {
 		for (size_t r = 0; r < f.records.size(); r++) {
 			enum id_comparison how =
 				compare_ids(&f.records[r], &hw);
 			if (how != IDS_TWO_EQUAL && how != IDS_FOUR_EQUAL)
 				continue;
+			if (t.record != 0 && (t.four || how != IDS_FOUR_EQUAL))
+				continue;
 			c.family = f.index;
 			t.record = r + 1;
 			t.rec = f.records[r];
 			t.four = how == IDS_FOUR_EQUAL;
 			t.table = f.table;
-			break;
 		}
 		if (t.record != 0)
 			break;
@@ -472,18 +476,26 @@ void judge(CardStatus &c)
 	}
 
 	const DriverLink &d = c.driver;
-	std::string fix;
+	std::vector<std::string> steps;
 	if (!d.loaded)
-		fix = "modprobe " + module;
+		steps.push_back("modprobe " + module);
 	if (!d.bound.empty() && d.bound != module)
-		fix += (fix.empty() ? "" : "; ") + std::string("echo ") + addr +
-		       " >/sys/bus/pci/drivers/" + d.bound + "/unbind";
+		steps.push_back("echo " + addr + " >/sys/bus/pci/drivers/" +
+				d.bound + "/unbind");
+	// A driver takes a board that its aliases name when it is loaded or
+	// the board is free; new_id teaches it one they do not name.
 	if (d.bound != module && d.binding_alias < 0)
-		fix += (fix.empty() ? "" : "; ") + std::string("echo ") + ids +
-		       " >/sys/bus/pci/drivers/" + module + "/new_id";
+		steps.push_back(std::string("echo ") + ids +
+				" >/sys/bus/pci/drivers/" + module + "/new_id");
+	else if (!d.bound.empty() && d.bound != module)
+		steps.push_back("echo " + addr + " >/sys/bus/pci/drivers/" +
+				module + "/bind");
 	else if (d.loaded && d.bound.empty())
-		fix = "dmesg | grep " + module +
-		      " (the driver did not take the card)";
+		steps.push_back("dmesg | grep " + module +
+				" (the driver did not take the card)");
+	std::string fix;
+	for (const std::string &step : steps)
+		fix += (fix.empty() ? "" : "; ") + step;
 	l[link_driver].state = LinkState::broken;
 	l[link_driver].fix = fix;
 	if (!d.bound_error.empty()) {
@@ -611,6 +623,14 @@ Status read_status(const StatusSources &src)
 		return s;
 	}
 	sys.e = explain(root);
+	// Without a hardware list tvdetect reads no table; the card's record
+	// is looked for all the same.
+	if (sys.e.families.empty()) {
+		for (int i = 0; i < INFILE_NUM; i++)
+			sys.e.families.push_back(
+				read_family(sys.prefix, i, sys.e.hw));
+		release_lists();
+	}
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	const JobsLink jobs = read_boot_jobs(src.ask_systemd);
 

@@ -300,8 +300,9 @@ std::string status_text(const Status &s)
 	case Verdict::works:
 		verdict = s.cards.size() == 1
 				  ? "the TV card works end to end"
-				  : "all " + std::to_string(s.cards.size()) +
-					    " TV cards work end to end";
+				  : "every TV card works end to end (" +
+					    plural(s.cards.size(), "card") +
+					    ")";
 		break;
 	case Verdict::broken:
 		break;
