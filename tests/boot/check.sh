@@ -53,7 +53,7 @@ fi
 # tvcards status: the stand-in card's chain, broken at the driver (the
 # e1000 driver has it), or no TV card at all.
 status=$(printf '%s\n' "$report" | sed -n 's/^status| //p')
-json=$(field status-json)
+json=$(printf '%s\n' "$report" | sed -n 's/^status-json| //p')
 has() { printf '%s\n' "$status" | grep -aqx -- "$1" || fail "tvcards status has no line '$1'"; }
 if [ "$driver" = none ]; then
 	[ "$(field status-exit)" = 0 ] || fail "tvcards status exits with $(field status-exit), not 0"
