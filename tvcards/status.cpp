@@ -326,6 +326,7 @@ void read_script(const System &sys, ScriptLink &s)
 		return;
 	}
 	s.exists = true;
+	s.plain = S_ISREG(st.st_mode);
 	s.written = mtime_of(s.path);
 	s.unsafe = unsafe_reason(s.path);
 	if (!read_whole_file(s.path, s.text, s.error))
@@ -440,20 +441,17 @@ void judge(CardStatus &c)
 	const char *detect = "/usr/lib/tvdetect/boot-detect (tvdetect, then "
 			     "the script), or reboot";
 	l[link_script].state = LinkState::broken;
-	if (!s.exists)
-		l[link_script].fix = detect;
-	else if (s.unsafe == "it is a symbolic link" ||
-		 s.unsafe == "it is not a plain file")
+	if (s.exists && s.unsafe.empty() && s.error.empty() && s.current)
+		l[link_script].state = LinkState::ok;
+	else if (s.exists && !s.plain)
 		l[link_script].fix =
 			"rm /etc/rc.d/tv.sh, then " + std::string(detect);
-	else if (!s.unsafe.empty())
+	else if (s.exists && !s.unsafe.empty())
 		l[link_script].fix = "chown root:root /etc/rc.d "
 				     "/etc/rc.d/tv.sh; chmod go-w /etc/rc.d "
 				     "/etc/rc.d/tv.sh";
-	else if (!s.error.empty() || !s.current)
-		l[link_script].fix = detect;
 	else
-		l[link_script].state = LinkState::ok;
+		l[link_script].fix = detect;
 
 	const JobsLink &j = c.jobs;
 	l[link_jobs].state = j.known ? LinkState::ok : LinkState::unknown;

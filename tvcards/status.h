@@ -84,6 +84,7 @@ struct TableLink {
 struct ScriptLink {
 	std::string path;
 	bool exists = false;
+	bool plain = false; // a plain file, not a link or anything else
 	std::string error; // it cannot be read: why
 	std::string text;
 	FileTime written;

@@ -152,7 +152,7 @@ json driver_json(const DriverLink &d)
 		 { "bound_error", opt_text(d.bound_error) },
 		 { "aliases_file", d.aliases },
 		 { "aliases_error", opt_text(d.aliases_error) },
-		 { "module_aliases", aliases.size() },
+		 { "module_alias_count", aliases.size() },
 		 { "binding_alias",
 		   d.binding_alias >= 0 ? json(aliases[(size_t)d.binding_alias])
 					: json(nullptr) } };

@@ -45,6 +45,14 @@ bool present(const std::string &path, bool &there, ImportError &err)
 	return false;
 }
 
+// DIR/KERNEL/modules.alias
+std::string alias_list(const std::string &dir, const std::string &kernel)
+{
+	std::string path = dir;
+
+	return path.append("/").append(kernel).append("/modules.alias");
+}
+
 // The alias lists of every kernel under DIR (ROOT/lib/modules): a
 // directory without one is what a removed kernel leaves behind.
 bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
@@ -144,7 +152,7 @@ bool installed_kernels(const std::string &dir,
 	}
 	free(names);
 	for (const std::string &k : found) {
-		if (!present(dir + "/" + k + "/modules.alias", there, err))
+		if (!present(alias_list(dir, k), there, err))
 			return false;
 		if (there)
 			kernels.push_back(k);

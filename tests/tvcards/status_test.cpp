@@ -4,6 +4,7 @@
 // systems.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 
 #include <fcntl.h>
@@ -54,6 +55,7 @@ struct StatusCase {
 	std::string saa7134data; // a listing the table is built from instead
 	std::string script; // /etc/rc.d/tv.sh; empty: none
 	uid_t script_owner = 0;
+	bool script_link = false; // tv.sh a link to the script beside it
 	int status = 0;
 	const char *verdict = "";
 	// For each card: its first broken link (JSON key) and each link's
@@ -114,6 +116,8 @@ std::vector<StatusCase> status_cases()
 	add("script_missing", "start_script", script_broken).script = "";
 	add("script_not_roots", "start_script", script_broken).script_owner =
 		1000;
+	add("script_a_symbolic_link", "start_script", script_broken)
+		.script_link = true;
 	StatusCase &unloaded =
 		add("module_not_loaded", "driver", driver_broken);
 	unloaded.bus[2].driver = "";
@@ -183,20 +187,32 @@ void device_node(const std::string &path, unsigned minor)
 	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
 }
 
+// The pieces one after the other.
+std::string cat(std::initializer_list<std::string> parts)
+{
+	std::string s;
+
+	for (const std::string &p : parts)
+		s += p;
+	return s;
+}
+
 void lay_out_system(const StatusCase &c, const std::string &root)
 {
 	lay_out_sysfs(c.bus, root + "/sys");
 	for (const std::string &m : c.loaded)
-		write_file(root + "/sys/module/" + m + "/refcnt", "1\n");
+		write_file(cat({ root, "/sys/module/", m, "/refcnt" }), "1\n");
 	for (size_t i = 0; i < c.video.size(); i++) {
-		std::string v = root + "/sys/bus/pci/devices/" + c.video[i] +
-				"/video4linux/";
+		std::string v = cat({ root, "/sys/bus/pci/devices/", c.video[i],
+				      "/video4linux/" });
 		std::string n = std::to_string(i);
-		write_file(v + "video" + n + "/dev", "81:" + n + "\n");
-		write_file(v + "vbi" + n + "/dev", "81:1" + n + "\n");
+		write_file(cat({ v, "video", n, "/dev" }),
+			   cat({ "81:", n, "\n" }));
+		write_file(cat({ v, "vbi", n, "/dev" }),
+			   cat({ "81:1", n, "\n" }));
 		write_file(root + "/dev/.keep", "");
-		device_node(root + "/dev/video" + n, (unsigned)i);
-		device_node(root + "/dev/vbi" + n, 10 + (unsigned)i);
+		device_node(cat({ root, "/dev/video", n }), (unsigned)i);
+		device_node(cat({ root, "/dev/vbi", n }), 10 + (unsigned)i);
 	}
 	write_file(root + "/proc/sys/kernel/osrelease",
 		   std::string(release) + "\n");
@@ -227,8 +243,14 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	}
 	write_file(root + "/etc/rc.d/.keep", "");
 	if (!c.script.empty()) {
-		const std::string script = root + "/etc/rc.d/tv.sh";
+		const std::string script =
+			root + (c.script_link ? "/etc/rc.d/kept.sh"
+					      : "/etc/rc.d/tv.sh");
 		write_file(script, c.script);
+		if (c.script_link)
+			must(symlink("kept.sh",
+				     (root + "/etc/rc.d/tv.sh").c_str()) == 0,
+			     "symlink");
 		must(chmod(script.c_str(), 0644) == 0, "chmod " + script);
 		must(chown(script.c_str(), c.script_owner, 0) == 0,
 		     "chown " + script);
