@@ -63,8 +63,7 @@ bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
 	if (!installed_kernels(dir, kernels, err))
 		return false;
 	for (const std::string &k : kernels) {
-		if (!read_alias_file(dir + "/" + k + "/modules.alias", one,
-				     err))
+		if (!read_alias_file(alias_list(dir, k), one, err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 	}
