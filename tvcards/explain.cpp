@@ -219,6 +219,38 @@ std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 	return pairs;
 }
 
+FamilyResult read_family(const std::string &root, int i,
+			 const std::vector<HWCONFINFO> &hw)
+{
+	FamilyResult f;
+	int got;
+
+	f.index = i;
+	f.table = root + infile[i];
+	f.driver = tv_families[i].driver;
+	{
+		Silence quiet;
+		got = read_card_table(f.table.c_str());
+		if (got > 0 && g_file_info != NULL) {
+			size_t n = (size_t)g_file_info_num;
+			if (n > records_in_file(f.table))
+				n = records_in_file(f.table);
+			f.records.assign(g_file_info, g_file_info + n);
+			f.header_count = g_file_head.infonum;
+		}
+		f.matched = !hw.empty() && match() > 0;
+	}
+	if (got > 0) {
+		f.state = TableState::read;
+	} else {
+		bool missing;
+		f.why = table_problem(f.table, missing);
+		f.state = missing ? TableState::missing : TableState::refused;
+	}
+	f.pairs = walk_pairs(f.records, hw);
+	return f;
+}
+
 Explanation explain(const std::string &root_dir)
 {
 	Explanation e;
@@ -251,34 +283,8 @@ Explanation explain(const std::string &root_dir)
 		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);
 
 	for (int i = 0; i < INFILE_NUM; i++) {
-		FamilyResult f;
-		int got;
-
-		f.index = i;
-		f.table = root + infile[i];
-		f.driver = tv_families[i].driver;
+		FamilyResult f = read_family(root, i, e.hw);
 		f.tried = e.picked < 0;
-		{
-			Silence quiet;
-			got = read_card_table(f.table.c_str());
-			if (got > 0 && g_file_info != NULL) {
-				size_t n = (size_t)g_file_info_num;
-				if (n > records_in_file(f.table))
-					n = records_in_file(f.table);
-				f.records.assign(g_file_info, g_file_info + n);
-				f.header_count = g_file_head.infonum;
-			}
-			f.matched = match() > 0;
-		}
-		if (got > 0) {
-			f.state = TableState::read;
-		} else {
-			bool missing;
-			f.why = table_problem(f.table, missing);
-			f.state = missing ? TableState::missing
-					  : TableState::refused;
-		}
-		f.pairs = walk_pairs(f.records, e.hw);
 		if (f.matched && e.picked < 0)
 			e.picked = i;
 		e.families.push_back(f);

@@ -80,6 +80,12 @@ Explanation explain(const std::string &root);
 std::string explain_text(const Explanation &e);
 std::string explain_json(const Explanation &e);
 
+// Family I's table under ROOT ("" for /) as the table reader takes it,
+// matched against the hardware list that the reader holds now (HW, the
+// same entries); the caller releases the lists.
+FamilyResult read_family(const std::string &root, int i,
+			 const std::vector<HWCONFINFO> &hw);
+
 // The pairs that the walk finds, in the matcher's order.
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 				 const std::vector<HWCONFINFO> &hw);

@@ -11,15 +11,8 @@ namespace
 
 std::string names(int32_t v, int32_t d, int32_t sv, int32_t sd)
 {
-	std::string vendor = pci_vendor_name(v);
-	std::string device = pci_device_name(v, d);
-	std::string sub = pci_subsystem_name(v, d, sv, sd);
-	std::string s = vendor;
+	std::string s = pci_names_text(v, d, sv, sd);
 
-	if (!device.empty())
-		s += (s.empty() ? "" : " ") + device;
-	if (!sub.empty())
-		s += " [" + sub + "]";
 	return s.empty() ? "" : "  " + s;
 }
 

@@ -1,6 +1,7 @@
 #include "import.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sys/utsname.h>
@@ -247,6 +248,7 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		any = true;
 		Alias a = {};
 		a.family = -1;
+		a.line = lines.number();
 		for (int f = 0; f < INFILE_NUM; f++)
 			if (w[2] == tv_families[f].driver)
 				a.family = f;
@@ -343,6 +345,33 @@ void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,
 			t.records.push_back(make_record(k, f));
 		t.head.infonum = (int32_t)t.records.size();
 	}
+}
+
+bool alias_binds(const Alias &a, int32_t vendor, int32_t device,
+		 int32_t subvendor, int32_t subdevice)
+{
+	return a.vendor == vendor && a.device == device &&
+	       (a.subvendor == 0 || a.subvendor == subvendor) &&
+	       (a.subdevice == 0 || a.subdevice == subdevice);
+}
+
+std::string alias_text(const Alias &a)
+{
+	char buf[80];
+	std::string sv = "*", sd = "*";
+
+	if (a.subvendor != 0) {
+		snprintf(buf, sizeof(buf), "%08X", (unsigned)a.subvendor);
+		sv = buf;
+	}
+	if (a.subdevice != 0) {
+		snprintf(buf, sizeof(buf), "%08X", (unsigned)a.subdevice);
+		sd = buf;
+	}
+	snprintf(buf, sizeof(buf), "pci:v%08Xd%08Xsv%ssd%sbc*sc*i*",
+		 (unsigned)a.vendor, (unsigned)a.device, sv.c_str(),
+		 sd.c_str());
+	return buf;
 }
 
 std::string default_modules_alias()

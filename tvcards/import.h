@@ -17,6 +17,7 @@ struct Alias {
 	int32_t device;
 	int32_t subvendor; // 0 where the alias has *
 	int32_t subdevice;
+	int line; // in the alias list it was read from
 };
 
 struct ImportError {
@@ -71,6 +72,14 @@ struct ImportSources {
 // duplicates, named through libpci from the same pci.ids.
 bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
 		   ImportError &err);
+
+// Whether alias A binds the device with these identifiers: vendor and device
+// equal, each sub-identifier equal or * in the alias.
+bool alias_binds(const Alias &a, int32_t vendor, int32_t device,
+		 int32_t subvendor, int32_t subdevice);
+
+// The alias as modules.alias spells it: "pci:v00001131d00007133sv*sd*bc*sc*i*".
+std::string alias_text(const Alias &a);
 
 // Where the running kernel's alias list is: /lib/modules/RELEASE/
 // modules.alias.

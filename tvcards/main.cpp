@@ -28,13 +28,16 @@ const char usage_text[] =
 	"                          alias list and pci.ids\n"
 	"  update [--root DIR]     make the three tables from the installed\n"
 	"                          kernels, pci.ids and /etc/tvdetect\n"
+	"  status [--root DIR]     show whether each TV card works, link by\n"
+	"                          link from the bus to its device nodes\n"
 	"\n"
 	"Options:\n"
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
 	"  -V, --version  show the version\n"
 	"\n"
 	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage;\n"
-	"3 from hwconf and update: a file kept that they did not write.\n";
+	"3 from hwconf and update: a file kept that they did not write;\n"
+	"status: 0 every TV card works or there is none, 1 a link is broken.\n";
 
 // Help and version text go through here too, so that a failed standard
 // output is an error whatever was written.
@@ -79,7 +82,7 @@ int main(int argc, char **argv)
 		{ "build", cmd_build },	  { "dump", cmd_dump },
 		{ "check", cmd_check },	  { "explain", cmd_explain },
 		{ "hwconf", cmd_hwconf }, { "import", cmd_import },
-		{ "update", cmd_update },
+		{ "update", cmd_update }, { "status", cmd_status },
 	};
 	int opt;
 

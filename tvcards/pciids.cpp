@@ -120,11 +120,17 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 			vendors = true;
 			continue;
 		}
-		if (pos == 1 && vendor >= 0 && read_id(s, pos, device))
+		if (pos == 1 && vendor >= 0 && read_id(s, pos, device)) {
+			ids.device_lines.emplace(PciPair(vendor, device), line);
 			continue;
+		}
 		if (pos == 2 && device >= 0 && read_id(s, pos, sv) &&
 		    read_id(s, pos, sd)) {
 			ids.boards[{ vendor, device }].push_back({ sv, sd });
+			ids.board_lines.emplace(
+				std::make_pair(PciPair(vendor, device),
+					       PciPair(sv, sd)),
+				line);
 			continue;
 		}
 		if (pos > 2)

@@ -29,6 +29,10 @@ struct PciIds {
 	std::string version; // from the "# Version:" line; may be empty
 	// Subsystem vendor and device of every board, by vendor and device.
 	std::map<PciPair, std::vector<PciPair>> boards;
+	// The line of each device and of each board under it, for telling
+	// where a record came from.
+	std::map<PciPair, int> device_lines;
+	std::map<std::pair<PciPair, PciPair>, int> board_lines;
 };
 
 // Reads the device part of pci.ids (up to the class list). On a line it

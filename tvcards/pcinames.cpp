@@ -150,3 +150,18 @@ std::string pci_subsystem_name(int32_t vendor, int32_t device,
 #endif
 	return "";
 }
+
+std::string pci_names_text(int32_t vendor, int32_t device, int32_t subvendor,
+			   int32_t subdevice)
+{
+	std::string s = pci_vendor_name(vendor);
+	std::string dev = pci_device_name(vendor, device);
+	std::string sub =
+		pci_subsystem_name(vendor, device, subvendor, subdevice);
+
+	if (!dev.empty())
+		s += (s.empty() ? "" : " ") + dev;
+	if (!sub.empty())
+		s += " [" + sub + "]";
+	return s;
+}

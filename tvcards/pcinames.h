@@ -22,4 +22,8 @@ std::string pci_device_name(int32_t vendor, int32_t device);
 std::string pci_subsystem_name(int32_t vendor, int32_t device,
 			       int32_t subvendor, int32_t subdevice);
 
+// "Vendor Device [Board]" as far as they are known; "" for none.
+std::string pci_names_text(int32_t vendor, int32_t device, int32_t subvendor,
+			   int32_t subdevice);
+
 #endif

@@ -76,6 +76,12 @@ bool installed_kernel(const std::string &dir, const std::string &k,
 	return true;
 }
 
+// DIR/KERNEL/modules.alias
+std::string alias_list(const std::string &dir, const std::string &kernel)
+{
+	return dir + "/" + kernel + "/modules.alias";
+}
+
 // The alias lists of every installed kernel under DIR (ROOT/lib/modules)
 // but those in EXCLUDE.
 bool kernel_aliases(const std::string &dir,
@@ -83,46 +89,15 @@ bool kernel_aliases(const std::string &dir,
 		    std::vector<std::string> &kernels,
 		    std::vector<Alias> &aliases, ImportError &err)
 {
-	struct dirent **names;
-	std::vector<std::string> found;
 	std::vector<Alias> one;
-	bool installed;
-	int n;
 
-	n = scandir(dir.c_str(), &names, nullptr, alphasort);
-	if (n < 0) {
-		if (errno == ENOENT || errno == ENOTDIR)
-			return true;
-		err.file = dir;
-		err.line = 0;
-		err.message = strerror(errno);
+	if (!installed_kernels(dir, exclude, kernels, err))
 		return false;
-	}
-	for (int i = 0; i < n; i++) {
-		if (names[i]->d_name[0] != '.')
-			found.emplace_back(names[i]->d_name);
-		free(names[i]);
-	}
-	free(names);
-	for (const std::string &k : found) {
-		if (std::find(exclude.begin(), exclude.end(), k) !=
-		    exclude.end())
-			continue;
-		if (!installed_kernel(dir, k, installed, err))
-			return false;
-		if (!installed)
-			continue;
-		std::string path = dir;
-		path.append("/").append(k).append("/modules.alias");
-		if (!read_alias_file(path, one, err))
+	for (const std::string &k : kernels) {
+		if (!read_alias_file(alias_list(dir, k), one, err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
-		kernels.push_back(k);
 	}
-	std::sort(kernels.begin(), kernels.end(),
-		  [](const std::string &a, const std::string &b) {
-			  return strverscmp(a.c_str(), b.c_str()) > 0;
-		  });
 	return true;
 }
 
@@ -153,68 +128,6 @@ std::string half_pair_note(const std::string &path, int line,
 	return path + ":" + std::to_string(line) +
 	       ": half a sub-identifier pair (" + ids +
 	       "), which compares nothing: written as *";
-}
-
-// The administrator's listing for one table: cards only, each once, with
-// half a sub-identifier pair made * (and a word of it in NOTES). One of no
-// card at all (empty, or comments only) is no card of one's own.
-bool local_cards(const std::string &path, std::vector<TVSETFILEINFO> &cards,
-		 std::vector<std::string> &notes, ImportError &err)
-{
-	std::string text;
-	std::map<Key, int> seen;
-	CardTable local;
-	ListingError lerr;
-	bool there;
-	int directive;
-
-	cards.clear();
-	if (!present(path, there, err))
-		return false;
-	if (!there)
-		return true;
-	err.file = path;
-	err.line = 0;
-	if (!read_whole_file(path, text, err.message))
-		return false;
-	text = without_byte_order_mark(text);
-	std::vector<int> lines = card_lines(text, directive);
-	if (lines.empty() && directive == 0) {
-		err = ImportError();
-		return true;
-	}
-	// A directive is refused for what it is, whatever is wrong with it,
-	// unless a line before it is wrong already.
-	if (!parse_listing(text, local, lerr) &&
-	    (directive == 0 || lerr.line < directive)) {
-		err.line = lerr.line;
-		err.message = lerr.message;
-		return false;
-	}
-	if (directive != 0) {
-		err.line = directive;
-		err.message = "a local listing holds cards only, no directive";
-		return false;
-	}
-	for (size_t i = 0; i < local.records.size(); i++) {
-		TVSETFILEINFO &r = local.records[i];
-		std::string ids =
-			ids_text(r.vendor, r.device, r.subvendor, r.subdevice);
-		if (comparable_sub_ids(r.subvendor, r.subdevice)) {
-			notes.push_back(half_pair_note(path, lines[i], ids));
-			ids += " (half a pair, so *)";
-		}
-		auto done = seen.emplace(key_of(r), lines[i]);
-		if (!done.second) {
-			err.line = lines[i];
-			err.message = ids + " is given already on line " +
-				      std::to_string(done.first->second);
-			return false;
-		}
-	}
-	cards = local.records;
-	err = ImportError();
-	return true;
 }
 
 // The table there now; MARKED when its header says update made it, SEALED
@@ -275,6 +188,115 @@ std::string cut(const std::string &text, size_t width)
 }
 
 } // namespace
+
+std::string local_listing(const std::string &root, int family)
+{
+	return root + "/etc/tvdetect/" + tv_families[family].name + ".list";
+}
+
+bool installed_kernels(const std::string &dir,
+		       const std::vector<std::string> &exclude,
+		       std::vector<std::string> &kernels, ImportError &err)
+{
+	struct dirent **names;
+	std::vector<std::string> found;
+	bool installed;
+	int n;
+
+	kernels.clear();
+	n = scandir(dir.c_str(), &names, nullptr, alphasort);
+	if (n < 0) {
+		if (errno == ENOENT || errno == ENOTDIR)
+			return true;
+		err.file = dir;
+		err.line = 0;
+		err.message = strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		if (names[i]->d_name[0] != '.')
+			found.emplace_back(names[i]->d_name);
+		free(names[i]);
+	}
+	free(names);
+	for (const std::string &k : found) {
+		if (std::find(exclude.begin(), exclude.end(), k) !=
+		    exclude.end())
+			continue;
+		if (!installed_kernel(dir, k, installed, err))
+			return false;
+		if (installed)
+			kernels.push_back(k);
+	}
+	std::sort(kernels.begin(), kernels.end(),
+		  [](const std::string &a, const std::string &b) {
+			  return strverscmp(a.c_str(), b.c_str()) > 0;
+		  });
+	return true;
+}
+
+bool read_local_cards(const std::string &path,
+		      std::vector<TVSETFILEINFO> &cards,
+		      std::vector<int> &lines, std::vector<std::string> &notes,
+		      ImportError &err)
+{
+	std::string text;
+	std::map<Key, int> seen;
+	CardTable local;
+	ListingError lerr;
+	bool there;
+	int directive;
+
+	cards.clear();
+	lines.clear();
+	if (!present(path, there, err))
+		return false;
+	if (!there)
+		return true;
+	err.file = path;
+	err.line = 0;
+	if (!read_whole_file(path, text, err.message))
+		return false;
+	text = without_byte_order_mark(text);
+	std::vector<int> at = card_lines(text, directive);
+	if (at.empty() && directive == 0) {
+		err = ImportError();
+		return true;
+	}
+	// A directive is refused for what it is, whatever is wrong with it,
+	// unless a line before it is wrong already.
+	if (!parse_listing(text, local, lerr) &&
+	    (directive == 0 || lerr.line < directive)) {
+		err.line = lerr.line;
+		err.message = lerr.message;
+		return false;
+	}
+	if (directive != 0) {
+		err.line = directive;
+		err.message = "a local listing holds cards only, no directive";
+		return false;
+	}
+	for (size_t i = 0; i < local.records.size(); i++) {
+		TVSETFILEINFO &r = local.records[i];
+		std::string ids =
+			ids_text(r.vendor, r.device, r.subvendor, r.subdevice);
+		if (comparable_sub_ids(r.subvendor, r.subdevice)) {
+			notes.push_back(half_pair_note(path, at[i], ids));
+			ids += " (half a pair, so *)";
+		}
+		auto done = seen.emplace(key_of(r), at[i]);
+		if (!done.second) {
+			err.line = at[i];
+			err.message = ids + " is given already on line " +
+				      std::to_string(done.first->second);
+			return false;
+		}
+	}
+	cards = local.records;
+	lines = at;
+	err = ImportError();
+	return true;
+}
 
 std::string update_seal(const std::string &table)
 {
@@ -349,11 +371,11 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	for (int f = 0; f < INFILE_NUM; f++) {
 		TablePlan &t = plan.tables[f];
 		std::vector<TVSETFILEINFO> cards;
+		std::vector<int> lines;
 		std::map<Key, TVSETFILEINFO> records;
 
-		if (!local_cards(root + "/etc/tvdetect/" + tv_families[f].name +
-					 ".list",
-				 cards, plan.notes, err))
+		if (!read_local_cards(local_listing(root, f), cards, lines,
+				      plan.notes, err))
 			return false;
 		for (const TVSETFILEINFO &r : made[f].records)
 			records.emplace(key_of(r), r);

@@ -57,6 +57,27 @@ struct UpdatePlan {
 // Where the shipped alias list is, under the root.
 extern const char shipped_aliases[];
 
+// The administrator's listing of a family under ROOT:
+// ROOT/etc/tvdetect/NAME.list.
+std::string local_listing(const std::string &root, int family);
+
+// The cards of such a listing, each once and cards only, with the line of
+// each; half a sub-identifier pair is made * (and a word of it is added to
+// NOTES). No listing there, or one of no card (empty, comments only), is no
+// card. False, with ERR, on a bad line or a directive.
+bool read_local_cards(const std::string &path,
+		      std::vector<TVSETFILEINFO> &cards,
+		      std::vector<int> &lines, std::vector<std::string> &notes,
+		      ImportError &err);
+
+// The installed kernels under DIR (ROOT/lib/modules) but those in EXCLUDE,
+// newest first. A kernel is installed while its directory holds
+// modules.alias and one of the files its package owns: modules.order,
+// modules.builtin or kernel/.
+bool installed_kernels(const std::string &dir,
+		       const std::vector<std::string> &exclude,
+		       std::vector<std::string> &kernels, ImportError &err);
+
 // Reads every source and the three tables there now and decides what
 // becomes of each; with FORCE a table that update did not make is replaced
 // too. False, with ERR, when anything cannot be read, an alias list holds

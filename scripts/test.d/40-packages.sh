@@ -13,9 +13,10 @@ set -euo pipefail
 root_or_skip "the package stage"
 
 need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers
-# The packaged i386 tvcards is run here too.
+# The packaged i386 tvcards is run here too; it links libsystemd (status
+# asks systemd for the boot jobs).
 need_foreign_arch i386
-need_pkgs "${i386_pkgs[@]}"
+need_pkgs "${i386_pkgs[@]}" libsystemd0:i386
 out=${TVDETECT_OUT:-$top/out}
 written=$(bash "$top/scripts/packages.sh" amd64 i386)
 work=$(mktemp -d)

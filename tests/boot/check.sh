@@ -50,6 +50,35 @@ else
 		fail "TV drivers loaded: '${modules}', not $driver"
 fi
 
+# tvcards status: the stand-in card's chain, broken at the driver (the
+# e1000 driver has it), or no TV card at all.
+status=$(printf '%s\n' "$report" | sed -n 's/^status| //p')
+json=$(printf '%s\n' "$report" | sed -n 's/^status-json| //p')
+has() { printf '%s\n' "$status" | grep -aqx -- "$1" || fail "tvcards status has no line '$1'"; }
+if [ "$driver" = none ]; then
+	[ "$(field status-exit)" = 0 ] || fail "tvcards status exits with $(field status-exit), not 0"
+	has 'verdict: no TV card on the PCI bus'
+	[ "$(printf '%s' "$json" | jq -r '.verdict + " " + (.cards | length | tostring)')" = "no card 0" ] ||
+		fail "tvcards status --json: not 'no card': $json"
+else
+	[ "$(field status-exit)" = 1 ] || fail "tvcards status exits with $(field status-exit), not 1"
+	has 'card [0-9a-f:.]*, family 2 (saa7134)'
+	has '  bus: *ok: [0-9a-f:.]* 8086:100e .*'
+	has '  hardware list: *ok: /etc/sysconfig/hwconf entry [0-9]* (line [0-9]*), written .*'
+	has '  card table: *ok: /etc/recovery/saa7134data record [0-9]* "QEMU e1000, standing in for a card" 8086:100e \* meets it, vendor and device equal; from /etc/tvdetect/saa7134data.list line 1'
+	has '  start script: *ok: /etc/rc.d/tv.sh "\\nmodprobe saa7134\\n" of .*: what tvdetect would write now; the boot runs it'
+	if [ "$init" = systemd ]; then
+		has '  boot jobs: *ok: tvdetect-hwconf.service active, success, exit status 0, .*; tvdetect.service active, success, exit status 0, .*'
+	else
+		has '  boot jobs: *not known: systemd is not running'
+	fi
+	has '  driver: *broken: saa7134 is loaded; the card is bound to e1000, not saa7134'
+	has 'verdict: [0-9a-f:.]* breaks at the driver (fix: .*)'
+	want="broken driver ok ok ok ok $([ "$init" = systemd ] && echo ok || echo "not known") broken broken"
+	got=$(printf '%s' "$json" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
+	[ "$got" = "$want" ] || fail "tvcards status --json: '$got', not '$want'"
+fi
+
 case $init in
 systemd)
 	[ "$(field init)" = systemd ] || fail "booted with $(field init), not systemd"

@@ -24,6 +24,7 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /usr/bin/tvcards
 -rwxr-xr-x /usr/lib/tvdetect/boot-detect
 -rwxr-xr-x /usr/sbin/tvdetect
+-rw-r--r-- /usr/share/bash-completion/completions/tvcards
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 -rw-r--r-- /usr/share/man/man1/tvcards.1.gz

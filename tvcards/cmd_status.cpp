@@ -1,0 +1,95 @@
+// tvcards status: whether each TV card on the bus works, and if not, which
+// link of its chain broke and what to do.
+#include <cstdio>
+#include <string>
+
+#include "cli.h"
+#include "commands.h"
+#include "pciids.h"
+#include "pcinames.h"
+#include "status.h"
+
+namespace
+{
+
+const char status_help[] =
+	"Usage: tvcards status [--root DIR] [--json] [--pci-ids FILE] [-n]\n"
+	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
+	"its device nodes, one line a link with its state and, where it is\n"
+	"broken, what to do: the bus, the hardware list, the card table and\n"
+	"where its record came from, the start script, the boot jobs, the\n"
+	"driver and the device nodes; then one verdict line.\n"
+	"\n"
+	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
+	"                      DIR/lib/modules; systemd is not asked then\n"
+	"  -j, --json          print JSON\n"
+	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
+	"                      reads, never under DIR)\n"
+	"  -n, --numeric       show numbers only, no PCI names\n"
+	"  -h, --help          show this help\n"
+	"  -V, --version       show the version\n"
+	"\n"
+	"Exit status: 0 every TV card works, or there is none (the verdict\n"
+	"says which); 1 a link is broken; 2 bad usage.\n";
+
+struct StatusOptions {
+	StatusSources src;
+	bool json = false;
+	bool rooted = false;
+};
+
+int take_status(int opt, const char *arg, void *ctx)
+{
+	StatusOptions *o = static_cast<StatusOptions *>(ctx);
+
+	if (opt == 'r') {
+		o->src.root = arg;
+		o->rooted = true;
+	} else if (opt == 'j') {
+		o->json = true;
+	} else if (opt == 'p') {
+		o->src.pci_ids = arg;
+	} else if (opt == 'n') {
+		pci_names_off();
+	} else {
+		return 1;
+	}
+	return 0;
+}
+
+} // namespace
+
+int cmd_status(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "root", required_argument, nullptr, 'r' },
+		{ "json", no_argument, nullptr, 'j' },
+		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "numeric", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	StatusOptions o;
+	int st;
+
+	st = options(argc, argv, "r:jp:nh", longopts, status_help, take_status,
+		     &o);
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("status takes no arguments", "status");
+	if (o.rooted) {
+		st = check_root(o.src.root);
+		if (st >= 0)
+			return st;
+	}
+	// Looked for only when not given: an empty value is refused above.
+	if (o.src.pci_ids.empty())
+		o.src.pci_ids = default_pci_ids();
+	o.src.ask_systemd = !o.rooted;
+	pci_names_use_file(o.src.pci_ids);
+
+	const Status s = read_status(o.src);
+	fputs((o.json ? status_json(s) : status_text(s)).c_str(), stdout);
+	return s.exit_status;
+}

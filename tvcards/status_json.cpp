@@ -1,0 +1,250 @@
+// The status as JSON for monitoring: the same facts as the text, with
+// stable keys, identifiers as numbers and times as seconds since the epoch.
+#include "status.h"
+
+#include <nlohmann/json.hpp>
+
+#include "detect_module.h"
+#include "pcinames.h"
+#include "table.h"
+
+using nlohmann::json;
+
+namespace
+{
+
+json opt_text(const std::string &s)
+{
+	return s.empty() ? json(nullptr) : json(s);
+}
+
+json time_json(const FileTime &t)
+{
+	return t.known ? json((long long)t.time) : json(nullptr);
+}
+
+json bus_json(const PciFunction &f)
+{
+	json j = { { "vendor", f.vendor },
+		   { "device", f.device },
+		   { "subvendor", f.subvendor },
+		   { "subdevice", f.subdevice },
+		   { "class", f.cls },
+		   { "ids",
+		     ids_text(f.vendor, f.device, f.subvendor, f.subdevice) } };
+
+	j["vendor_name"] = opt_text(pci_vendor_name(f.vendor));
+	j["device_name"] = opt_text(pci_device_name(f.vendor, f.device));
+	j["subsystem_name"] = opt_text(pci_subsystem_name(
+		f.vendor, f.device, f.subvendor, f.subdevice));
+	return j;
+}
+
+json hwconf_json(const HwconfLink &h)
+{
+	return { { "path", h.path },
+		 { "error", opt_text(h.error) },
+		 { "written", time_json(h.written) },
+		 { "written_by_tvcards", h.ours },
+		 { "entries", h.entries },
+		 { "found", h.found },
+		 { "entry", h.found ? json(h.entry) : json(nullptr) },
+		 { "line", h.line ? json(h.line) : json(nullptr) } };
+}
+
+const char *origin_name(Origin o)
+{
+	switch (o) {
+	case Origin::none:
+		return "none";
+	case Origin::local:
+		return "local listing";
+	case Origin::update:
+		return "kernel alias";
+	case Origin::update_gone:
+		return "update, source gone";
+	case Origin::other:
+		break;
+	}
+	return "not made by update";
+}
+
+json table_json(const TableLink &t)
+{
+	json j = { { "table", t.table },
+		   { "table_error", opt_text(t.table_error) },
+		   { "record", nullptr },
+		   { "origin", origin_name(t.origin) },
+		   { "source_error", opt_text(t.source_error) } };
+
+	if (t.record != 0) {
+		std::string name =
+			field_text(t.rec.cardname, sizeof(t.rec.cardname));
+		for (char &ch : name)
+			if ((unsigned char)ch < 0x20 ||
+			    (unsigned char)ch >= 0x7f)
+				ch = '?';
+		j["record"] = { { "index", t.record },
+				{ "cardname", name },
+				{ "ids",
+				  ids_text(t.rec.vendor, t.rec.device,
+					   t.rec.subvendor, t.rec.subdevice) },
+				{ "comparison", t.four ? "four" : "two" } };
+		j["header"] = t.header;
+	}
+	if (t.origin == Origin::local || t.origin == Origin::update)
+		j["from"] = { { "file", t.from }, { "line", t.from_line } };
+	if (t.origin == Origin::update) {
+		j["alias"] = t.alias;
+		j["pci_ids"] = { { "file", t.pci_ids },
+				 { "line", t.pci_ids_line ? json(t.pci_ids_line)
+							  : json(nullptr) } };
+	}
+	if (!t.kernel_alias.empty())
+		j["kernel_alias"] = { { "alias", t.kernel_alias },
+				      { "file", t.kernel_aliases },
+				      { "line", t.kernel_alias_line } };
+	return j;
+}
+
+json script_json(const ScriptLink &s)
+{
+	return { { "path", s.path },
+		 { "exists", s.exists },
+		 { "error", opt_text(s.error) },
+		 { "text",
+		   s.exists && s.error.empty() ? json(s.text) : json(nullptr) },
+		 { "written", time_json(s.written) },
+		 { "family_now",
+		   s.picked >= 0 ? json(s.picked) : json(nullptr) },
+		 { "text_now", s.picked >= 0 ? json(s.now) : json(nullptr) },
+		 { "current", s.current },
+		 { "boot_runs_it", s.exists && s.unsafe.empty() },
+		 { "not_run_because", opt_text(s.unsafe) } };
+}
+
+json jobs_json(const JobsLink &j)
+{
+	json units = json::array();
+
+	for (const UnitState &u : j.units)
+		units.push_back({ { "unit", u.name },
+				  { "error", opt_text(u.error) },
+				  { "load_state", u.load_state },
+				  { "active_state", u.active_state },
+				  { "result", u.result },
+				  { "exit_status", u.exit_status },
+				  { "exited", time_json(u.exited) } });
+	return { { "known", j.known },
+		 { "why", opt_text(j.why) },
+		 { "units", units } };
+}
+
+json driver_json(const DriverLink &d)
+{
+	json aliases = json::array();
+
+	for (const Alias &a : d.module_aliases)
+		aliases.push_back(alias_text(a));
+	return { { "module", d.module },
+		 { "loaded", d.loaded },
+		 { "bound", opt_text(d.bound) },
+		 { "bound_error", opt_text(d.bound_error) },
+		 { "aliases_file", d.aliases },
+		 { "aliases_error", opt_text(d.aliases_error) },
+		 { "module_alias_count", aliases.size() },
+		 { "binding_alias",
+		   d.binding_alias >= 0 ? json(aliases[(size_t)d.binding_alias])
+					: json(nullptr) } };
+}
+
+json nodes_json(const NodesLink &n)
+{
+	json nodes = json::array();
+
+	for (const DeviceNode &node : n.nodes) {
+		json j = { { "name", node.name },
+			   { "path", node.path },
+			   { "error", opt_text(node.error) } };
+		if (node.error.empty()) {
+			j["character_device"] = node.chardev;
+			j["mode"] = mode_text(node.mode);
+			j["uid"] = node.uid;
+			j["gid"] = node.gid;
+			j["owner"] = opt_text(node.owner);
+			j["group"] = opt_text(node.group);
+		}
+		nodes.push_back(j);
+	}
+	return { { "dir", n.dir },
+		 { "error", opt_text(n.error) },
+		 { "nodes", nodes } };
+}
+
+json link_json(const CardStatus &c, int link)
+{
+	switch (link) {
+	case link_bus:
+		return bus_json(c.fn);
+	case link_hwconf:
+		return hwconf_json(c.hwconf);
+	case link_table:
+		return table_json(c.table);
+	case link_script:
+		return script_json(c.script);
+	case link_jobs:
+		return jobs_json(c.jobs);
+	case link_driver:
+		return driver_json(c.driver);
+	default:
+		break;
+	}
+	return nodes_json(c.nodes);
+}
+
+const char *verdict_name(Verdict v)
+{
+	switch (v) {
+	case Verdict::works:
+		return "works";
+	case Verdict::no_card:
+		return "no card";
+	case Verdict::broken:
+		break;
+	}
+	return "broken";
+}
+
+} // namespace
+
+std::string status_json(const Status &s)
+{
+	json j = { { "root", s.root },
+		   { "kernel", opt_text(s.kernel) },
+		   { "kernel_error", opt_text(s.kernel_error) },
+		   { "bus_error", opt_text(s.bus_error) } };
+	json cards = json::array();
+
+	for (const CardStatus &c : s.cards) {
+		json links = json::array();
+		for (int i = 0; i < link_count; i++) {
+			json l = link_json(c, i);
+			l["link"] = link_key(i);
+			l["state"] = state_name(c.links[i].state);
+			l["fix"] = opt_text(c.links[i].fix);
+			links.push_back(l);
+		}
+		cards.push_back({ { "address", c.address },
+				  { "family", c.family },
+				  { "driver", tv_families[c.family].driver },
+				  { "works", c.broken < 0 },
+				  { "broken_link",
+				    c.broken >= 0 ? json(link_key(c.broken))
+						  : json(nullptr) },
+				  { "links", links } });
+	}
+	j["cards"] = cards;
+	j["verdict"] = verdict_name(s.verdict);
+	j["exit_status"] = s.exit_status;
+	return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
