@@ -237,7 +237,7 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 // by a dry run, which makes nothing; it is root's alone, so that no other
 // user can open it and hold the lock; a link in its place is not followed.
 // Where the root has no etc/, nothing can be locked.
-TEST(UpdateLock, TheLockedDirectory)
+TEST(UpdateLock, TheLockFile)
 {
 	{
 		Root root;
@@ -262,14 +262,15 @@ TEST(UpdateLock, TheLockedDirectory)
 		EXPECT_TRUE(S_ISREG(st.st_mode));
 		EXPECT_EQ(st.st_mode & 07777, 0600u);
 		if (geteuid() == 0) {
+			// The way there open to all: only the file's mode
+			// keeps another user out.
+			ASSERT_EQ(chmod(root.dir.c_str(), 0755), 0);
 			pid_t pid = fork();
 			if (pid == 0) {
 				if (setgid(65534) != 0 || setuid(65534) != 0)
 					_exit(2);
-				_exit(open(lock.c_str(), O_RDONLY) < 0 &&
-						      errno == EACCES
-					      ? 0
-					      : 1);
+				const int fd = open(lock.c_str(), O_RDONLY);
+				_exit(fd < 0 && errno == EACCES ? 0 : 1);
 			}
 			int status = -1;
 			ASSERT_EQ(waitpid(pid, &status, 0), pid);
