@@ -41,15 +41,16 @@ key=$(printf '%s\n' trixie amd64,i386 "$check_pkgs" | sha256sum | cut -c1-16)
 check_tar=$roots/check-trixie-$key.tar
 if [ ! -f "$check_tar" ]; then
 	mkdir -p "$roots"
-	find "$roots" -maxdepth 1 -name 'check-trixie-*' -delete
+	find "$roots" -maxdepth 1 -name 'check-trixie-*' -exec rm -rf {} +
 	say "making the trixie system for lintian (mmdebstrap)"
+	# mmdebstrap takes the kind of output from the name's extension.
 	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
 		--aptopt='APT::Install-Recommends "false"' \
 		--customize-hook='chroot "$1" apt-get clean' \
 		--customize-hook='rm -rf "$1"/var/lib/apt/lists/*' \
-		trixie "$check_tar.part" >"$work/check-root.log" 2>&1 ||
+		trixie "${check_tar%.tar}.part.tar" >"$work/check-root.log" 2>&1 ||
 		{ cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
-	mv "$check_tar.part" "$check_tar"
+	mv "${check_tar%.tar}.part.tar" "$check_tar"
 fi
 trixie_root=$work/trixie-root
 mkdir "$trixie_root"
