@@ -43,6 +43,7 @@ if [ ! -f "$check_tar" ]; then
 	mkdir -p "$roots"
 	find "$roots" -maxdepth 1 -name 'check-trixie-*' -exec rm -rf {} +
 	say "making the trixie system for lintian (mmdebstrap)"
+	t0=$(date +%s)
 	# mmdebstrap takes the kind of output from the name's extension.
 	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
 		--aptopt='APT::Install-Recommends "false"' \
@@ -51,6 +52,7 @@ if [ ! -f "$check_tar" ]; then
 		trixie "${check_tar%.tar}.part.tar" >"$work/check-root.log" 2>&1 ||
 		{ cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
 	mv "${check_tar%.tar}.part.tar" "$check_tar"
+	say "the trixie system made in $(($(date +%s) - t0)) s"
 fi
 trixie_root=$work/trixie-root
 mkdir "$trixie_root"
