@@ -62,7 +62,7 @@ need_pkgs mmdebstrap arch-test debian-archive-keyring dpkg-dev git
 
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
-mkdir -p "$roots"
+mkdir -p "$out" "$roots"
 work=$(mktemp -d "$out/packages-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
