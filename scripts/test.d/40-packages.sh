@@ -25,6 +25,7 @@ suites=(bookworm trixie)
 archs=(amd64 i386)
 work=$(mktemp -d)
 bg=()
+lints=()
 cleanup() {
 	local p
 	for p in "${bg[@]}"; do kill "${p%%:*}" 2>/dev/null || true; done
