@@ -20,7 +20,7 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-new=$(bash "$top/scripts/packages.sh" amd64 | grep '/tvdetect_[^/]*_amd64\.deb$') ||
+new=$(bash "$top/scripts/packages.sh" --suite bookworm amd64 | grep '/tvdetect_[^/]*_amd64\.deb$') ||
 	die "scripts/packages.sh made no amd64 .deb"
 
 # 1.0.0, the last release whose tables were configuration files.
