@@ -29,16 +29,9 @@ for f in /etc/subuid /etc/subgid; do
 done
 
 # The packages of each suite, as scripts/packages.sh writes them.
-if grep -q -- '--suite' "$top/scripts/packages.sh"; then
-	args=()
-	for suite in "${suites[@]}"; do args+=(--suite "$suite"); done
-	written=$(bash "$top/scripts/packages.sh" "${args[@]}" "$arch")
-	changes_of() { grep "^$out/packages/$1/tvdetect_[^/]*_$arch\.changes\$" <<<"$written"; }
-else
-	[ "${suites[*]}" = bookworm ] || die "scripts/packages.sh builds for bookworm only (TVDETECT_AUTOPKGTEST_SUITES=bookworm)"
-	written=$(bash "$top/scripts/packages.sh" "$arch")
-	changes_of() { grep "^$out/packages/tvdetect_[^/]*_$arch\.changes\$" <<<"$written"; }
-fi
+args=()
+for suite in "${suites[@]}"; do args+=(--suite "$suite"); done
+written=$(bash "$top/scripts/packages.sh" "${args[@]}" "$arch")
 
 # The testbeds take the archive this machine's apt uses.
 sources=$(apt_sources) || die "no Debian apt sources on this machine"
@@ -71,7 +64,7 @@ done
 t0=$(date +%s)
 pids=()
 for suite in "${suites[@]}"; do
-	changes=$(changes_of "$suite") || die "scripts/packages.sh wrote no $arch .changes for $suite"
+	changes=$(grep "^$out/packages/$suite/tvdetect_[^/]*_$arch\.changes\$" <<<"$written") || die "scripts/packages.sh wrote no $arch .changes for $suite"
 	rm -rf "${dir:?}/$suite"
 	say "autopkgtest ${changes##*/} in the $suite testbed"
 	(
@@ -85,16 +78,31 @@ for suite in "${suites[@]}"; do
 done
 wait "${pids[@]}"
 
+# One line a test in the summary, each PASS: a skipped test fails here too.
+tests=$(grep -cE '^(Tests|Test-Command):' "$top/debian/tests/control")
 failed=0
 for suite in "${suites[@]}"; do
 	read -r status seconds <"$work/$suite.status"
 	say "$suite: autopkgtest exited with $status in $seconds s (log: $dir/$suite.log)"
-	sed 's/^/    /' "$dir/$suite/summary" 2>/dev/null || true
-	# 0: every test passed; 2 would be a test skipped, which counts here.
-	if [ "$status" != 0 ] || [ "$(grep -c ' PASS' "$dir/$suite/summary")" != 3 ]; then
-		tail -n 80 "$dir/$suite.log"
-		failed=1
+	summary=$dir/$suite/summary
+	sed 's/^/    /' "$summary" 2>/dev/null || true
+	if [ "$status" = 0 ] && [ "$(grep -c ' PASS$' "$summary")" = "$tests" ] &&
+		[ "$(wc -l <"$summary")" = "$tests" ]; then
+		continue
 	fi
+	failed=1
+	if [ ! -s "$summary" ]; then
+		tail -n 40 "$dir/$suite.log"
+		continue
+	fi
+	# What each test that did not pass printed.
+	grep -v ' PASS$' "$summary" | while read -r t _; do
+		for f in "$dir/$suite/$t-stdout" "$dir/$suite/$t-stderr"; do
+			[ -s "$f" ] || continue
+			say "$suite: ${f##*/}"
+			cat "$f"
+		done
+	done
 done
 say "autopkgtest of ${suites[*]} in $(($(date +%s) - t0)) s"
 [ "$failed" = 0 ] || die "autopkgtest failed"
