@@ -42,6 +42,7 @@ if [ -z "$mirror" ] || [ -z "$security" ]; then
 	die "no archive and security archive in $sources"
 fi
 
+t0=$(date +%s)
 pids=()
 declare -A testbed
 for suite in "${suites[@]}"; do
@@ -59,12 +60,14 @@ done
 for p in "${pids[@]}"; do
 	wait "${p%%:*}" || { cat "$dir/mmdebstrap-${p#*:}.log"; die "mmdebstrap of the ${p#*:} testbed failed"; }
 done
+[ ${#pids[@]} -eq 0 ] || say "testbeds made in $(($(date +%s) - t0)) s"
 
 # Side by side: most of a run is apt and dpkg in the testbed, on one CPU.
 t0=$(date +%s)
 pids=()
 for suite in "${suites[@]}"; do
-	changes=$(grep "^$out/packages/$suite/tvdetect_[^/]*_$arch\.changes\$" <<<"$written") || die "scripts/packages.sh wrote no $arch .changes for $suite"
+	changes=$(grep "^$out/packages/$suite/tvdetect_[^/]*_$arch\.changes\$" <<<"$written") ||
+		die "scripts/packages.sh wrote no $arch .changes for $suite"
 	rm -rf "${dir:?}/$suite"
 	say "autopkgtest ${changes##*/} in the $suite testbed"
 	(
