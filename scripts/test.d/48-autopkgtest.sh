@@ -94,18 +94,19 @@ for suite in "${suites[@]}"; do
 		continue
 	fi
 	failed=1
-	if [ ! -s "$summary" ]; then
-		tail -n 40 "$dir/$suite.log"
-		continue
-	fi
-	# What each test that did not pass printed.
-	grep -v ' PASS$' "$summary" | while read -r t _; do
+	# What each test that did not pass printed; the log's errors when none
+	# printed anything (the testbed or the installation failed).
+	shown=
+	while read -r t _; do
 		for f in "$dir/$suite/$t-stdout" "$dir/$suite/$t-stderr"; do
 			[ -s "$f" ] || continue
 			say "$suite: ${f##*/}"
 			cat "$f"
+			shown=1
 		done
-	done
+	done < <(grep -v ' PASS$' "$summary" 2>/dev/null)
+	[ -n "$shown" ] || tr '\r' '\n' <"$dir/$suite.log" |
+		grep -iE 'error|fail|badpkg|tvcards:|tvdetect:' | uniq | tail -n 40 || true
 done
 say "autopkgtest of ${suites[*]} in $(($(date +%s) - t0)) s"
 [ "$failed" = 0 ] || die "autopkgtest failed"
