@@ -1,78 +1,168 @@
-# The packages as scripts/packages.sh builds them for amd64 and i386, each
-# with dpkg-buildpackage in a build root of its own architecture: lintian
-# --pedantic on each build's .changes (source, package, debug symbols)
-# reports no error and no warning, rpmlint no error on the .rpm; each holds
-# programs of its architecture, tvdetect linked against libc only and
-# tvcards against libpci, showing PCI names; the .deb and the .rpm hold the
-# same files (tests/dist/package_check.sh), and their maintainer scripts
-# enable the units and clean up on purge without starting anything
+# The packages as scripts/packages.sh builds them for bookworm and trixie,
+# amd64 and i386, each with dpkg-buildpackage in a build root of its own
+# suite and architecture: lintian --pedantic of the suite itself on each
+# build's .changes (source, package, debug symbols) reports no error and no
+# warning (bookworm's is this machine's; trixie's runs in a trixie root), and
+# rpmlint no error on the .rpm; each holds programs of its architecture,
+# tvdetect linked against libc only and tvcards against libpci, saying the
+# program's version (run in a system of the suite); the .deb and the .rpm
+# hold the same files (tests/dist/package_check.sh), and their maintainer
+# scripts enable the units and clean up on purge without starting anything
 # (tests/dist/maintainer_check.sh).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the package stage"
 
-need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers
+need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers mmdebstrap \
+	debian-archive-keyring
 # The packaged i386 tvcards is run here too.
 need_foreign_arch i386
 need_pkgs "${i386_pkgs[@]}"
 out=${TVDETECT_OUT:-$top/out}
-written=$(bash "$top/scripts/packages.sh" amd64 i386)
+roots=${TVDETECT_ROOTS:-$out/roots}
+suites=(bookworm trixie)
+archs=(amd64 i386)
+written=$(bash "$top/scripts/packages.sh" "${archs[@]}")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+lints=()
+cleanup() {
+	local p
+	for p in "${lints[@]}"; do kill "${p%%:*}" 2>/dev/null || true; done
+	rm -rf "$work"
+}
+trap cleanup EXIT
 
-for arch in amd64 i386; do
-	case $arch in
-	amd64) machine='Advanced Micro Devices X86-64' rpm_arch=x86_64 ;;
-	i386) machine='Intel 80386' rpm_arch=i686 ;;
+# A trixie system to run trixie's lintian and the trixie builds' programs
+# in: lintian, and the run-time libraries of both architectures. Cached in
+# the roots' directory, named for a hash of what goes into it.
+check_pkgs=lintian,libpci3,libstdc++6,libpci3:i386,libstdc++6:i386
+key=$(printf '%s\n' trixie amd64,i386 "$check_pkgs" | sha256sum | cut -c1-16)
+check_tar=$roots/check-trixie-$key.tar
+if [ ! -f "$check_tar" ]; then
+	mkdir -p "$roots"
+	find "$roots" -maxdepth 1 -name 'check-trixie-*' -delete
+	say "making the trixie system for lintian (mmdebstrap)"
+	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
+		--aptopt='APT::Install-Recommends "false"' \
+		--customize-hook='chroot "$1" apt-get clean' \
+		--customize-hook='rm -rf "$1"/var/lib/apt/lists/*' \
+		trixie "$check_tar.part" >"$work/check-root.log" 2>&1 ||
+		{ cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
+	mv "$check_tar.part" "$check_tar"
+fi
+trixie_root=$work/trixie-root
+mkdir "$trixie_root"
+tar -xpf "$check_tar" -C "$trixie_root"
+# in_trixie COMMAND...: runs COMMAND in that system, without network.
+in_trixie() {
+	unshare --mount --net --pid --fork --propagation private sh -c '
+		root=$1 && shift && mount -t proc proc "$root/proc" &&
+		exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"' \
+		_ "$trixie_root" "$@"
+}
+
+# lint SUITE CHANGES: each suite's lintian on its own builds.
+lint() {
+	local suite=$1 changes=$2
+	case $suite in
+	bookworm)
+		lintian --pedantic --fail-on error,warning --tag-display-limit 0 -I "$changes"
+		;;
+	*)
+		in_trixie lintian --pedantic --fail-on error,warning --tag-display-limit 0 -I \
+			"/srv/$suite/${changes##*/}"
+		;;
 	esac
-	pick() { grep "^$out/packages/$1\$" <<<"$written" || die "scripts/packages.sh wrote no $2 for $arch"; }
-	deb=$(pick "tvdetect_[^_]*_$arch\.deb" .deb)
-	dbgsym=$(pick "tvdetect-dbgsym_[^_]*_$arch\.deb" -dbgsym.deb)
-	changes=$(pick "tvdetect_[^_]*_$arch\.changes" .changes)
-	rpm=$(pick "tvdetect-[^/]*\.$rpm_arch\.rpm" .rpm)
+}
 
-	say "lintian --pedantic ${changes##*/}"
-	status=0
-	lintian --pedantic --fail-on error,warning --tag-display-limit 0 -I "$changes" \
-		>"$work/tags" 2>&1 || status=$?
-	grep -v '^running with root privileges' "$work/tags" || true
-	[ "$status" = 0 ] || die "lintian reports errors or warnings on ${changes##*/}"
+# The trixie builds' files, where trixie's lintian sees them.
+mkdir -p "$trixie_root/srv/trixie"
+cp "$out"/packages/trixie/*.{changes,buildinfo,dsc,deb} "$out"/packages/trixie/tvdetect_*.tar.* \
+	"$trixie_root/srv/trixie/"
 
-	say "rpmlint ${rpm##*/}"
-	status=0
-	rpmlint -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || status=$?
-	grep -v '^$' "$work/rpmlint" || true
-	grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on ${rpm##*/}"
-
-	root=$work/$arch
-	dpkg-deb -x "$deb" "$root"
-	debug=$(dpkg-deb -c "$dbgsym")
-	for bin in usr/sbin/tvdetect usr/bin/tvcards; do
-		readelf -h "$root/$bin" | grep -q "Machine: *$machine\$" ||
-			die "$bin in ${deb##*/} is not built for $arch"
-		# The debug symbols of each program, found by its build ID.
-		id=$(readelf -n "$root/$bin" | sed -n 's/.*Build ID: *//p')
-		grep -q "/usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$" <<<"$debug" ||
-			die "${dbgsym##*/} has no debug symbols for $bin"
+# lintian is the slow part: all builds' at once, in the background.
+for suite in "${suites[@]}"; do
+	for arch in "${archs[@]}"; do
+		changes=$(grep "^$out/packages/$suite/tvdetect_[^_/]*_$arch\.changes\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no .changes for $suite $arch"
+		lint "$suite" "$changes" >"$work/lintian-$suite-$arch" 2>&1 &
+		lints+=("$!:$suite:$arch:${changes##*/}")
 	done
-	needed() { readelf -d "$root/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -s -d' '; }
-	[ "$(needed usr/sbin/tvdetect)" = libc.so.6 ] ||
-		die "tvdetect in ${deb##*/} needs more than libc: $(needed usr/sbin/tvdetect)"
-	case " $(needed usr/bin/tvcards) " in
-	*" libpci.so.3 "*) ;;
-	*) die "tvcards in ${deb##*/} is not linked against libpci" ;;
-	esac
-	version=$("$root/usr/bin/tvcards" --version)
-	[ "$version" = "tvcards $(dpkg-deb -f "$deb" Version)" ] ||
-		die "the packaged $arch tvcards says: $version"
-	[ "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)" = "$rpm_arch" ] ||
-		die "${rpm##*/} is not for $rpm_arch"
-	sh "$top/tests/dist/package_check.sh" "$deb" "$rpm" ||
-		die "${deb##*/} and ${rpm##*/} do not hold what they should"
-	say "$arch: $(dpkg-deb -f "$deb" Depends)"
 done
-deb=$(grep "^$out/packages/tvdetect_[^_]*_amd64\.deb\$" <<<"$written")
-rpm=$(grep "^$out/packages/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
-sh "$top/tests/dist/maintainer_check.sh" "$deb" "$rpm" ||
-	die "the maintainer scripts of ${deb##*/} or ${rpm##*/} do the wrong thing"
+
+for suite in "${suites[@]}"; do
+	for arch in "${archs[@]}"; do
+		case $arch in
+		amd64) machine='Advanced Micro Devices X86-64' rpm_arch=x86_64 ;;
+		i386) machine='Intel 80386' rpm_arch=i686 ;;
+		esac
+		pick() {
+			grep "^$out/packages/$suite/$1\$" <<<"$written" ||
+				die "scripts/packages.sh wrote no $2 for $suite $arch"
+		}
+		deb=$(pick "tvdetect_[^_]*_$arch\.deb" .deb)
+		dbgsym=$(pick "tvdetect-dbgsym_[^_]*_$arch\.deb" -dbgsym.deb)
+		rpm=$(pick "tvdetect-[^/]*\.$rpm_arch\.rpm" .rpm)
+
+		say "rpmlint $suite/${rpm##*/}"
+		status=0
+		rpmlint -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || status=$?
+		grep -v '^$' "$work/rpmlint" || true
+		grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on $suite/${rpm##*/}"
+
+		root=$work/$suite-$arch
+		dpkg-deb -x "$deb" "$root"
+		debug=$(dpkg-deb -c "$dbgsym")
+		for bin in usr/sbin/tvdetect usr/bin/tvcards; do
+			readelf -h "$root/$bin" | grep -q "Machine: *$machine\$" ||
+				die "$bin in $suite/${deb##*/} is not built for $arch"
+			# The debug symbols of each program, found by its build ID.
+			id=$(readelf -n "$root/$bin" | sed -n 's/.*Build ID: *//p')
+			grep -q "/usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$" <<<"$debug" ||
+				die "${dbgsym##*/} has no debug symbols for $bin"
+		done
+		needed() { readelf -d "$root/$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -s -d' '; }
+		[ "$(needed usr/sbin/tvdetect)" = libc.so.6 ] ||
+			die "tvdetect in $suite/${deb##*/} needs more than libc: $(needed usr/sbin/tvdetect)"
+		case " $(needed usr/bin/tvcards) " in
+		*" libpci.so.3 "*) ;;
+		*) die "tvcards in $suite/${deb##*/} is not linked against libpci" ;;
+		esac
+		# The program's version is the package's, less a backport's suffix.
+		# trixie's programs need trixie's libraries.
+		case $suite in
+		bookworm) version=$("$root/usr/bin/tvcards" --version) ;;
+		*)
+			cp -a "$root" "$trixie_root/srv/$arch-root"
+			version=$(in_trixie "/srv/$arch-root/usr/bin/tvcards" --version)
+			;;
+		esac
+		deb_version=$(dpkg-deb -f "$deb" Version)
+		[ "$version" = "tvcards ${deb_version%~bpo*}" ] ||
+			die "the packaged $suite $arch tvcards says: $version"
+		[ "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)" = "$rpm_arch" ] ||
+			die "$suite/${rpm##*/} is not for $rpm_arch"
+		sh "$top/tests/dist/package_check.sh" "$deb" "$rpm" ||
+			die "$suite/${deb##*/} and ${rpm##*/} do not hold what they should"
+		say "$suite $arch: $deb_version: $(dpkg-deb -f "$deb" Depends)"
+	done
+	# Each suite's debhelper writes the maintainer scripts its own way.
+	deb=$(grep "^$out/packages/$suite/tvdetect_[^_]*_amd64\.deb\$" <<<"$written")
+	rpm=$(grep "^$out/packages/$suite/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
+	sh "$top/tests/dist/maintainer_check.sh" "$deb" "$rpm" ||
+		die "the maintainer scripts of $suite/${deb##*/} or ${rpm##*/} do the wrong thing"
+	say "$suite: the maintainer scripts do what they should"
+done
+
+failed=
+for p in "${lints[@]}"; do
+	IFS=: read -r pid suite arch changes <<<"$p"
+	status=0
+	wait "$pid" || status=$?
+	say "lintian --pedantic ($suite's) $suite/$changes"
+	grep -v '^running with root privileges' "$work/lintian-$suite-$arch" || true
+	[ "$status" = 0 ] || { echo "lintian reports errors or warnings on $suite/$changes"; failed=1; }
+done
+lints=()
+[ -z "$failed" ] || die "lintian reports errors or warnings"

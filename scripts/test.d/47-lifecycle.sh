@@ -20,13 +20,14 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-built=$(bash "$top/scripts/packages.sh" amd64) || die "scripts/packages.sh failed"
+built=$(bash "$top/scripts/packages.sh" "${suites[@]/#/--suite=}" amd64) || die "scripts/packages.sh failed"
 # new_deb SUITE: the amd64 .deb built for SUITE.
 new_deb() {
-	grep '/tvdetect_[^/]*_amd64\.deb$' <<<"$built" ||
+	grep "/$1/tvdetect_[^/]*_amd64\.deb\$" <<<"$built" ||
 		die "scripts/packages.sh made no amd64 .deb for $1"
 }
-rpm=$(grep '/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
+# The .rpm of bookworm's build.
+rpm=$(grep '/bookworm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
 
 # 1.0.0, the last release whose tables were configuration files: the
 # upgrade's start on every suite.

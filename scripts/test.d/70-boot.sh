@@ -1,7 +1,7 @@
-# The package on the real target: fresh bookworm i386 systems with the i386
-# .deb installed by dpkg, each booted under QEMU with its own kernel and
-# initramfs and checked from inside by a report on the serial console
-# (tests/boot). The boots:
+# The package on the real target: fresh bookworm i386 systems with the
+# bookworm i386 .deb installed by dpkg, each booted under QEMU with its own
+# kernel and initramfs and checked from inside by a report on the serial
+# console (tests/boot). The boots:
 #   a  systemd, a board for QEMU's e1000 in /etc/tvdetect/saa7134data.list and
 #      tvcards update: the hardware list is written from the bus, tv.sh
 #      loads saa7134
@@ -26,10 +26,11 @@ boot=$top/tests/boot
 if [ -n "${TVDETECT_BOOT_DEB:-}" ]; then
 	deb=$TVDETECT_BOOT_DEB
 else
-	bash "$top/scripts/packages.sh" i386 >"$dir/packages.log" 2>&1 ||
-		{ cat "$dir/packages.log"; die "scripts/packages.sh i386 failed"; }
-	deb=$(grep '/tvdetect_[^/]*_i386\.deb$' "$dir/packages.log" | tail -n 1)
-	[ -n "$deb" ] || { cat "$dir/packages.log"; die "scripts/packages.sh i386 made no .deb"; }
+	# bookworm's build (a backport's version): trixie has no i386 kernel.
+	bash "$top/scripts/packages.sh" --suite bookworm i386 >"$dir/packages.log" 2>&1 ||
+		{ cat "$dir/packages.log"; die "scripts/packages.sh --suite bookworm i386 failed"; }
+	deb=$(grep '/packages/bookworm/tvdetect_[^/]*_i386\.deb$' "$dir/packages.log" | tail -n 1)
+	[ -n "$deb" ] || { cat "$dir/packages.log"; die "scripts/packages.sh --suite bookworm i386 made no .deb"; }
 fi
 [ -f "$deb" ] || die "no package $deb"
 say "package: ${deb##*/}"

@@ -19,9 +19,9 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
 -rwxr-xr-x /etc/kernel/postinst.d/tvdetect
 -rwxr-xr-x /etc/kernel/postrm.d/tvdetect
--rw-r--r-- /lib/systemd/system/tvdetect-hwconf.service
--rw-r--r-- /lib/systemd/system/tvdetect.service
 -rwxr-xr-x /usr/bin/tvcards
+-rw-r--r-- /usr/lib/systemd/system/tvdetect-hwconf.service
+-rw-r--r-- /usr/lib/systemd/system/tvdetect.service
 -rwxr-xr-x /usr/lib/tvdetect/boot-detect
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
