@@ -38,6 +38,7 @@ run() {
 	for i in $(seq 1 "$1"); do
 		mkdir -p "$root/lib/modules/6.1.0-$i-686"
 		cp "$work/aliases" "$root/lib/modules/6.1.0-$i-686/modules.alias"
+		: >"$root/lib/modules/6.1.0-$i-686/modules.order"
 	done
 	for i in 1 2 3 4 5 6 7; do
 		rm -f "$root"/etc/recovery/*

@@ -1,6 +1,9 @@
 #include "cli.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "pcinames.h"
@@ -28,9 +31,28 @@ void print_version()
 	       pci_names_built_in() ? "" : " (no PCI names)");
 }
 
+namespace
+{
+
+// The option whose value OPT has just been given, as it was typed: "--root"
+// of "--root=" and of "--root" "", "-r" of "-r" "" and of "-fr" "".
+std::string option_given(char **argv, int opt)
+{
+	std::string typed = argv[optind - 1];
+
+	if (typed.empty() && optind >= 2)
+		typed = argv[optind - 2];
+	if (typed.compare(0, 2, "--") == 0)
+		return typed.substr(0, typed.find('='));
+	return std::string("-") + (char)opt;
+}
+
+} // namespace
+
 int options(int argc, char **argv, const char *shortopts,
 	    const struct option *longopts, const char *help,
-	    int (*take)(int opt, const char *arg, void *ctx), void *ctx)
+	    int (*take)(int opt, const char *arg, void *ctx), void *ctx,
+	    const char *repeatable)
 {
 	std::string optstring = std::string(":") + shortopts + "V";
 	std::vector<struct option> all;
@@ -70,8 +92,14 @@ int options(int argc, char **argv, const char *shortopts,
 			which = std::string("-") + (char)optopt;
 		if (opt == ':')
 			return bad_usage(which + " needs a value", argv[0]);
+		// An empty value is an unset variable in a script: "--root ''"
+		// would be the live system.
+		if (opt != '?' && optarg != nullptr && *optarg == '\0')
+			return bad_usage(option_given(argv, opt) + " is empty",
+					 argv[0]);
 		// A value given twice would silently be the last one.
-		if (opt != '?' && optarg != nullptr) {
+		if (opt != '?' && optarg != nullptr &&
+		    strchr(repeatable, opt) == nullptr) {
 			if (given.find((char)opt) != std::string::npos)
 				return bad_usage(std::string("-") + (char)opt +
 							 " given twice",
@@ -95,4 +123,19 @@ int take_output(int opt, const char *arg, void *ctx)
 		return 1;
 	*static_cast<std::string *>(ctx) = arg;
 	return 0;
+}
+
+int check_root(const std::string &root)
+{
+	struct stat st;
+
+	if (stat(root.c_str(), &st) != 0)
+		say(root + ": " +
+		    (errno == ENOENT || errno == ENOTDIR ? "no such directory"
+							 : strerror(errno)));
+	else if (!S_ISDIR(st.st_mode))
+		say(root + ": not a directory");
+	else
+		return -1;
+	return exit_problem;
 }

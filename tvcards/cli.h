@@ -25,10 +25,16 @@ void print_version();
 // Parses a command's options; returns -1 to go on, else an exit status.
 // TAKE gets every option but -h, which prints HELP, and -V (--version),
 // which every command takes; it returns non-zero for an option the command
-// does not know. An option with a value may be given once.
+// does not know. An option with a value may be given once, but those in
+// REPEATABLE; an empty value is bad usage.
 int options(int argc, char **argv, const char *shortopts,
 	    const struct option *longopts, const char *help,
-	    int (*take)(int opt, const char *arg, void *ctx), void *ctx);
+	    int (*take)(int opt, const char *arg, void *ctx), void *ctx,
+	    const char *repeatable = "");
+
+// -1 when ROOT (a --root, named as given) is a directory; else says what it
+// is, "DIR: no such directory", and returns exit_problem.
+int check_root(const std::string &root);
 
 extern const struct option help_only[];
 // Takes -o into the std::string at CTX.

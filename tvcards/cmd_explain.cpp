@@ -23,8 +23,9 @@ const char explain_help[] =
 	"  -h, --help      show this help\n"
 	"  -V, --version   show the version\n"
 	"\n"
-	"Exit status: 0 a family would be picked; 1 none would, or the\n"
-	"hardware list cannot be read again for its lines; 2 bad usage.\n";
+	"Exit status: 0 a family would be picked; 1 none would, DIR is no\n"
+	"directory, or the hardware list cannot be read again for its lines;\n"
+	"2 bad usage.\n";
 
 struct ExplainOptions {
 	std::string root = "/";
@@ -66,8 +67,9 @@ int cmd_explain(int argc, char **argv)
 		return st;
 	if (argc != optind)
 		return bad_usage("explain takes no arguments", "explain");
-	if (o.root.empty())
-		return bad_usage("--root needs a directory", "explain");
+	st = check_root(o.root);
+	if (st >= 0)
+		return st;
 
 	Explanation e = explain(o.root);
 	std::string out = o.json ? explain_json(e) : explain_text(e);

@@ -79,10 +79,6 @@ int cmd_hwconf(int argc, char **argv)
 		return st;
 	if (argc != optind)
 		return bad_usage("hwconf takes no arguments", "hwconf");
-	if (o.sysfs.empty())
-		return bad_usage("--sysfs needs a directory", "hwconf");
-	if (o.output && *o.output == '\0')
-		return bad_usage("-o needs a file", "hwconf");
 	if (o.force && o.output == nullptr)
 		return bad_usage("--force needs -o FILE", "hwconf");
 	if (!read_pci_bus(o.sysfs, fns, err)) {

@@ -31,8 +31,10 @@ const char import_help[] =
 	"\n"
 	"  -m, --modules-alias FILE  the alias list (default\n"
 	"                            /lib/modules/$(uname -r)/modules.alias)\n"
-	"  -p, --pci-ids FILE        the PCI ID database (default\n"
-	"                            /usr/share/misc/pci.ids)\n"
+	"  -p, --pci-ids FILE        the PCI ID database (default: the one\n"
+	"                            libpci reads, else the first there of\n"
+	"                            /usr/share/misc/pci.ids and\n"
+	"                            /usr/share/hwdata/pci.ids)\n"
 	"  -o, --output DIR          the directory to write the tables to\n"
 	"  -l, --listing             print the three listings instead\n"
 	"  -h, --help                show this help\n"
@@ -108,13 +110,15 @@ int cmd_import(int argc, char **argv)
 	int st;
 
 	o.src.modules_alias = default_modules_alias();
-	o.src.pci_ids = default_pci_ids;
 	st = options(argc, argv, "m:p:o:lh", longopts, import_help, take_import,
 		     &o);
 	if (st >= 0)
 		return st;
 	if (argc != optind)
 		return bad_usage("import takes no arguments", "import");
+	// Looked for only when not given: an empty value is refused above.
+	if (o.src.pci_ids.empty())
+		o.src.pci_ids = default_pci_ids();
 	if (o.listing && !o.output.empty())
 		return bad_usage("import takes -o DIR or --listing, not both",
 				 "import");

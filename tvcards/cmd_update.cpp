@@ -1,13 +1,17 @@
 // tvcards update: the three card tables from the installed kernels, pci.ids
 // and the administrator's listings, rewritten only when they change.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "cli.h"
 #include "commands.h"
 #include "listing.h"
+#include "lock.h"
 #include "pciids.h"
 #include "text.h"
 #include "update.h"
@@ -21,34 +25,49 @@ const char changed_text[] =
 	": changed by hand, left as it is (--force replaces it)";
 
 const char update_help[] =
-	"Usage: tvcards update [--root DIR] [--pci-ids FILE] [--force] [-n]\n"
+	"Usage: tvcards update [--root DIR] [--pci-ids FILE] [-x VERSION]...\n"
+	"                      [--wait SECONDS] [--force] [-n]\n"
 	"Make /etc/recovery/bttdata, cx88data and saa7134data from the PCI\n"
-	"aliases of bttv, cx8800 and saa7134 of every installed kernel\n"
-	"(/lib/modules/*/modules.alias; where there is none, the shipped\n"
-	"/usr/share/tvdetect/modules.alias), the boards that pci.ids lists\n"
-	"under the chips they bind, and the cards of "
-	"/etc/tvdetect/bttdata.list,\n"
-	"cx88data.list and saa7134data.list, which are added to the table or\n"
-	"take the place of the card with the same four identifiers. Tables "
-	"that\n"
-	"would come out the same are not written; the others are written\n"
-	"together by temporary file and rename. A table that update did not\n"
-	"make, or that was changed since, is left as it is.\n"
+	"aliases of bttv, cx8800 and saa7134 of every installed kernel, the\n"
+	"boards that pci.ids lists under the chips they bind, and the cards\n"
+	"of /etc/tvdetect/bttdata.list, cx88data.list and saa7134data.list,\n"
+	"which are added to the table or take the place of the card with the\n"
+	"same four identifiers. A kernel is installed while\n"
+	"/lib/modules/VERSION holds modules.alias, which is read, and one of\n"
+	"modules.order, modules.builtin and kernel/, which its package owns;\n"
+	"where none is, the shipped /usr/share/tvdetect/modules.alias is\n"
+	"read. Tables that would come out the same are not written; the\n"
+	"others are written together by temporary file and rename. A table\n"
+	"that update did not make, or that was changed since, is left as it\n"
+	"is. One update runs at a time: each takes flock's lock on the\n"
+	"directory /etc/recovery before it reads anything, -n a shared one.\n"
 	"\n"
 	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect,\n"
 	"                       DIR/lib/modules and DIR/usr/share/tvdetect\n"
-	"  -p, --pci-ids FILE   the PCI ID database (default\n"
-	"                       /usr/share/misc/pci.ids, never under DIR)\n"
+	"  -p, --pci-ids FILE   the PCI ID database (default: the one libpci\n"
+	"                       reads, else the first there of\n"
+	"                       /usr/share/misc/pci.ids and\n"
+	"                       /usr/share/hwdata/pci.ids; never under DIR)\n"
+	"  -x, --exclude-kernel VERSION\n"
+	"                       leave the kernel VERSION out, whatever files\n"
+	"                       of it are left (its removal hook gives it)\n"
+	"  -w, --wait SECONDS   wait at most SECONDS for the lock (default "
+	"60)\n"
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -h, --help           show this help\n"
 	"\n"
 	"Exit status: 0 the tables are up to date; 1 nothing written, the\n"
-	"tables as they were; 2 bad usage; 3 a table update did not make was\n"
-	"kept, the others are up to date.\n";
+	"tables as they were (so too when the lock is held all the wait);\n"
+	"2 bad usage; 3 a table update did not make was kept, the others\n"
+	"are up to date.\n";
+
+const long default_wait = 60;
+const long most_wait = 86400;
 
 struct UpdateOptions {
 	UpdateSources src;
+	const char *wait = nullptr; // seconds
 	bool force = false;
 	bool dry_run = false;
 };
@@ -61,6 +80,10 @@ int take_update(int opt, const char *arg, void *ctx)
 		o->src.root = arg;
 	else if (opt == 'p')
 		o->src.pci_ids = arg;
+	else if (opt == 'x')
+		o->src.exclude_kernels.emplace_back(arg);
+	else if (opt == 'w')
+		o->wait = arg;
 	else if (opt == 'f')
 		o->force = true;
 	else if (opt == 'n')
@@ -110,40 +133,33 @@ void show_change(const TablePlan &t)
 			printf("+ %s\n", l.c_str());
 }
 
-} // namespace
-
-int cmd_update(int argc, char **argv)
+// Seconds, 0 to most_wait; -1 for anything else.
+long wait_seconds(const char *text)
 {
-	static const struct option longopts[] = {
-		{ "root", required_argument, nullptr, 'r' },
-		{ "pci-ids", required_argument, nullptr, 'p' },
-		{ "force", no_argument, nullptr, 'f' },
-		{ "dry-run", no_argument, nullptr, 'n' },
-		{ "help", no_argument, nullptr, 'h' },
-		{ nullptr, 0, nullptr, 0 }
-	};
-	UpdateOptions o;
+	char *end;
+	long n;
+
+	if (text == nullptr)
+		return default_wait;
+	if (*text < '0' || *text > '9')
+		return -1;
+	errno = 0;
+	n = strtol(text, &end, 10);
+	return errno != 0 || *end != '\0' || n > most_wait ? -1 : n;
+}
+
+// The plan and its writing, under the lock.
+int update_tables(const UpdateOptions &o)
+{
 	UpdatePlan plan;
 	ImportError err;
 	std::string path, why;
-	int st;
+	int st = exit_ok;
 
-	o.src.pci_ids = default_pci_ids;
-	st = options(argc, argv, "r:p:fnh", longopts, update_help, take_update,
-		     &o);
-	if (st >= 0)
-		return st;
-	if (argc != optind)
-		return bad_usage("update takes no arguments", "update");
-	if (o.src.pci_ids.empty())
-		return bad_usage("--pci-ids needs a file", "update");
-	while (!o.src.root.empty() && o.src.root.back() == '/')
-		o.src.root.pop_back();
 	if (!plan_update(o.src, o.force, plan, err)) {
 		say(import_error_text(err));
 		return exit_problem;
 	}
-	st = exit_ok;
 	for (const TablePlan &t : plan.tables) {
 		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
 			say(t.path + (t.fate == TableFate::kept
@@ -158,4 +174,67 @@ int cmd_update(int argc, char **argv)
 		return st;
 	say(path + ": cannot write: " + why);
 	return exit_problem;
+}
+
+} // namespace
+
+int cmd_update(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "root", required_argument, nullptr, 'r' },
+		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "exclude-kernel", required_argument, nullptr, 'x' },
+		{ "wait", required_argument, nullptr, 'w' },
+		{ "force", no_argument, nullptr, 'f' },
+		{ "dry-run", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	UpdateOptions o;
+	std::string dir, why;
+	long wait;
+	int st, lock;
+
+	st = options(argc, argv, "r:p:x:w:fnh", longopts, update_help,
+		     take_update, &o, "x");
+	if (st >= 0)
+		return st;
+	if (argc != optind)
+		return bad_usage("update takes no arguments", "update");
+	wait = wait_seconds(o.wait);
+	if (wait < 0)
+		return bad_usage(std::string("--wait takes seconds, 0 to ") +
+					 std::to_string(most_wait) + ", not '" +
+					 o.wait + "'",
+				 "update");
+	st = check_root(o.src.root);
+	if (st >= 0)
+		return st;
+	while (!o.src.root.empty() && o.src.root.back() == '/')
+		o.src.root.pop_back();
+	// Looked for only when not given: an empty value is refused above.
+	if (o.src.pci_ids.empty())
+		o.src.pci_ids = default_pci_ids();
+
+	// The tables' directory stays put, and purge removes it only when it
+	// is empty. A dry run makes nothing, and shares the lock with others.
+	dir = o.src.root + "/etc/recovery";
+	switch (lock_dir(dir, o.dry_run, !o.dry_run, wait * 1000, lock, why)) {
+	case LockResult::locked:
+	case LockResult::absent:
+		st = update_tables(o);
+		break;
+	case LockResult::busy:
+		say(dir + ": locked by another tvcards update, gave up after " +
+		    std::to_string(wait) + " s");
+		st = exit_problem;
+		break;
+	case LockResult::failed:
+		say(dir + ": cannot lock: " + why);
+		st = exit_problem;
+		break;
+	}
+	if (lock >= 0)
+		close(lock);
+	return st;
 }

@@ -1,9 +1,47 @@
 #include "pciids.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "pcinames.h"
 #include "table.h"
 #include "text.h"
 
-const char default_pci_ids[] = "/usr/share/misc/pci.ids";
+std::vector<std::string> pci_ids_places(const std::string &libpci_file)
+{
+	static const char gz[] = ".gz";
+	const size_t gz_len = sizeof(gz) - 1;
+	std::vector<std::string> places;
+	std::string first = libpci_file;
+
+	if (first.size() > gz_len &&
+	    first.compare(first.size() - gz_len, gz_len, gz) == 0)
+		first.erase(first.size() - gz_len);
+	for (const std::string &p :
+	     { first, std::string("/usr/share/misc/pci.ids"),
+	       std::string("/usr/share/hwdata/pci.ids") })
+		if (!p.empty() &&
+		    std::find(places.begin(), places.end(), p) == places.end())
+			places.push_back(p);
+	return places;
+}
+
+std::string first_present(const std::vector<std::string> &paths)
+{
+	struct stat st;
+
+	for (const std::string &p : paths)
+		if (stat(p.c_str(), &st) == 0 ||
+		    (errno != ENOENT && errno != ENOTDIR))
+			return p;
+	return paths.empty() ? "" : paths.front();
+}
+
+std::string default_pci_ids()
+{
+	return first_present(pci_ids_places(libpci_ids_file()));
+}
 
 namespace
 {

@@ -9,8 +9,19 @@
 #include <utility>
 #include <vector>
 
-// Where pci.ids is looked for unless told otherwise.
-extern const char default_pci_ids[];
+// Where pci.ids may be, in order: LIBPCI_FILE (libpci's own, see
+// libpci_ids_file; without the ".gz" that libpci also tries, as only the
+// plain text is read here), then /usr/share/misc/pci.ids, then
+// /usr/share/hwdata/pci.ids, each once.
+std::vector<std::string> pci_ids_places(const std::string &libpci_file);
+
+// The first of PATHS that is there (it may still be unreadable, and is
+// then named as such); the first of them when none is.
+std::string first_present(const std::vector<std::string> &paths);
+
+// Where pci.ids is looked for unless told otherwise: the first of the
+// places that is there.
+std::string default_pci_ids();
 
 using PciPair = std::pair<int32_t, int32_t>;
 

@@ -96,6 +96,21 @@ void pci_names_use_file(const std::string &file)
 #endif
 }
 
+std::string libpci_ids_file()
+{
+#ifdef TVCARDS_HAVE_LIBPCI
+	// An access of its own, as allocated: the one for names may have
+	// been told another file.
+	struct pci_access *a = pci_alloc();
+	std::string file = a->id_file_name ? a->id_file_name : "";
+
+	pci_cleanup(a);
+	return file;
+#else
+	return "";
+#endif
+}
+
 std::string pci_vendor_name(int32_t vendor)
 {
 #ifdef TVCARDS_HAVE_LIBPCI

@@ -13,6 +13,10 @@ void pci_names_off();
 // lookup.
 void pci_names_use_file(const std::string &file);
 
+// The ID file libpci was built to read, which knows its distribution's
+// place for it; "" without libpci.
+std::string libpci_ids_file();
+
 std::string pci_vendor_name(int32_t vendor);
 std::string pci_device_name(int32_t vendor, int32_t device);
 std::string pci_subsystem_name(int32_t vendor, int32_t device,

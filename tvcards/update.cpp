@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <iterator>
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
@@ -40,15 +41,52 @@ bool present(const std::string &path, bool &there, ImportError &err)
 	return false;
 }
 
-// The alias lists of every kernel under DIR (ROOT/lib/modules): a
-// directory without one is what a removed kernel leaves behind.
-bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
+// Whether the kernel K under DIR (ROOT/lib/modules) is installed: its alias
+// list is there, and so is one of the files its package owns. depmod's
+// modules.* files outlive the package (Debian removes them on purge only,
+// after the removal hooks have run), so they alone do not count.
+bool installed_kernel(const std::string &dir, const std::string &k,
+		      bool &installed, ImportError &err)
+{
+	// What the package owns: kernel/ is its tree of modules.
+	static const struct {
+		const char *name;
+		bool dir;
+	} owned[] = { { "modules.order", false },
+		      { "modules.builtin", false },
+		      { "kernel", true } };
+	const std::string base = dir + "/" + k + "/";
+	struct stat st;
+	bool there;
+
+	installed = false;
+	if (!present(base + "modules.alias", there, err))
+		return false;
+	for (size_t i = 0; there && !installed && i < std::size(owned); i++) {
+		const std::string path = base + owned[i].name;
+		if (stat(path.c_str(), &st) == 0) {
+			installed = S_ISDIR(st.st_mode) == owned[i].dir;
+		} else if (errno != ENOENT && errno != ENOTDIR) {
+			err.file = path;
+			err.line = 0;
+			err.message = strerror(errno);
+			return false;
+		}
+	}
+	return true;
+}
+
+// The alias lists of every installed kernel under DIR (ROOT/lib/modules)
+// but those in EXCLUDE.
+bool kernel_aliases(const std::string &dir,
+		    const std::vector<std::string> &exclude,
+		    std::vector<std::string> &kernels,
 		    std::vector<Alias> &aliases, ImportError &err)
 {
 	struct dirent **names;
 	std::vector<std::string> found;
 	std::vector<Alias> one;
-	bool there;
+	bool installed;
 	int n;
 
 	n = scandir(dir.c_str(), &names, nullptr, alphasort);
@@ -67,13 +105,15 @@ bool kernel_aliases(const std::string &dir, std::vector<std::string> &kernels,
 	}
 	free(names);
 	for (const std::string &k : found) {
-		std::string path = dir;
-		path.append("/").append(k).append("/modules.alias");
-		if (!present(path, there, err))
-			return false;
-		if (!there)
+		if (std::find(exclude.begin(), exclude.end(), k) !=
+		    exclude.end())
 			continue;
-		if (!read_alias_file(path, one, err))
+		if (!installed_kernel(dir, k, installed, err))
+			return false;
+		if (!installed)
+			continue;
+		if (!read_alias_file(dir + "/" + k + "/modules.alias", one,
+				     err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 		kernels.push_back(k);
@@ -240,7 +280,8 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	bool marked, sealed;
 
 	plan.kernels.clear();
-	if (!kernel_aliases(root + "/lib/modules", plan.kernels, aliases, err))
+	if (!kernel_aliases(root + "/lib/modules", src.exclude_kernels,
+			    plan.kernels, aliases, err))
 		return false;
 	if (plan.kernels.empty() &&
 	    !read_alias_file(root + shipped_aliases, aliases, err))

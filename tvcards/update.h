@@ -17,6 +17,9 @@ extern const char update_mark[];
 struct UpdateSources {
 	std::string root; // prefixed to every path but pci.ids; "" for /
 	std::string pci_ids;
+	// Versions under ROOT/lib/modules that are not read: kernels being
+	// removed, whatever files of them are left.
+	std::vector<std::string> exclude_kernels;
 };
 
 enum class TableFate {
@@ -36,8 +39,10 @@ struct TablePlan {
 };
 
 struct UpdatePlan {
-	// The kernels whose alias list was read, newest first; none when the
-	// shipped list stood in.
+	// The installed kernels, whose alias lists were read, newest first;
+	// none when the shipped list stood in. A kernel counts as installed
+	// while its directory holds modules.alias and one of the files its
+	// package owns: modules.order, modules.builtin or kernel/.
 	std::vector<std::string> kernels;
 	TablePlan tables[INFILE_NUM];
 };

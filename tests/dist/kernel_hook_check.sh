@@ -2,8 +2,9 @@
 # kernel_hook_check.sh HOOK: runs the kernel hook as /etc/kernel/postinst.d
 # and postrm.d would, with tvcards replaced by a command that writes down
 # its arguments and ends with the status the case gives: the hook always
-# ends with 0, runs tvcards update, and reports a failure but not a kept
-# table (which tvcards reports itself).
+# ends with 0, runs tvcards update (the removal hook leaving out the kernel
+# it is given, whose depmod files are still there), and reports a failure
+# but not a kept table (which tvcards reports itself).
 set -u
 hook=$1
 work=$(mktemp -d)
@@ -21,20 +22,20 @@ SH
 chmod +x "$work/bin/tvcards"
 
 failed="tvdetect: tvcards update failed (status 1) after"
-rest="kernel 6.1.0-9-686; the card tables are as they were"
+rest="; the card tables are as they were"
+kver=6.1.0-9-686
 status=0
-# case | hook | tvcards' status (none: no tvcards) | stderr, \n between lines
-while IFS='|' read -r name dir st want_err; do
+# case | hook | its argument (-: none) | tvcards' status (none: no tvcards) |
+# tvcards' arguments | stderr, \n between lines
+while IFS='|' read -r name dir arg st want_calls want_err; do
 	want_err=$(printf '%b' "$want_err")
 	: >"$work/calls"
 	path=$work/bin
-	want_calls="tvcards update"
-	if [ "$st" = none ]; then
-		path=$work/none
-		want_calls=
-	fi
+	[ "$st" != none ] || path=$work/none
+	set -- "$arg"
+	[ "$arg" != - ] || set --
 	PATH=$path CALLS=$work/calls STATUS=$st \
-		/bin/sh "$work/$dir/tvdetect" 6.1.0-9-686 2>"$work/err"
+		/bin/sh "$work/$dir/tvdetect" "$@" 2>"$work/err"
 	got=$?
 	got_err=$(cat "$work/err")
 	got_calls=$(cat "$work/calls")
@@ -44,11 +45,16 @@ while IFS='|' read -r name dir st want_err; do
 		status=1
 	fi
 done <<CASES
-installed|postinst.d|0|
-installed, a table kept|postinst.d|3|tvcards: said by tvcards
-installed, update failed|postinst.d|1|tvcards: said by tvcards\n$failed installing $rest
-removed, update failed|postrm.d|1|tvcards: said by tvcards\n$failed removing $rest
-removed|postrm.d|0|
-no tvcards|postinst.d|none|
+installed|postinst.d|$kver|0|tvcards update|
+installed, a table kept|postinst.d|$kver|3|tvcards update|tvcards: said by tvcards
+installed, update failed|postinst.d|$kver|1|tvcards update|tvcards: said by tvcards\n$failed installing kernel $kver$rest
+installed, no version|postinst.d|-|1|tvcards update|tvcards: said by tvcards\n$failed installing a kernel$rest
+removed|postrm.d|$kver|0|tvcards update --exclude-kernel $kver|
+removed, a table kept|postrm.d|$kver|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
+removed, update failed|postrm.d|$kver|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed removing kernel $kver$rest
+removed, no version|postrm.d|-|1|tvcards update|tvcards: said by tvcards\n$failed removing a kernel$rest
+removed, an empty version|postrm.d||0|tvcards update|
+no tvcards|postinst.d|$kver|none||
+no tvcards, removed|postrm.d|$kver|none||
 CASES
 exit $status

@@ -381,6 +381,8 @@ const WriteCommand write_commands[] = {
 		  write_file(root + "/lib/modules/6.1.0-1-686/modules.alias",
 			     read_file(std::string(IMPORT_FIXTURES) +
 				       "/modules.alias"));
+		  write_file(root + "/lib/modules/6.1.0-1-686/modules.order",
+			     "");
 		  write_file(
 			  dir + "/pci.ids",
 			  read_file(std::string(IMPORT_FIXTURES) + "/pci.ids"));

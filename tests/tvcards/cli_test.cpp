@@ -119,15 +119,72 @@ const Usage usages[] = {
 	  "",
 	  "tvcards: hwconf takes no arguments\nTry 'tvcards hwconf "
 	  "--help'.\n" },
+	// An empty value, as an unset variable in a script gives it, in every
+	// way an option takes one.
 	{ { "hwconf", "-o", "" },
 	  2,
 	  "",
-	  "tvcards: -o needs a file\nTry 'tvcards hwconf --help'.\n" },
+	  "tvcards: -o is empty\nTry 'tvcards hwconf --help'.\n" },
 	{ { "hwconf", "--sysfs", "" },
 	  2,
 	  "",
-	  "tvcards: --sysfs needs a directory\nTry 'tvcards hwconf "
+	  "tvcards: --sysfs is empty\nTry 'tvcards hwconf --help'.\n" },
+	{ { "update", "--root", "" },
+	  2,
+	  "",
+	  "tvcards: --root is empty\nTry 'tvcards update --help'.\n" },
+	{ { "update", "-fr", "" },
+	  2,
+	  "",
+	  "tvcards: -r is empty\nTry 'tvcards update --help'.\n" },
+	{ { "update", "--pci-ids=" },
+	  2,
+	  "",
+	  "tvcards: --pci-ids is empty\nTry 'tvcards update --help'.\n" },
+	{ { "update", "--exclude-kernel", "6.1.0-9-686", "-x", "" },
+	  2,
+	  "",
+	  "tvcards: -x is empty\nTry 'tvcards update --help'.\n" },
+	{ { "update", "--wait", "" },
+	  2,
+	  "",
+	  "tvcards: --wait is empty\nTry 'tvcards update --help'.\n" },
+	{ { "explain", "--ro", "" },
+	  2,
+	  "",
+	  "tvcards: --ro is empty\nTry 'tvcards explain --help'.\n" },
+	{ { "import", "-p", "", "--listing" },
+	  2,
+	  "",
+	  "tvcards: -p is empty\nTry 'tvcards import --help'.\n" },
+	{ { "import", "--modules-alias", "", "--listing" },
+	  2,
+	  "",
+	  "tvcards: --modules-alias is empty\nTry 'tvcards import "
 	  "--help'.\n" },
+	{ { "build", "x", "--output=" },
+	  2,
+	  "",
+	  "tvcards: --output is empty\nTry 'tvcards build --help'.\n" },
+	{ { "update", "--wait", "1m" },
+	  2,
+	  "",
+	  "tvcards: --wait takes seconds, 0 to 86400, not '1m'\nTry "
+	  "'tvcards update --help'.\n" },
+	{ { "update", "-w", "-1" },
+	  2,
+	  "",
+	  "tvcards: --wait takes seconds, 0 to 86400, not '-1'\nTry "
+	  "'tvcards update --help'.\n" },
+	{ { "update", "-w", "86401" },
+	  2,
+	  "",
+	  "tvcards: --wait takes seconds, 0 to 86400, not '86401'\nTry "
+	  "'tvcards update --help'.\n" },
+	{ { "update", "-w", "1", "--wait=2" },
+	  2,
+	  "",
+	  "tvcards: -w given twice\nTry 'tvcards update --help'.\n" },
 	{ { "build", "x", "-o" },
 	  2,
 	  "",
@@ -231,6 +288,7 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	write_file(local + "/x", "");
 	write_file(dir + "/root/lib/modules/6.1.0-1-686/modules.alias",
 		   read_file(alias));
+	write_file(dir + "/root/lib/modules/6.1.0-1-686/modules.order", "");
 	// Refused at once, not waited on for a writer.
 	std::string fifo = dir + "/fifo";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -268,6 +326,33 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 			<< c.args[0] << " " << c.args[1] << ": " << r.err;
 	}
 	EXPECT_FALSE(file_exists(dir + "/t"));
+}
+
+// A --root that is no directory is named as such, before anything is read
+// under it or made: not as the first file missing under it.
+TEST(CommandLine, RootIsADirectory)
+{
+	std::string dir = make_temp_dir();
+	write_file(dir + "/file", "");
+	const struct {
+		std::string root;
+		std::string err;
+	} cases[] = {
+		{ dir + "/missing", dir + "/missing: no such directory\n" },
+		{ dir + "/file", dir + "/file: not a directory\n" },
+		{ dir + "/file/sub", dir + "/file/sub: no such directory\n" },
+		{ dir + "/missing//", dir + "/missing//: no such directory\n" },
+	};
+	for (const auto &c : cases)
+		for (const char *command : { "update", "explain" }) {
+			ToolResult r = run_tool({ command, "--root", c.root });
+			EXPECT_EQ(r.status, 1) << command << " " << c.root;
+			EXPECT_EQ(r.out, "") << command << " " << c.root;
+			EXPECT_EQ(r.err, "tvcards: " + c.err)
+				<< command << " " << c.root;
+		}
+	EXPECT_FALSE(file_exists(dir + "/missing"));
+	remove_tree(dir);
 }
 
 // Each command that reads a file or standard input reads no more than a

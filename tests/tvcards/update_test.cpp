@@ -47,9 +47,13 @@ struct Root {
 	{
 		return dir + "/etc/tvdetect/" + name + ".list";
 	}
+	// The alias list of the kernel VERSION, which is made installed: its
+	// directory gets modules.order, a file its package owns.
 	std::string kernel(const std::string &version) const
 	{
-		return dir + "/lib/modules/" + version + "/modules.alias";
+		const std::string k = dir + "/lib/modules/" + version;
+		write_file(k + "/modules.order", "kernel/drivers/bttv.ko\n");
+		return k + "/modules.alias";
 	}
 	ToolResult update(std::vector<std::string> args = {}) const
 	{
@@ -301,7 +305,7 @@ const BadLine bad_lines[] = {
 	{ "twice", "etc/tvdetect/bttdata.list",
 	  "109e:036e 0070:13eb \"a\"\n# again\n109e:036e 0070:13eb \"b\"\n", 3,
 	  "109e:036e 0070:13eb is given already on line 1" },
-	{ "kernel alias", "lib/modules/6.1.0-2-686/modules.alias",
+	{ "kernel alias", "lib/modules/6.1.0-1-686/modules.alias",
 	  "alias pci:v00001131d00007133sv*sd*bc04sc80i* saa7134\n", 1,
 	  "the PCI alias names a class, which a card record cannot express" },
 };

@@ -1,0 +1,344 @@
+// One tvcards update at a time: each takes flock's lock on ROOT/etc/recovery
+// before it reads a source, so that the run that gets it last writes from
+// the sources as they are by then, and no run's tables are mixed with
+// another's. A lock held by someone else is waited for, but not for ever.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "fake_etc.h"
+#include "table.h"
+#include "tool.h"
+
+extern char **environ;
+
+namespace
+{
+
+const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+const char bt878[] = "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n";
+const char cx23880[] = "alias pci:v000014F1d00008800sv*sd*bc*sc*i* cx8800\n";
+const char saa7133[] = "alias pci:v00001131d00007133sv*sd*bc*sc*i* saa7134\n";
+
+// Replaces PATH as a whole: a run reads it before or after, never half.
+void put_file(const std::string &path, const std::string &bytes)
+{
+	write_file(path + ".new", bytes);
+	ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0) << path;
+}
+
+// A tvcards run in the background, its output in files.
+struct Background {
+	pid_t pid = -1;
+	std::string out, err;
+};
+
+Background start(const std::string &dir, const std::vector<std::string> &args,
+		 int n)
+{
+	Background r;
+	std::vector<std::string> all = { TVCARDS_BIN };
+	std::vector<char *> argv;
+	posix_spawn_file_actions_t fa;
+
+	all.insert(all.end(), args.begin(), args.end());
+	for (std::string &a : all)
+		argv.push_back(&a[0]);
+	argv.push_back(nullptr);
+	r.out = dir + "/out." + std::to_string(n);
+	r.err = dir + "/err." + std::to_string(n);
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, r.out.c_str(),
+					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(),
+					 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (posix_spawn(&r.pid, argv[0], &fa, nullptr, argv.data(), environ) !=
+	    0)
+		r.pid = -1;
+	posix_spawn_file_actions_destroy(&fa);
+	return r;
+}
+
+ToolResult finish(const Background &r)
+{
+	ToolResult t;
+	int st;
+
+	if (r.pid > 0 && waitpid(r.pid, &st, 0) == r.pid && WIFEXITED(st))
+		t.status = WEXITSTATUS(st);
+	t.out = read_file(r.out);
+	t.err = read_file(r.err);
+	return t;
+}
+
+struct Root {
+	std::string dir = make_temp_dir();
+	std::string recovery = dir + "/etc/recovery";
+	std::string pci_ids = dir + "/pci.ids";
+
+	Root()
+	{
+		mkdir((dir + "/etc").c_str(), 0755);
+		mkdir(recovery.c_str(), 0755);
+		write_file(pci_ids,
+			   read_file(TVCARDS_IMPORT_FIXTURES "/pci.ids"));
+	}
+	~Root()
+	{
+		remove_tree(dir);
+	}
+	std::vector<std::string> args(std::vector<std::string> more = {}) const
+	{
+		more.insert(more.begin(),
+			    { "update", "--root", dir, "--pci-ids", pci_ids });
+		return more;
+	}
+	// A kernel as its package leaves it, made whole at once.
+	void install(const std::string &version, const std::string &aliases)
+	{
+		const std::string modules = dir + "/lib/modules/";
+		write_file(modules + ".new/modules.alias", aliases);
+		write_file(modules + ".new/modules.order", "");
+		ASSERT_EQ(rename((modules + ".new").c_str(),
+				 (modules + version).c_str()),
+			  0);
+	}
+	// As dpkg -r leaves it: depmod's alias list stays.
+	void uninstall(const std::string &version)
+	{
+		unlink((dir + "/lib/modules/" + version + "/modules.order")
+			       .c_str());
+	}
+	std::string header(const char *table) const
+	{
+		CardTable t;
+		if (!split_table(read_file(recovery + "/" + table), t))
+			return "(no table)";
+		return field_text(t.head.info, sizeof(t.head.info));
+	}
+};
+
+// The header text without the seal that ends it.
+std::string unsealed(const std::string &info)
+{
+	return info.substr(0, info.rfind(" #"));
+}
+
+// The lock on DIR, as another process would hold it.
+struct Held {
+	int fd;
+	Held(const std::string &dir, int how)
+	{
+		fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		EXPECT_GE(fd, 0) << dir;
+		EXPECT_EQ(flock(fd, how | LOCK_NB), 0) << dir;
+	}
+	~Held()
+	{
+		close(fd);
+	}
+};
+
+// A run that finds the lock held waits for it, and reads its sources once
+// it has it: what changed while it waited is in the tables it writes.
+TEST(UpdateLock, WaitsAndReadsItsSourcesAfter)
+{
+	Root root;
+	root.install("6.1.0-1-686", bt878);
+	ASSERT_EQ(run_tool(root.args()).status, 0);
+	const std::string before = read_file(root.recovery + "/saa7134data");
+
+	Background r;
+	{
+		Held held(root.recovery, LOCK_EX);
+		r = start(root.dir, root.args(), 0);
+		ASSERT_GT(r.pid, 0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		EXPECT_EQ(waitpid(r.pid, nullptr, WNOHANG), 0)
+			<< "did not wait for the lock";
+		root.install("6.1.0-2-686", std::string(bt878) + saa7133);
+	}
+	ToolResult t = finish(r);
+	EXPECT_EQ(t.status, 0) << t.err;
+	EXPECT_EQ(t.out + t.err, "");
+	for (const char *table : tables)
+		EXPECT_EQ(unsealed(root.header(table)),
+			  "tvcards update: 6.1.0-2-686 +1, pci.ids 2099.01.31")
+			<< table;
+	EXPECT_FALSE(read_file(root.recovery + "/saa7134data") == before);
+}
+
+// Held all along: named, nothing written, status 1, and not before the
+// wait is over. A dry run shares the lock with others, but waits for a
+// writer.
+TEST(UpdateLock, GivesUpAfterTheWait)
+{
+	const struct {
+		int held;
+		std::vector<std::string> args;
+		int status;
+		const char *gave_up; // after how long, as said; null: went on
+		int at_least_ms;
+	} cases[] = {
+		{ LOCK_EX, { "--wait", "1" }, 1, "1 s", 1000 },
+		{ LOCK_EX, { "-w", "0" }, 1, "0 s", 0 },
+		{ LOCK_EX, { "-n", "--wait=0" }, 1, "0 s", 0 },
+		{ LOCK_SH, { "-w", "0" }, 1, "0 s", 0 },
+		{ LOCK_SH, { "-n", "-w", "0" }, 0, nullptr, 0 },
+	};
+	for (const auto &c : cases) {
+		Root root;
+		root.install("6.1.0-1-686", bt878);
+		ASSERT_EQ(run_tool(root.args()).status, 0);
+		// Something to write, so that a run that went on would.
+		root.install("6.1.0-2-686", cx23880);
+		const std::string label = testing::PrintToString(c.args);
+		std::map<std::string, std::string> before;
+		for (const char *t : tables)
+			before[t] = read_file(root.recovery + "/" + t);
+
+		Held held(root.recovery, c.held);
+		auto t0 = std::chrono::steady_clock::now();
+		ToolResult r = run_tool(root.args(c.args));
+		auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+				  std::chrono::steady_clock::now() - t0)
+				  .count();
+		EXPECT_EQ(r.status, c.status) << label << r.err;
+		EXPECT_GE(ms, c.at_least_ms) << label;
+		EXPECT_LT(ms, c.at_least_ms + 5000) << label;
+		if (c.gave_up != nullptr) {
+			EXPECT_EQ(r.out, "") << label;
+			EXPECT_EQ(r.err, "tvcards: " + root.recovery +
+						 ": locked by another tvcards "
+						 "update, gave up after " +
+						 c.gave_up + "\n")
+				<< label;
+		} else {
+			EXPECT_NE(r.out.find(": would be replaced\n"),
+				  std::string::npos)
+				<< label << r.out;
+		}
+		for (const char *t : tables)
+			EXPECT_TRUE(read_file(root.recovery + "/" + t) ==
+				    before[t])
+				<< label << " " << t;
+	}
+}
+
+// The directory is made where it is missing, but not by a dry run, which
+// makes nothing; where the root has no etc/, nothing can be locked.
+TEST(UpdateLock, TheLockedDirectory)
+{
+	{
+		Root root;
+		root.install("6.1.0-1-686", bt878);
+		rmdir(root.recovery.c_str());
+		ToolResult r = run_tool(root.args({ "-n" }));
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_NE(r.out.find(root.recovery +
+				     "/bttdata: would be created\n"),
+			  std::string::npos)
+			<< r.out;
+		struct stat st;
+		EXPECT_NE(stat(root.recovery.c_str(), &st), 0);
+
+		r = run_tool(root.args());
+		EXPECT_EQ(r.status, 0) << r.err;
+		EXPECT_EQ(unsealed(root.header("cx88data")),
+			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+	}
+	{
+		Root root;
+		root.install("6.1.0-1-686", bt878);
+		rmdir(root.recovery.c_str());
+		rmdir((root.dir + "/etc").c_str());
+		ToolResult r = run_tool(root.args());
+		EXPECT_EQ(r.status, 1);
+		EXPECT_EQ(r.err, "tvcards: " + root.recovery +
+					 ": cannot lock: No such file or "
+					 "directory\n");
+		EXPECT_FALSE(file_exists(root.dir + "/etc"));
+	}
+}
+
+// Rounds of two to four runs started one after another while the sources
+// change before each start: kernels installed and removed, the local
+// listing rewritten. After each round, the tables are what one more run
+// would make (a dry run shows no change), and one set: all three headers
+// name the same kernels, the newest installed among them.
+TEST(UpdateLock, ConcurrentRunsEndUpToDate)
+{
+	const int rounds = 120;
+	Root root;
+	std::vector<std::string> installed, removed;
+	int change = 0, stale = 0, mixed = 0, failed = 0;
+
+	mkdir((root.dir + "/etc/tvdetect").c_str(), 0755);
+	root.install("6.1.0-0-686", bt878);
+	installed.push_back("6.1.0-0-686");
+	for (int round = 0; round < rounds; round++) {
+		std::vector<Background> runs;
+		// What removed kernels left, gone while no run reads it.
+		for (const std::string &k : removed)
+			remove_tree(root.dir + "/lib/modules/" + k);
+		removed.clear();
+		for (int i = 0; i < 2 + round % 3; i++) {
+			change++;
+			if (change % 2 == 0) {
+				const std::string k = "6.1.0-" +
+						      std::to_string(change) +
+						      "-686";
+				root.install(k, std::string(bt878) +
+							(change % 4 ? cx23880
+								    : saa7133));
+				installed.push_back(k);
+				if (installed.size() > 2) {
+					root.uninstall(installed.front());
+					removed.push_back(installed.front());
+					installed.erase(installed.begin());
+				}
+			} else {
+				char card[64];
+				snprintf(card, sizeof(card),
+					 "1234:%04x * \"card %d\"\n",
+					 change & 0xffff, change);
+				put_file(root.dir +
+						 "/etc/tvdetect/bttdata.list",
+					 card);
+			}
+			runs.push_back(start(root.dir, root.args(), i));
+		}
+		bool ok = true;
+		for (const Background &r : runs) {
+			ToolResult t = finish(r);
+			ok = ok && t.status == 0 && t.out + t.err == "";
+		}
+		failed += !ok;
+
+		ToolResult dry = run_tool(root.args({ "-n" }));
+		stale += dry.status != 0 || dry.out + dry.err != "";
+		const std::string info = unsealed(root.header("bttdata"));
+		bool one_set =
+			info.find(" " + installed.back()) != std::string::npos;
+		for (const char *t : tables)
+			one_set = one_set && unsealed(root.header(t)) == info;
+		mixed += !one_set;
+	}
+	RecordProperty("rounds", rounds);
+	RecordProperty("stale", stale);
+	RecordProperty("mixed", mixed);
+	EXPECT_EQ(failed, 0) << "rounds with a run that failed";
+	EXPECT_EQ(stale, 0)
+		<< "rounds with tables older than the sources, of " << rounds;
+	EXPECT_EQ(mixed, 0)
+		<< "rounds with tables of more than one run, of " << rounds;
+}
+
+} // namespace
