@@ -129,6 +129,9 @@ int check_root(const std::string &root)
 {
 	struct stat st;
 
+	// No --root: the system itself.
+	if (root.empty())
+		return -1;
 	if (stat(root.c_str(), &st) != 0)
 		say(root + ": " +
 		    (errno == ENOENT || errno == ENOTDIR ? "no such directory"
