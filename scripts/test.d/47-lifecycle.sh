@@ -33,8 +33,9 @@ rpm=$(grep '/bookworm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts
 # upgrade's start on every suite.
 old_commit=de15b1b
 old=$dir/tvdetect_1.0.0_amd64.deb
-if [ ! -f "$old" ]; then
-	say "building tvdetect 1.0.0 from $old_commit"
+old_deb() {
+	[ ! -f "$old" ] || return 0
+	echo "building tvdetect 1.0.0 from $old_commit"
 	git -C "$top" cat-file -e "$old_commit^{commit}" 2>/dev/null ||
 		die "commit $old_commit of 1.0.0 is not in this clone (a shallow clone?)"
 	mkdir "$work/v1.0.0"
@@ -43,7 +44,7 @@ if [ ! -f "$old" ]; then
 		>"$dir/v1.0.0.log" 2>&1 || { tail -n 40 "$dir/v1.0.0.log"; die "cannot build 1.0.0"; }
 	cp "$work/v1.0.0-out/packages/tvdetect_1.0.0_amd64.deb" "$old.part"
 	mv "$old.part" "$old"
-fi
+}
 
 # Each suite's apt sources: this machine's bookworm ones, renamed for trixie.
 host_sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
@@ -99,12 +100,19 @@ kernels() {
 	printf '%s\n' "${debs[@]}" | sort -V
 }
 
+# prepare SUITE: its system and its kernels, cached; their paths in
+# $work/SUITE.base and $work/SUITE.kernels.
+prepare() {
+	base "$1" kmod,linux-base >"$work/$1.base"
+	kernels "$1" >"$work/$1.kernels"
+}
+
 # suite SUITE: the life cycle and piuparts on SUITE; prints what it did.
 suite() {
 	local suite=$1 new base ks mirror t0=$SECONDS
 	new=$(new_deb "$suite")
-	base=$(base "$suite" kmod,linux-base)
-	mapfile -t ks < <(kernels "$suite")
+	base=$(cat "$work/$suite.base")
+	mapfile -t ks <"$work/$suite.kernels"
 	echo "life cycle on $suite: 1.0.0 -> ${new##*/}, kernels ${ks[0]##*/} ${ks[1]##*/}"
 	mkdir -p "$dir/run-$suite"
 	bash "$top/tests/pkg/lifecycle.sh" "$base" "$old" "$new" "${ks[@]}" "$dir/run-$suite" ||
@@ -122,7 +130,7 @@ suite() {
 
 rpm_life() {
 	local base t0=$SECONDS
-	base=$(base bookworm rpm)
+	base=$(cat "$work/rpm.base")
 	echo "the .rpm's life cycle: ${rpm##*/}"
 	mkdir -p "$dir/run-rpm"
 	bash "$top/tests/pkg/rpm-lifecycle.sh" "$base" "$rpm" "$dir/run-rpm" ||
@@ -131,15 +139,31 @@ rpm_life() {
 	echo "rpm: $((SECONDS - t0)) s"
 }
 
-# Side by side: most of each is dpkg and depmod on one CPU.
-pids=()
-for s in "${suites[@]}" rpm; do
-	if [ "$s" = rpm ]; then rpm_life; else suite "$s"; fi >"$work/$s.out" 2>&1 &
-	pids+=("$!:$s")
+# side_by_side WHAT NAME:CMD...: runs each CMD (a function and its
+# argument) at once, its output in $work/NAME.out, shown when it ends.
+side_by_side() {
+	local what=$1 p pids=() failed=0
+	shift
+	for p in "$@"; do
+		# shellcheck disable=SC2086 # a function and its argument
+		${p#*:} >"$work/${p%%:*}.out" 2>&1 &
+		pids+=("$!:${p%%:*}")
+	done
+	for p in "${pids[@]}"; do
+		wait "${p%%:*}" || failed=1
+		sed 's/^/==> /' "$work/${p#*:}.out"
+	done
+	[ "$failed" = 0 ] || die "$what failed"
+}
+
+# The 1.0.0 build and the systems, then the life cycles, side by side: most
+# of each is dpkg, depmod or mmdebstrap on one CPU.
+rpm_base() { base bookworm rpm >"$work/rpm.base"; }
+prep=(old:old_deb rpm-base:rpm_base)
+runs=()
+for s in "${suites[@]}"; do
+	prep+=("$s-prep:prepare $s")
+	runs+=("$s:suite $s")
 done
-failed=0
-for p in "${pids[@]}"; do
-	wait "${p%%:*}" || failed=1
-	sed 's/^/==> /' "$work/${p#*:}.out"
-done
-[ "$failed" = 0 ] || die "the life cycle failed"
+side_by_side "making the systems" "${prep[@]}"
+side_by_side "the life cycle" "${runs[@]}" rpm:rpm_life
