@@ -62,7 +62,7 @@ need_pkgs mmdebstrap arch-test debian-archive-keyring dpkg-dev git
 
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
-mkdir -p "$roots"
+mkdir -p "$out" "$roots"
 work=$(mktemp -d "$out/packages-work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -109,13 +109,15 @@ done
 source_tar "$work/source.tar" "$(dpkg-parsechangelog -l "$changelog" -STimestamp)"
 
 # backport_entry SUITE N: the changelog entry of the rebuild for
-# SUITE-backports, dated and signed as the newest entry, so that the
-# rebuild is as reproducible as the source's own build.
+# SUITE-backports, signed as the newest entry and dated a second after it
+# (an entry must be newer than the one before), so that the rebuild is as
+# reproducible as the source's own build.
 backport_entry() {
+	local when
+	when=$(LC_ALL=C date -u -R -d "@$(($(dpkg-parsechangelog -l "$changelog" -STimestamp) + 1))")
 	printf '%s (%s) %s-backports; urgency=medium\n\n  * Rebuild for %s-backports.\n\n -- %s  %s\n\n' \
 		"$(dpkg-parsechangelog -l "$changelog" -SSource)" "$version~bpo$2+1" "$1" "$1" \
-		"$(dpkg-parsechangelog -l "$changelog" -SMaintainer)" \
-		"$(dpkg-parsechangelog -l "$changelog" -SDate)"
+		"$(dpkg-parsechangelog -l "$changelog" -SMaintainer)" "$when"
 }
 
 # build SUITE ARCH: builds in a fresh copy of the root; the results go to

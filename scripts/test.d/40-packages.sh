@@ -23,33 +23,43 @@ out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
 suites=(bookworm trixie)
 archs=(amd64 i386)
-written=$(bash "$top/scripts/packages.sh" "${archs[@]}")
 work=$(mktemp -d)
-lints=()
+bg=()
 cleanup() {
 	local p
-	for p in "${lints[@]}"; do kill "${p%%:*}" 2>/dev/null || true; done
+	for p in "${bg[@]}"; do kill "${p%%:*}" 2>/dev/null || true; done
 	rm -rf "$work"
 }
 trap cleanup EXIT
 
 # A trixie system to run trixie's lintian and the trixie builds' programs
 # in: lintian, and the run-time libraries of both architectures. Cached in
-# the roots' directory, named for a hash of what goes into it.
+# the roots' directory, named for a hash of what goes into it; made while
+# the packages are built.
 check_pkgs=lintian,libpci3,libstdc++6,libpci3:i386,libstdc++6:i386
 key=$(printf '%s\n' trixie amd64,i386 "$check_pkgs" | sha256sum | cut -c1-16)
 check_tar=$roots/check-trixie-$key.tar
+check_pid=
 if [ ! -f "$check_tar" ]; then
 	mkdir -p "$roots"
-	find "$roots" -maxdepth 1 -name 'check-trixie-*' -delete
+	find "$roots" -maxdepth 1 -name 'check-trixie-*' -exec rm -rf {} +
 	say "making the trixie system for lintian (mmdebstrap)"
+	t0=$(date +%s)
+	# mmdebstrap takes the kind of output from the name's extension.
 	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
 		--aptopt='APT::Install-Recommends "false"' \
 		--customize-hook='chroot "$1" apt-get clean' \
 		--customize-hook='rm -rf "$1"/var/lib/apt/lists/*' \
-		trixie "$check_tar.part" >"$work/check-root.log" 2>&1 ||
-		{ cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
-	mv "$check_tar.part" "$check_tar"
+		trixie "${check_tar%.tar}.part.tar" >"$work/check-root.log" 2>&1 &
+	check_pid=$!
+	bg+=("$check_pid")
+fi
+written=$(bash "$top/scripts/packages.sh" "${archs[@]}")
+if [ -n "$check_pid" ]; then
+	wait "$check_pid" || { cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
+	bg=()
+	mv "${check_tar%.tar}.part.tar" "$check_tar"
+	say "the trixie system made in $(($(date +%s) - t0)) s (beside the builds)"
 fi
 trixie_root=$work/trixie-root
 mkdir "$trixie_root"
@@ -88,6 +98,7 @@ for suite in "${suites[@]}"; do
 			die "scripts/packages.sh wrote no .changes for $suite $arch"
 		lint "$suite" "$changes" >"$work/lintian-$suite-$arch" 2>&1 &
 		lints+=("$!:$suite:$arch:${changes##*/}")
+		bg+=("$!")
 	done
 done
 
@@ -164,5 +175,5 @@ for p in "${lints[@]}"; do
 	grep -v '^running with root privileges' "$work/lintian-$suite-$arch" || true
 	[ "$status" = 0 ] || { echo "lintian reports errors or warnings on $suite/$changes"; failed=1; }
 done
-lints=()
+bg=()
 [ -z "$failed" ] || die "lintian reports errors or warnings"

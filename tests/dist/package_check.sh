@@ -5,9 +5,9 @@
 # in both and the same bytes but for the programs (each packaging strips
 # them its own way), and no card table (tvcards update makes them); the
 # files under /etc as configuration files of the .deb and none of the .rpm;
-# the directories the boot and tvcards update write into; the maintainer
-# scripts, with the .deb's trigger on pci.ids and the .rpm's on the kernels'
-# modules.
+# the directories the boot and tvcards update write into; nothing under
+# /lib, /bin or /sbin; the maintainer scripts, with the .deb's trigger on
+# pci.ids and the .rpm's on the kernels' modules.
 set -eu
 deb=$1
 rpm=$2
@@ -47,6 +47,17 @@ rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$rpm" 2>/dev/null |
 	awk '$1 ~ /^d/ { print $2 }' | grep -x -F -f "$work/want.dirs" >"$work/rpm.dirs" || true
 
 status=0
+# Since the /usr merge /lib, /bin and /sbin are the system's aliases of the
+# directories under /usr: nothing of a package goes there, not even a
+# directory.
+dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); print $6 }' >"$work/deb.all"
+rpm -qpl "$rpm" 2>/dev/null >"$work/rpm.all"
+for kind in deb rpm; do
+	if grep -E '^/(lib|bin|sbin)(/|$)' "$work/$kind.all"; then
+		echo "the $kind package installs the above under an aliased directory"
+		status=1
+	fi
+done
 for kind in deb rpm; do
 	diff -u "$work/want" "$work/$kind" ||
 		{ echo "the $kind package does not hold exactly the expected files"; status=1; }
