@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cli.h"
@@ -51,8 +50,7 @@ const char update_help[] =
 	"  -x, --exclude-kernel VERSION\n"
 	"                       leave the kernel VERSION out, whatever files\n"
 	"                       of it are left (its removal hook gives it)\n"
-	"  -w, --wait SECONDS   wait at most SECONDS for the lock (default "
-	"60)\n"
+	"  -w, --wait SECONDS   wait at most SECONDS for the lock (60)\n"
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -h, --help           show this help\n"
@@ -148,34 +146,6 @@ long wait_seconds(const char *text)
 	return errno != 0 || *end != '\0' || n > most_wait ? -1 : n;
 }
 
-// The plan and its writing, under the lock.
-int update_tables(const UpdateOptions &o)
-{
-	UpdatePlan plan;
-	ImportError err;
-	std::string path, why;
-	int st = exit_ok;
-
-	if (!plan_update(o.src, o.force, plan, err)) {
-		say(import_error_text(err));
-		return exit_problem;
-	}
-	for (const TablePlan &t : plan.tables) {
-		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
-			say(t.path + (t.fate == TableFate::kept
-					      ? kept_text
-					      : changed_text));
-			st = exit_kept;
-		} else if (t.fate == TableFate::write && o.dry_run) {
-			show_change(t);
-		}
-	}
-	if (o.dry_run || write_update(plan, path, why))
-		return st;
-	say(path + ": cannot write: " + why);
-	return exit_problem;
-}
-
 } // namespace
 
 int cmd_update(int argc, char **argv)
@@ -191,7 +161,9 @@ int cmd_update(int argc, char **argv)
 		{ nullptr, 0, nullptr, 0 }
 	};
 	UpdateOptions o;
-	std::string dir, why;
+	UpdatePlan plan;
+	ImportError err;
+	std::string path, why;
 	long wait;
 	int st, lock;
 
@@ -210,31 +182,45 @@ int cmd_update(int argc, char **argv)
 	st = check_root(o.src.root);
 	if (st >= 0)
 		return st;
-	while (!o.src.root.empty() && o.src.root.back() == '/')
-		o.src.root.pop_back();
 	// Looked for only when not given: an empty value is refused above.
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
-
-	// The tables' directory stays put, and purge removes it only when it
-	// is empty. A dry run makes nothing, and shares the lock with others.
-	dir = o.src.root + "/etc/recovery";
-	switch (lock_dir(dir, o.dry_run, !o.dry_run, wait * 1000, lock, why)) {
+	while (!o.src.root.empty() && o.src.root.back() == '/')
+		o.src.root.pop_back();
+	// Held until the process ends, the tables written. The tables'
+	// directory stays put, and purge removes it only when it is empty. A
+	// dry run makes nothing, and shares the lock with others.
+	path = o.src.root + "/etc/recovery";
+	switch (lock_dir(path, o.dry_run, !o.dry_run, wait * 1000, lock, why)) {
 	case LockResult::locked:
 	case LockResult::absent:
-		st = update_tables(o);
 		break;
 	case LockResult::busy:
-		say(dir + ": locked by another tvcards update, gave up after " +
+		say(path +
+		    ": locked by another tvcards update, gave up after " +
 		    std::to_string(wait) + " s");
-		st = exit_problem;
-		break;
+		return exit_problem;
 	case LockResult::failed:
-		say(dir + ": cannot lock: " + why);
-		st = exit_problem;
-		break;
+		say(path + ": cannot lock: " + why);
+		return exit_problem;
 	}
-	if (lock >= 0)
-		close(lock);
-	return st;
+	if (!plan_update(o.src, o.force, plan, err)) {
+		say(import_error_text(err));
+		return exit_problem;
+	}
+	st = exit_ok;
+	for (const TablePlan &t : plan.tables) {
+		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
+			say(t.path + (t.fate == TableFate::kept
+					      ? kept_text
+					      : changed_text));
+			st = exit_kept;
+		} else if (t.fate == TableFate::write && o.dry_run) {
+			show_change(t);
+		}
+	}
+	if (o.dry_run || write_update(plan, path, why))
+		return st;
+	say(path + ": cannot write: " + why);
+	return exit_problem;
 }

@@ -112,8 +112,9 @@ bool kernel_aliases(const std::string &dir,
 			return false;
 		if (!installed)
 			continue;
-		if (!read_alias_file(dir + "/" + k + "/modules.alias", one,
-				     err))
+		std::string path = dir;
+		path.append("/").append(k).append("/modules.alias");
+		if (!read_alias_file(path, one, err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 		kernels.push_back(k);

@@ -25,16 +25,16 @@ failed="tvdetect: tvcards update failed (status 1) after"
 rest="; the card tables are as they were"
 kver=6.1.0-9-686
 status=0
-# case | hook | its argument (-: none) | tvcards' status (none: no tvcards) |
-# tvcards' arguments | stderr, \n between lines
-while IFS='|' read -r name dir arg st want_calls want_err; do
+# case | hook | its argument (-: none) | DEB_MAINT_PARAMS | tvcards' status
+# (none: no tvcards) | tvcards' arguments | stderr, \n between lines
+while IFS='|' read -r name dir arg params st want_calls want_err; do
 	want_err=$(printf '%b' "$want_err")
 	: >"$work/calls"
 	path=$work/bin
 	[ "$st" != none ] || path=$work/none
 	set -- "$arg"
 	[ "$arg" != - ] || set --
-	PATH=$path CALLS=$work/calls STATUS=$st \
+	PATH=$path CALLS=$work/calls STATUS=$st DEB_MAINT_PARAMS=$params \
 		/bin/sh "$work/$dir/tvdetect" "$@" 2>"$work/err"
 	got=$?
 	got_err=$(cat "$work/err")
@@ -45,16 +45,19 @@ while IFS='|' read -r name dir arg st want_calls want_err; do
 		status=1
 	fi
 done <<CASES
-installed|postinst.d|$kver|0|tvcards update|
-installed, a table kept|postinst.d|$kver|3|tvcards update|tvcards: said by tvcards
-installed, update failed|postinst.d|$kver|1|tvcards update|tvcards: said by tvcards\n$failed installing kernel $kver$rest
-installed, no version|postinst.d|-|1|tvcards update|tvcards: said by tvcards\n$failed installing a kernel$rest
-removed|postrm.d|$kver|0|tvcards update --exclude-kernel $kver|
-removed, a table kept|postrm.d|$kver|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
-removed, update failed|postrm.d|$kver|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed removing kernel $kver$rest
-removed, no version|postrm.d|-|1|tvcards update|tvcards: said by tvcards\n$failed removing a kernel$rest
-removed, an empty version|postrm.d||0|tvcards update|
-no tvcards|postinst.d|$kver|none||
-no tvcards, removed|postrm.d|$kver|none||
+installed|postinst.d|$kver|configure|0|tvcards update|
+installed, a table kept|postinst.d|$kver|configure|3|tvcards update|tvcards: said by tvcards
+installed, update failed|postinst.d|$kver|configure|1|tvcards update|tvcards: said by tvcards\n$failed installing kernel $kver$rest
+installed, no version|postinst.d|-||1|tvcards update|tvcards: said by tvcards\n$failed installing a kernel$rest
+removed|postrm.d|$kver|remove|0|tvcards update --exclude-kernel $kver|
+purged|postrm.d|$kver|purge|0|tvcards update --exclude-kernel $kver|
+removed, not by dpkg|postrm.d|$kver||0|tvcards update --exclude-kernel $kver|
+removed, a table kept|postrm.d|$kver|remove|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
+removed, update failed|postrm.d|$kver|remove|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed removing kernel $kver$rest
+removed, no version|postrm.d|-|remove|1|tvcards update|tvcards: said by tvcards\n$failed removing a kernel$rest
+removed, an empty version|postrm.d||remove|0|tvcards update|
+upgraded in place|postrm.d|$kver|upgrade 6.1.27-1|0|tvcards update|
+no tvcards|postinst.d|$kver|configure|none||
+no tvcards, removed|postrm.d|$kver|remove|none||
 CASES
 exit $status

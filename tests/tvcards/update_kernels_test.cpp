@@ -142,7 +142,8 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 		   "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n");
 	write_file(modules + older + "/modules.order", "");
 	for (const std::string &f : c.newer_files) {
-		const std::string path = modules + newer + "/" + f;
+		std::string path = modules + newer;
+		path.append("/").append(f);
 		if (f.back() == '/')
 			mkdir(path.c_str(), 0755);
 		else if (f == "modules.alias")
@@ -154,9 +155,11 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 	write_file(root + "/usr/share/tvdetect/modules.alias",
 		   "alias pci:v000014F1d00008800sv*sd*bc*sc*i* cx8800\n");
 	mkdir((root + "/etc").c_str(), 0755);
+	mkdir((root + "/etc/recovery").c_str(), 0755);
 
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	std::vector<std::string> args = { "update", "--root", root, "--pci-ids",
-					  TVCARDS_IMPORT_FIXTURES "/pci.ids" };
+					  ids };
 	args.insert(args.end(), c.args.begin(), c.args.end());
 	ToolResult r = run_tool(args);
 	ASSERT_EQ(r.status, 0) << r.err;

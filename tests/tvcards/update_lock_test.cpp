@@ -17,8 +17,6 @@
 #include "table.h"
 #include "tool.h"
 
-extern char **environ;
-
 namespace
 {
 
@@ -49,6 +47,7 @@ Background start(const std::string &dir, const std::vector<std::string> &args,
 	posix_spawn_file_actions_t fa;
 
 	all.insert(all.end(), args.begin(), args.end());
+	argv.reserve(all.size() + 1);
 	for (std::string &a : all)
 		argv.push_back(&a[0]);
 	argv.push_back(nullptr);
@@ -272,10 +271,15 @@ TEST(UpdateLock, TheLockedDirectory)
 // change before each start: kernels installed and removed, the local
 // listing rewritten. After each round, the tables are what one more run
 // would make (a dry run shows no change), and one set: all three headers
-// name the same kernels, the newest installed among them.
-TEST(UpdateLock, ConcurrentRunsEndUpToDate)
+// name the same kernels, the newest installed among them. In four parts of
+// 50 rounds, each on a root of its own, which ctest runs side by side.
+class UpdateLockRounds : public testing::TestWithParam<int>
 {
-	const int rounds = 120;
+};
+
+TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
+{
+	const int rounds = 50;
 	Root root;
 	std::vector<std::string> installed, removed;
 	int change = 0, stale = 0, mixed = 0, failed = 0;
@@ -318,12 +322,14 @@ TEST(UpdateLock, ConcurrentRunsEndUpToDate)
 		bool ok = true;
 		for (const Background &r : runs) {
 			ToolResult t = finish(r);
-			ok = ok && t.status == 0 && t.out + t.err == "";
+			ok = ok && t.status == 0 && t.out.empty() &&
+			     t.err.empty();
 		}
 		failed += !ok;
 
 		ToolResult dry = run_tool(root.args({ "-n" }));
-		stale += dry.status != 0 || dry.out + dry.err != "";
+		stale +=
+			dry.status != 0 || !dry.out.empty() || !dry.err.empty();
 		const std::string info = unsealed(root.header("bttdata"));
 		bool one_set =
 			info.find(" " + installed.back()) != std::string::npos;
@@ -340,5 +346,7 @@ TEST(UpdateLock, ConcurrentRunsEndUpToDate)
 	EXPECT_EQ(mixed, 0)
 		<< "rounds with tables of more than one run, of " << rounds;
 }
+
+INSTANTIATE_TEST_SUITE_P(UpdateLock, UpdateLockRounds, testing::Range(0, 4));
 
 } // namespace
