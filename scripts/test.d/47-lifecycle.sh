@@ -118,14 +118,15 @@ suite() {
 	bash "$top/tests/pkg/lifecycle.sh" "$base" "$old" "$new" "${ks[@]}" "$dir/run-$suite" ||
 		die "the package's life cycle on $suite failed (its system and dpkg's log: $dir/run-$suite)"
 	rm -rf "$dir/run-$suite/root"
+	echo "life cycle on $suite: $((SECONDS - t0)) s"
+	t0=$SECONDS
 	mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' \
 		"$(sources_of "$suite")" | grep -v security | head -n 1)
 	echo "piuparts --no-upgrade-test ${new##*/} on $suite"
 	piuparts --no-upgrade-test --basetgz="$base" -d "$suite" -m "$mirror" "$new" \
 		>"$dir/piuparts-$suite.log" 2>&1 ||
 		{ tail -n 60 "$dir/piuparts-$suite.log"; die "piuparts on $suite failed (log: $dir/piuparts-$suite.log)"; }
-	echo "piuparts on $suite: $(grep -c 'PASS:' "$dir/piuparts-$suite.log") tests passed"
-	echo "$suite: $((SECONDS - t0)) s"
+	echo "piuparts on $suite: $(grep -c 'PASS:' "$dir/piuparts-$suite.log") tests passed in $((SECONDS - t0)) s"
 }
 
 rpm_life() {
@@ -136,7 +137,7 @@ rpm_life() {
 	bash "$top/tests/pkg/rpm-lifecycle.sh" "$base" "$rpm" "$dir/run-rpm" ||
 		die "the .rpm's life cycle failed (its system and rpm's log: $dir/run-rpm)"
 	rm -rf "$dir/run-rpm/root"
-	echo "rpm: $((SECONDS - t0)) s"
+	echo "the .rpm's life cycle: $((SECONDS - t0)) s"
 }
 
 # side_by_side WHAT NAME:CMD...: runs each CMD (a function and its
