@@ -81,9 +81,13 @@ kernels() {
 	bookworm) pattern='^linux-image-6\.1\.0-[0-9]+-amd64-unsigned$' ;;
 	trixie) pattern='^linux-image-[0-9.]+\+deb13(\.[0-9]+)?-amd64-unsigned$' ;;
 	esac
-	local debs=("$k"/linux-image-*.deb)
-	if [ ${#debs[@]} -ne 2 ] || [ ! -f "${debs[0]}" ]; then
-		rm -rf "$k" "$a"
+	local debs=("$k"/linux-image-*.deb) d fresh=1
+	[ ${#debs[@]} -eq 2 ] || fresh=
+	for d in "${debs[@]}"; do
+		[ -f "$d" ] && dpkg-deb -f "$d" Package | grep -Eq "$pattern" || fresh=
+	done
+	if [ -z "$fresh" ]; then
+		rm -rf "$k" "$k.part" "$a"
 		mkdir -p "$k.part" "$a/lists/partial" "$a/cache/archives/partial"
 		local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources-$suite"
 			-o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache" -o Dir::State::status=/dev/null
