@@ -40,12 +40,14 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
 %define __brp_compress %{nil}")
 set(CPACK_RPM_PACKAGE_LICENSE "GPL-2.0-or-later")
 set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
-# Directories of the system, owned by its own packages.
+# Directories of the system, owned by its own packages. The kernel hooks'
+# directories are the package's too, shared with any other package that
+# owns them: rpm creates a missing one and, on the erase, removes it only
+# when it is empty and nothing else owns it.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/lib /usr/share/man /usr/share/man/man1 /usr/share/man/man8
     /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system /etc/init.d
-    /lib /lib/systemd /lib/systemd/system /etc/kernel /etc/kernel/postinst.d
-    /etc/kernel/postrm.d)
+    /lib /lib/systemd /lib/systemd/system)
 # The directories are only directories; the init script and the kernel
 # hooks are programs that the package replaces on an upgrade, as RPM
 # packages keep them. The card tables are no files of the package:

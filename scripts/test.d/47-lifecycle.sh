@@ -1,33 +1,41 @@
-# The amd64 package's life on fresh bookworm systems (tests/pkg/lifecycle.sh):
-# from 1.0.0, whose .deb is built here from the tagged commit by its own
-# scripts/packages.sh, through upgrade, kernel installation and removal,
-# local boards, reinstallation and purge, with no question from dpkg; then
-# piuparts' installation and purge test, which fails on anything left
-# behind. The system is cached in out/lifecycle/, named for a hash of what
-# goes into it.
+# The amd64 package's life on fresh bookworm and trixie systems, the two
+# suites side by side (tests/pkg/lifecycle.sh): from 1.0.0, whose .deb is
+# built here from the tagged commit by its own scripts/packages.sh, through
+# upgrade, two of the suite's own kernel packages installed and removed by
+# dpkg, local boards, reinstallation and purge, with no question from dpkg;
+# then piuparts' installation and purge test, which fails on anything left
+# behind. And the .rpm's life with Debian's rpm on bookworm
+# (tests/pkg/rpm-lifecycle.sh). The systems are cached in out/lifecycle/,
+# named for a hash of what goes into them; the kernel packages in
+# out/lifecycle/kernels-SUITE/, under their archive names.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-	[ -z "${CI:-}" ] || die "the life-cycle stage must run as root in CI"
-	say "the life-cycle stage skipped: it needs root (mmdebstrap, chroot)"
-	exit 0
-fi
+root_or_skip "the life-cycle stage"
 need_pkgs mmdebstrap debian-archive-keyring piuparts git
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/lifecycle
+suites=(bookworm trixie)
 mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-new=$(bash "$top/scripts/packages.sh" --suite bookworm amd64 | grep '/tvdetect_[^/]*_amd64\.deb$') ||
-	die "scripts/packages.sh made no amd64 .deb"
+built=$(bash "$top/scripts/packages.sh" "${suites[@]/#/--suite=}" amd64) || die "scripts/packages.sh failed"
+# new_deb SUITE: the amd64 .deb built for SUITE.
+new_deb() {
+	grep "/$1/tvdetect_[^/]*_amd64\.deb\$" <<<"$built" ||
+		die "scripts/packages.sh made no amd64 .deb for $1"
+}
+# The .rpm of bookworm's build.
+rpm=$(grep '/bookworm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
 
-# 1.0.0, the last release whose tables were configuration files.
+# 1.0.0, the last release whose tables were configuration files: the
+# upgrade's start on every suite.
 old_commit=de15b1b
 old=$dir/tvdetect_1.0.0_amd64.deb
-if [ ! -f "$old" ]; then
-	say "building tvdetect 1.0.0 from $old_commit"
+old_deb() {
+	[ ! -f "$old" ] || return 0
+	echo "building tvdetect 1.0.0 from $old_commit"
 	git -C "$top" cat-file -e "$old_commit^{commit}" 2>/dev/null ||
 		die "commit $old_commit of 1.0.0 is not in this clone (a shallow clone?)"
 	mkdir "$work/v1.0.0"
@@ -36,31 +44,131 @@ if [ ! -f "$old" ]; then
 		>"$dir/v1.0.0.log" 2>&1 || { tail -n 40 "$dir/v1.0.0.log"; die "cannot build 1.0.0"; }
 	cp "$work/v1.0.0-out/packages/tvdetect_1.0.0_amd64.deb" "$old.part"
 	mv "$old.part" "$old"
-fi
+}
 
-sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
-pkgs=libpci3,pci.ids,libstdc++6
-key=$(printf '%s\n' bookworm amd64 "$pkgs" | cat - "$sources" | sha256sum | cut -c1-16)
-base=$dir/base-$key.tar.gz
-if [ ! -f "$base" ]; then
-	find "$dir" -maxdepth 1 -name 'base-*.tar.gz' -delete
-	say "making the bookworm amd64 system (mmdebstrap)"
-	mmdebstrap --quiet --variant=apt --include="$pkgs" \
-		--aptopt='APT::Install-Recommends "false"' \
-		bookworm "$work/base.tar.gz" "$sources" >"$dir/mmdebstrap.log" 2>&1 ||
-		{ cat "$dir/mmdebstrap.log"; die "mmdebstrap failed"; }
-	mv "$work/base.tar.gz" "$base"
-fi
+# Each suite's apt sources: this machine's bookworm ones, renamed for trixie.
+host_sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
+for suite in "${suites[@]}"; do
+	mkdir -p "$work/sources-$suite"
+	sed "s/bookworm/$suite/g" "$host_sources" >"$work/sources-$suite/$suite.${host_sources##*.}"
+done
+sources_of() { echo "$work/sources-$1/$1.${host_sources##*.}"; }
 
-say "life cycle: 1.0.0 -> ${new##*/}"
-mkdir -p "$dir/run"
-bash "$top/tests/pkg/lifecycle.sh" "$base" "$old" "$new" "$dir/run" ||
-	die "the package's life cycle failed (its system and dpkg's log: $dir/run)"
-rm -rf "$dir/run/root"
+# base SUITE [PACKAGE,...]: the path of the cached system of SUITE with
+# PACKAGE..., made when missing.
+base() {
+	local suite=$1 pkgs=libpci3,pci.ids,libstdc++6${2:+,$2} key name tar
+	name=base-$suite${2:+-${2//,/-}}
+	key=$(printf '%s\n' "$suite" amd64 "$pkgs" | cat - "$(sources_of "$suite")" | sha256sum | cut -c1-16)
+	tar=$dir/$name-$key.tar.gz
+	if [ ! -f "$tar" ]; then
+		find "$dir" -maxdepth 1 -name "$name-????????????????.tar.gz" -exec rm -rf {} +
+		mmdebstrap --quiet --variant=apt --include="$pkgs" \
+			--aptopt='APT::Install-Recommends "false"' \
+			"$suite" "$work/$name.tar.gz" "$(sources_of "$suite")" >"$dir/$name.log" 2>&1 ||
+			{ cat "$dir/$name.log" >&2; die "mmdebstrap of $name failed"; }
+		mv "$work/$name.tar.gz" "$tar"
+	fi
+	echo "$tar"
+}
 
-say "piuparts --no-upgrade-test ${new##*/}"
-mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$sources" |
-	grep -v security | head -n 1)
-piuparts --no-upgrade-test --basetgz="$base" -d bookworm -m "$mirror" "$new" \
-	>"$dir/piuparts.log" 2>&1 || { tail -n 60 "$dir/piuparts.log"; die "piuparts failed (log: $dir/piuparts.log)"; }
-say "piuparts: $(grep -c 'PASS:' "$dir/piuparts.log") tests passed"
+# kernels SUITE: the two newest of the suite's own kernel packages
+# (bookworm-security also has a newer series than bookworm's), older
+# first; downloaded once, with apt lists of their own.
+kernels() {
+	local suite=$1 k=$dir/kernels-$1 a=$work/apt-$1 names pattern
+	case $suite in
+	bookworm) pattern='^linux-image-6\.1\.0-[0-9]+-amd64-unsigned$' ;;
+	trixie) pattern='^linux-image-[0-9.]+\+deb13(\.[0-9]+)?-amd64-unsigned$' ;;
+	esac
+	local debs=("$k"/linux-image-*.deb) d fresh=1
+	[ ${#debs[@]} -eq 2 ] || fresh=
+	for d in "${debs[@]}"; do
+		[ -f "$d" ] && dpkg-deb -f "$d" Package | grep -Eq "$pattern" || fresh=
+	done
+	if [ -z "$fresh" ]; then
+		rm -rf "$k" "$k.part" "$a"
+		mkdir -p "$k.part" "$a/lists/partial" "$a/cache/archives/partial"
+		local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources-$suite"
+			-o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache" -o Dir::State::status=/dev/null
+			-o APT::Architecture=amd64 -o APT::Architectures=amd64 -o APT::Sandbox::User=root)
+		apt-get -qq "${apt[@]}" update >&2 || die "apt-get update of $suite failed"
+		names=$(apt-cache "${apt[@]}" search --names-only "$pattern" | cut -d' ' -f1 | sort -V | tail -n 2)
+		[ "$(wc -l <<<"$names")" = 2 ] || die "$suite has no two linux-image-*-amd64-unsigned packages"
+		# shellcheck disable=SC2086 # package names
+		(cd "$k.part" && apt-get -qq "${apt[@]}" download $names >&2) ||
+			die "cannot download $suite's $(echo $names)"
+		mv "$k.part" "$k"
+		debs=("$k"/linux-image-*.deb)
+	fi
+	printf '%s\n' "${debs[@]}" | sort -V
+}
+
+# prepare SUITE: its system and its kernels, cached; their paths in
+# $work/SUITE.base and $work/SUITE.kernels.
+prepare() {
+	base "$1" kmod,linux-base >"$work/$1.base"
+	kernels "$1" >"$work/$1.kernels"
+}
+
+# suite SUITE: the life cycle and piuparts on SUITE; prints what it did.
+suite() {
+	local suite=$1 new base ks mirror t0=$SECONDS
+	new=$(new_deb "$suite")
+	base=$(cat "$work/$suite.base")
+	mapfile -t ks <"$work/$suite.kernels"
+	echo "life cycle on $suite: 1.0.0 -> ${new##*/}, kernels ${ks[0]##*/} ${ks[1]##*/}"
+	mkdir -p "$dir/run-$suite"
+	bash "$top/tests/pkg/lifecycle.sh" "$base" "$old" "$new" "${ks[@]}" "$dir/run-$suite" ||
+		die "the package's life cycle on $suite failed (its system and dpkg's log: $dir/run-$suite)"
+	rm -rf "$dir/run-$suite/root"
+	echo "life cycle on $suite: $((SECONDS - t0)) s"
+	t0=$SECONDS
+	mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' \
+		"$(sources_of "$suite")" | grep -v security | head -n 1)
+	echo "piuparts --no-upgrade-test ${new##*/} on $suite"
+	piuparts --no-upgrade-test --basetgz="$base" -d "$suite" -m "$mirror" "$new" \
+		>"$dir/piuparts-$suite.log" 2>&1 ||
+		{ tail -n 60 "$dir/piuparts-$suite.log"; die "piuparts on $suite failed (log: $dir/piuparts-$suite.log)"; }
+	echo "piuparts on $suite: $(grep -c 'PASS:' "$dir/piuparts-$suite.log") tests passed in $((SECONDS - t0)) s"
+}
+
+rpm_life() {
+	local base t0=$SECONDS
+	base=$(cat "$work/rpm.base")
+	echo "the .rpm's life cycle: ${rpm##*/}"
+	mkdir -p "$dir/run-rpm"
+	bash "$top/tests/pkg/rpm-lifecycle.sh" "$base" "$rpm" "$dir/run-rpm" ||
+		die "the .rpm's life cycle failed (its system and rpm's log: $dir/run-rpm)"
+	rm -rf "$dir/run-rpm/root"
+	echo "the .rpm's life cycle: $((SECONDS - t0)) s"
+}
+
+# side_by_side WHAT NAME:CMD...: runs each CMD (a function and its
+# argument) at once, its output in $work/NAME.out, shown when it ends.
+side_by_side() {
+	local what=$1 p pids=() failed=0
+	shift
+	for p in "$@"; do
+		# shellcheck disable=SC2086 # a function and its argument
+		${p#*:} >"$work/${p%%:*}.out" 2>&1 &
+		pids+=("$!:${p%%:*}")
+	done
+	for p in "${pids[@]}"; do
+		wait "${p%%:*}" || failed=1
+		sed 's/^/==> /' "$work/${p#*:}.out"
+	done
+	[ "$failed" = 0 ] || die "$what failed"
+}
+
+# The 1.0.0 build and the systems, then the life cycles, side by side: most
+# of each is dpkg, depmod or mmdebstrap on one CPU.
+rpm_base() { base bookworm rpm >"$work/rpm.base"; }
+prep=(old:old_deb rpm-base:rpm_base)
+runs=()
+for s in "${suites[@]}"; do
+	prep+=("$s-prep:prepare $s")
+	runs+=("$s:suite $s")
+done
+side_by_side "making the systems" "${prep[@]}"
+side_by_side "the life cycle" "${runs[@]}" rpm:rpm_life

@@ -1,64 +1,78 @@
 #!/usr/bin/env bash
-# lifecycle.sh ROOT.tar OLD.deb NEW.deb DIR: the package's life on a fresh
-# Debian system, every dpkg run with its standard input closed, so that any
-# question it would ask fails the run:
+# lifecycle.sh ROOT.tar OLD.deb NEW.deb KERNEL1.deb KERNEL2.deb DIR: the
+# package's life on a fresh Debian system (ROOT.tar, with kmod and
+# linux-base), with two of Debian's own kernel packages (KERNEL1 the older),
+# every dpkg run with its standard input closed, so that any question it
+# would ask fails the run:
 #   1.0.0 installed, one of its tables changed by hand;
 #   upgraded: the board added by hand is still routed;
-#   a kernel whose alias list binds one chip more, and its hook: routed;
-#   a board in /etc/tvdetect, tvcards update: routed;
-#   reinstalled; the kernel removed and its hook run: its chip is gone, the
-#   local board stays;
+#   the two kernels installed by dpkg (their postinst runs depmod and the
+#   hook): the tables name them;
+#   a board in /etc/tvdetect, tvcards update: routed; reinstalled;
+#   a kernel built here, installed and removed by hand with its hooks (the
+#   only one whose alias list binds a chip more): routed, then not;
+#   the older kernel removed (its modules.alias stays), purged, installed
+#   again, then both purged: the tables name the kernels left, then come back
+#   to the shipped aliases;
 #   purged: the tables, the unit links and the hooks are gone.
-# Prints each step and exits 1 at the first that fails.
+# Prints each step and exits 1 at the first that fails; dpkg's output and the
+# hooks' are in DIR/dpkg.log.
 set -euo pipefail
 
 roottar=$1
 old=$2
 new=$3
-dir=$4
+kdeb1=$4
+kdeb2=$5
+dir=$6
 root=$dir/root
 
-say() { printf '  %s\n' "$*"; }
 fail() {
 	printf 'lifecycle.sh: %s\n' "$*" >&2
 	exit 1
 }
 
-rm -rf "$root" "$dir/dpkg.log" "$dir/hooks.log"
+# A kernel package's version as uname -r gives it: linux-image-VERSION-unsigned.
+kernel_of() {
+	local p
+	p=$(dpkg-deb -f "$1" Package)
+	p=${p#linux-image-}
+	echo "${p%-unsigned}"
+}
+k1=$(kernel_of "$kdeb1")
+k2=$(kernel_of "$kdeb2")
+[ "$k1" != "$k2" ] || fail "the two kernel packages are of one kernel, $k1"
+
+# shellcheck source=tests/pkg/system.sh
+. "$(dirname "$0")/system.sh"
+
+rm -rf "$root" "$dir/dpkg.log"
 mkdir -p "$root"
 tar -xpf "$roottar" -C "$root"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp "$old" "$root/tmp/old.deb"
 cp "$new" "$root/tmp/new.deb"
+cp "$kdeb1" "$root/tmp/kernel1.deb"
+cp "$kdeb2" "$root/tmp/kernel2.deb"
 
-# in_root CMD...: CMD in the system, with /proc, standard input closed.
-in_root() {
-	unshare --mount --propagation private sh -c '
-		mount -t proc proc "$1/proc" && shift && exec chroot "$@"' \
-		_ "$root" "$root" "$@" </dev/null
-}
 dpkg_run() {
+	echo "== dpkg $*" >>"$dir/dpkg.log"
 	in_root dpkg "$@" >>"$dir/dpkg.log" 2>&1 ||
 		{ tail -n 30 "$dir/dpkg.log" >&2; fail "dpkg $* failed"; }
 }
-
-# routed VENDOR DEVICE DRIVER: tvdetect, on a hardware list holding that
-# one device, writes the start script for DRIVER ("none": writes none).
-routed() {
-	printf 'class: OTHER\nbus: PCI\nvendorId: %s\ndeviceId: %s\nsubVendorId: 0000\nsubDeviceId: 0000\n' \
-		"$1" "$2" >"$root/etc/sysconfig/hwconf"
-	rm -f "$root/etc/rc.d/tv.sh"
-	in_root /usr/sbin/tvdetect >/dev/null 2>&1 || true
-	if [ "$3" = none ]; then
-		[ ! -e "$root/etc/rc.d/tv.sh" ] ||
-			fail "$1:$2 is routed to $(tr -d '\n' <"$root/etc/rc.d/tv.sh"), not to no driver"
-	else
-		printf '\nmodprobe %s\n' "$3" | cmp -s - "$root/etc/rc.d/tv.sh" ||
-			fail "$1:$2 is not routed to $3"
-	fi
+# The kernels' packages need an initramfs tool, which nothing here uses.
+kernel_run() { dpkg_run --force-depends "$@"; }
+hook() {
+	echo "== $*" >>"$dir/dpkg.log"
+	in_root "$@" >>"$dir/dpkg.log" 2>&1 || fail "$* failed"
 }
-header() { head -c 68 "$root/etc/recovery/$1" | tail -c 64 | tr -d '\0'; }
+
+# Debian's kernel names are long: a header names as many as fit beside
+# pci.ids's version, newest first, then "+N"; where not even one fits, it
+# gives their number.
+one=("$k2" "1 kernel")
+both=("$k2 +1" "2 kernels")
 
 say "install 1.0.0"
 dpkg_run -i /tmp/old.deb
@@ -73,46 +87,79 @@ routed 1234 5678 cx8800
 
 say "upgrade to $(dpkg-deb -f "$new" Version)"
 dpkg_run -i /tmp/new.deb
+made_from "shipped aliases"
 routed 1234 5678 cx8800
 routed 14f1 8800 cx8800
 
-# A kernel whose saa7134 binds one chip more than the shipped data knows.
-kver=6.1.0-99-test
-say "install kernel $kver"
-mkdir -p "$root/lib/modules/$kver/kernel"
-{
-	cat "$root/usr/share/tvdetect/modules.alias"
-	echo 'alias pci:v00001131d00007199sv*sd*bc*sc*i* saa7134'
-} >"$root/lib/modules/$kver/modules.alias"
-routed 1131 7199 none
-in_root /etc/kernel/postinst.d/tvdetect "$kver" >>"$dir/hooks.log" 2>&1 ||
-	fail "the kernel's installation hook failed"
-routed 1131 7199 saa7134
-case $(header saa7134data) in
-*"$kver"*) ;;
-*) fail "saa7134data's header does not name $kver: $(header saa7134data)" ;;
-esac
+say "install kernel $k1 ($(dpkg-deb -f "$kdeb1" Version))"
+kernel_run -i /tmp/kernel1.deb
+made_from "$k1" "1 kernel"
+routed 1131 7133 saa7134
+say "install kernel $k2 ($(dpkg-deb -f "$kdeb2" Version))"
+kernel_run -i /tmp/kernel2.deb
+made_from "${both[@]}"
+routed 1234 5678 cx8800
 
 say "a board in /etc/tvdetect/bttdata.list"
 mkdir -p "$root/etc/tvdetect"
 echo '4321:8765 * "a board of this system"' >"$root/etc/tvdetect/bttdata.list"
-in_root tvcards update >>"$dir/hooks.log" 2>&1 || fail "tvcards update failed"
+hook tvcards update
 routed 4321 8765 bttv
 
 say "reinstall"
 dpkg_run -i /tmp/new.deb
+made_from "${both[@]}"
 routed 1234 5678 cx8800
-routed 1131 7199 saa7134
 routed 4321 8765 bttv
 
-say "remove kernel $kver"
-# As dpkg -r leaves it: the package's files gone, depmod's still there.
-rm -rf "$root/lib/modules/$kver/kernel"
-in_root /etc/kernel/postrm.d/tvdetect "$kver" >>"$dir/hooks.log" 2>&1 ||
-	fail "the kernel's removal hook failed"
+# A kernel built and installed here (make modules_install), whose saa7134
+# binds one chip more than Debian's: no package serves it, so its hooks are
+# run as its installation would. Its name sorts first.
+kx=9.9.9-local
+say "install and remove kernel $kx by hand"
+mkdir -p "$root/lib/modules/$kx/kernel"
+cp "$root/lib/modules/$k2/modules.order" "$root/lib/modules/$kx/"
+{
+	cat "$root/lib/modules/$k2/modules.alias"
+	echo 'alias pci:v00001131d00007199sv*sd*bc*sc*i* saa7134'
+} >"$root/lib/modules/$kx/modules.alias"
+routed 1131 7199 none
+hook /etc/kernel/postinst.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
+routed 1131 7199 saa7134
+case $(in_root tvcards dump /etc/recovery/saa7134data | sed -n 's/^@info //p') in
+*"tvcards update: $kx "*) ;;
+*) fail "saa7134data's header does not name $kx first" ;;
+esac
+rm -rf "$root/lib/modules/$kx"
+hook /etc/kernel/postrm.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
+made_from "${both[@]}"
 routed 1131 7199 none
 routed 4321 8765 bttv
+
+say "remove kernel $k1"
+kernel_run -r "linux-image-$k1-unsigned"
+# What makes the point: the package's files are gone, depmod's stay.
+if [ ! -f "$root/lib/modules/$k1/modules.alias" ] || [ -e "$root/lib/modules/$k1/modules.order" ]; then
+	fail "dpkg -r of $k1 left other files than depmod's: $(cd "$root/lib/modules/$k1" && echo *)"
+fi
+made_from "${one[@]}"
+routed 1131 7133 saa7134
 routed 1234 5678 cx8800
+routed 4321 8765 bttv
+say "purge kernel $k1"
+kernel_run --purge "linux-image-$k1-unsigned"
+[ ! -e "$root/lib/modules/$k1" ] || fail "the purge of $k1 left /lib/modules/$k1"
+made_from "${one[@]}"
+say "install kernel $k1 again"
+kernel_run -i /tmp/kernel1.deb
+made_from "${both[@]}"
+say "purge both kernels"
+kernel_run --purge "linux-image-$k1-unsigned" "linux-image-$k2-unsigned"
+made_from "shipped aliases"
+routed 1131 7133 saa7134
+routed 14f1 8800 cx8800
+routed 1234 5678 cx8800
+routed 4321 8765 bttv
 
 say "purge"
 dpkg_run --purge tvdetect
