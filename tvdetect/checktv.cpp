@@ -196,23 +196,23 @@ static inline int has_key(const char *s, size_t n, int key)
 static int key_value(const char *text, size_t len, int key, int *value)
 {
 	const char *end = text + len;
-	const char *p = text;
+	const char *tmp1 = text;
 
-	while (p < end && *p == ' ')
-		p++;
-	if (!has_key(p, (size_t)(end - p), key))
+	while (tmp1 < end && *tmp1 == ' ')
+		tmp1++;
+	if (!has_key(tmp1, (size_t)(end - tmp1), key))
 		return 0;
-	p += hw_key_len[key];
-	while (p < end && *p != ':' && *p != '\0')
-		p++;
-	if (p == end || *p == '\0') {
+	tmp1 += hw_key_len[key];
+	while (tmp1 < end && *tmp1 != ':' && *tmp1 != '\0')
+		tmp1++;
+	if (tmp1 == end || *tmp1 == '\0') {
 		*value = 0;
 		return 1;
 	}
-	p++;
-	while (p < end && *p == ' ')
-		p++;
-	*value = hex_text_value(p, (size_t)(end - p));
+	tmp1++;
+	while (tmp1 < end && *tmp1 == ' ')
+		tmp1++;
+	*value = hex_text_value(tmp1, (size_t)(end - tmp1));
 	return 1;
 }
 
@@ -400,8 +400,8 @@ int parse_hw_conf(const char *filename)
 	static struct hw_reader reader;
 	static struct count_lines count;
 	PHWCONFINFO tmp_info;
-	const char *text;
-	size_t len;
+	const char *lineinfo;
+	size_t linelen;
 	size_t room;
 	int value;
 	int filesize;
@@ -446,13 +446,13 @@ int parse_hw_conf(const char *filename)
 		if (key == 0)
 			skip_to_vendor(&reader);
 		if (!quick_key_value(&reader, key, &value)) {
-			if (!next_line(&reader, &text, &len))
+			if (!next_line(&reader, &lineinfo, &linelen))
 				break;
-			if (!key_value(text, len, key, &value)) {
+			if (!key_value(lineinfo, linelen, key, &value)) {
 				if (key == 0)
 					continue;
 				key = 0;
-				if (!key_value(text, len, key, &value))
+				if (!key_value(lineinfo, linelen, key, &value))
 					continue;
 			}
 		}
