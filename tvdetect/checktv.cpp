@@ -4,9 +4,9 @@
 // What is read, line by line: next_line gives each line as the reader
 // judges it, and key_value says whether it is the key line the group
 // expects and what its value is. The fast paths below only find the same
-// lines and values sooner; each says what it saves on the 50 MiB list of
-// bench/run.sh (CPU time of the x86_64 build, the default tables, without
-// against with it).
+// lines and values sooner, and each is kept because it pays: it gives the
+// CPU time that the 50 MiB list of bench/run.sh (default tables) took
+// without it, against the reader with all of them, x86_64 / i386.
 #include "checktv.h"
 
 #include <climits>
@@ -220,8 +220,8 @@ static int key_value(const char *text, size_t len, int key, int *value)
 // passed over; instead of taking those lines one by one, look for the
 // letter v and stop only where one starts a "vendorId" line (the key
 // within the judged part, after nothing but spaces), leaving r->pos at the
-// start of that line, or of the last line of the file. Measured: 75-85 ms
-// without it, 55-64 ms with it.
+// start of that line, or of the last line of the file. Without it: 1.23 /
+// 1.63 times.
 static void skip_to_vendor(struct hw_reader *r)
 {
 	const char *lf, *v, *b, *p;
@@ -281,8 +281,8 @@ static const unsigned char hex_digit_value[256] = {
 // digits and the line feed, whole within the judged part, read in one pass
 // without a search for its line feed first and without strtod. Returns 1
 // with the value in *value and the line taken; else takes nothing and
-// returns 0, and next_line and key_value judge the line. Measured: 65-70
-// ms without it, 55-64 ms with it.
+// returns 0, and next_line and key_value judge the line. Without it:
+// 1.78 / 2.18 times.
 static int quick_key_value(struct hw_reader *r, int key, int *value)
 {
 	const char *p = r->pos;
@@ -338,8 +338,8 @@ static void store_id(PHWCONFINFO entry, int key, int value)
 // handed to standard error a few hundred at a time, their digits written by
 // hand; nothing else is written to standard error while the list is read,
 // so the bytes and their order are those of one fprintf per line.
-// Measured: about 300 ms with an fprintf per line to the unbuffered
-// stream, 80-85 ms with snprintf into out[], 55-64 ms as it is.
+// With snprintf into out[]: 1.30 / 1.51 times; with an fprintf per line to
+// the unbuffered stream, about 5 times.
 struct count_lines {
 	size_t used;
 	char out[8192];
@@ -377,7 +377,7 @@ static void print_count(struct count_lines *c, int n)
 // Fast path: a large list is filled page by page as it is read; in huge
 // pages, the faults that bring its memory in cost a small part of what they
 // cost in small ones. Only advice: the list is the same either way.
-// Measured: 80-88 ms without it, 55-64 ms with it.
+// Without it: 1.43 / 1.53 times.
 static void advise_huge(void *block, size_t size)
 {
 #ifdef MADV_HUGEPAGE
