@@ -22,8 +22,7 @@ static const RefIds table[] = {
 };
 static const size_t table_num = sizeof(table) / sizeof(table[0]);
 
-// strhextoint takes a short cut for plain digits; it must give what the
-// strtod reading gives on any text.
+// strhextoint must give what the plain strtod reading gives on any text.
 static void check_strhextoint(const uint8_t *data, size_t size)
 {
 	char text[12];

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The tests' build (TVDETECT_INDEX_ALLOC_HOOK) gives the index an allocator
+// that they can make fail, so that they reach the walk it falls back to;
+// the build that programs link has none of it.
+#ifdef TVDETECT_INDEX_ALLOC_HOOK
 static int index_alloc_fail;
 static int index_allocs;
 
@@ -28,6 +32,7 @@ int index_alloc_count(void)
 }
 
 #define TVDETECT_INDEX_MALLOC index_malloc
+#endif
 #define main tvdetect_main
 // NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
 #include "main.cpp"

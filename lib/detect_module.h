@@ -32,10 +32,13 @@ int read_card_table(const char *filename);
 // a caller that runs the reader and matcher leaves no state behind.
 void release_lists(void);
 
-// The allocations that match makes for its index of the hardware list:
-// how many so far, and the n-th from now made to fail (0: none), so that
-// tests reach the walk it falls back to.
+#ifdef TVDETECT_INDEX_ALLOC_HOOK
+// Only in the tests' build of the module (tvdetect_core_alloc_hook): the
+// allocations that match makes for its index of the hardware list, how
+// many so far, and the n-th from now made to fail (0: none), so that tests
+// reach the walk it falls back to.
 int index_alloc_count(void);
 void fail_index_alloc(int n);
+#endif
 
 #endif

@@ -17,8 +17,8 @@ TVSETFILEHEAD g_file_head;
 PTVSETFILEINFO g_file_info = NULL;
 int g_file_info_num = 0;
 
-// The build for the tests gives the index an allocator that they can make
-// fail, so that they reach the fallback.
+// The tests' build of the detection module gives the index an allocator
+// that they can make fail, so that they reach the fallback.
 #ifndef TVDETECT_INDEX_MALLOC
 #define TVDETECT_INDEX_MALLOC malloc
 #endif
