@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * The floor tvdetect is measured against: a process that does the least any
  * detection run must, namely open and read the hardware list and the three

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the systems the benchmark runs tvdetect on, under a directory that
 // stands for /etc:
 //

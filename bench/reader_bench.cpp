@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Google Benchmark for the parts of a detection run: the hardware list
 // reader on a desktop's file and on a large one, the number conversion, the
 // card table reader and the matcher. The whole program as a process is

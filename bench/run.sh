@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # bench/run.sh: measures tvdetect as a process, the x86_64 and the i386
 # build, and prints:
 #  (a) a whole run on a realistic system (40 devices, three tables of a few

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # update-time.sh TVCARDS [LINES]: times tvcards update on a root with one and
 # with five installed kernels, each with an alias list of LINES lines (30000
 # by default, about what a distribution kernel's whole modules.alias holds):

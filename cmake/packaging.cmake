@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The .rpm of the two programs, their man pages and the boot integration in
 # dist/, made by CPack from the tree that the Debian package was built in
 # (scripts/packages.sh), so that both packages hold the same files. The .deb

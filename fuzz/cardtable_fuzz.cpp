@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the card table reader: the input is a card table. The
 // card list it builds, what it prints and the following match against a
 // fixed hardware list must agree with the plain model in reference.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What both fuzz targets need: the input as a file at a fixed temporary
 // path, the program's standard streams caught in files of their own (so that
 // what it prints is checked and no noise reaches the fuzzer's log), and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the hardware list reader: the input is the hardware
 // configuration file. The reader's list, its count, what it prints and the
 // following match must all agree with the plain model in reference.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the two texts that tvcards update reads on every system:
 // the input is taken both as a card listing and as a kernel alias list.
 // Every listing accepted must survive build, dump and build byte for byte;

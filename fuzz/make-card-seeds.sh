@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the card table seeds in corpus/cardtable: the three family tables
 # of a real system (real PCI identifiers of cards of each family) and tables
 # whose header and records disagree. The files are checked in; run this only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Straightforward models of the reader, the table reader and the matcher,
 // written over a file's bytes in memory and without the program's shortcuts
 // (line reads through stdio, the digit fast path of strhextoint, the clamped

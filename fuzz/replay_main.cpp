@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs a fuzz target over files instead of generated inputs: each argument
 // is a file, or a directory whose files are all run. Builds without
 // libFuzzer, so that the corpora and every crash the fuzzer ever found run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Compiles tvdetect's main module once more, entry point renamed, so that
 // other programs run exactly the reader and matcher that tvdetect runs
 // instead of a copy of them.

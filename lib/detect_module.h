@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The detection module, linked into programs other than tvdetect.
 #ifndef TVDETECT_DETECT_MODULE_H
 #define TVDETECT_DETECT_MODULE_H

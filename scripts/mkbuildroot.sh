@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # mkbuildroot.sh ARCH SUITE CONTROL TARBALL: a minimal SUITE root of ARCH for
 # building the source package, as a tarball made by mmdebstrap: the buildd
 # variant (build-essential), the build dependencies of the debian/control

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # packages.sh [--suite bookworm|trixie]... [amd64|i386]...: builds the
 # packages of each named Debian suite and architecture (both suites, both
 # architectures when none is named) into $TVDETECT_OUT/packages/SUITE and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds everything, runs tvdetect on the sample system under examples/ in a
 # private mount namespace (its /etc is a tmpfs holding the sample's files, the
 # host's /etc is never touched), shows what it printed and the start script

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds everything and runs every check: each script in scripts/test.d in
 # turn; the first that fails stops the run.
 set -euo pipefail

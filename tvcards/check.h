@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What tvdetect meets in a card table that a person may not have meant.
 #ifndef TVCARDS_CHECK_H
 #define TVCARDS_CHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every tvcards command shares: exit statuses, messages and option
 // parsing.
 #ifndef TVCARDS_CLI_H

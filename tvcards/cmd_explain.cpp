@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards explain: what tvdetect would do on a system, and why.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards hwconf: the hardware list from the PCI bus.
 #include <cstdio>
 #include <string>

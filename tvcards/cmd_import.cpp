@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards import: the three card tables from the kernel's alias list and
 // pci.ids.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards status: whether each TV card on the bus works, and if not, which
 // link of its chain broke and what to do.
 #include <cstdio>

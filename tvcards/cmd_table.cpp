@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands on one card table at a time: build, dump and check.
 #include <cstdio>
 #include <string>

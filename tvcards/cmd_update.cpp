@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards update: the three card tables from the installed kernels, pci.ids
 // and the administrator's listings, rewritten only when they change.
 #include <cerrno>

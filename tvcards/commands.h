@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The commands of tvcards, each with the arguments after the tool's own
 // options (argv[0] is the command's name); each returns the exit status.
 #ifndef TVCARDS_COMMANDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What tvdetect would do on a system and why, found by running its own
 // reader, table reader and matcher on the files under a root directory.
 #ifndef TVCARDS_EXPLAIN_H

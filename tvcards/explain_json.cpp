@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The explanation as JSON for scripts: the same facts as the text, with
 // identifiers as numbers.
 #include "explain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hardware list from the live PCI bus, in the block layout that
 // hardware probes write and that tvdetect reads.
 #ifndef TVCARDS_HWCONF_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A walk over the hardware configuration text that keeps what the program's
 // reader does not: the line of every entry and of every dropped group.
 #ifndef TVCARDS_HWCONF_WALK_H

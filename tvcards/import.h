@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Card tables made from the kernel's module alias list and pci.ids: a
 // record for every PCI alias of the three drivers, and one for every board
 // that pci.ids lists under a chip they bind.

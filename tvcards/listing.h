@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card listing: a card table written for people, one card per line.
 //
 //   # comment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One run at a time: flock(2) on a lock file that stays put.
 #ifndef TVCARDS_LOCK_H
 #define TVCARDS_LOCK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards: builds, shows, checks and explains the card tables that tvdetect
 // reads, and writes the files it reads. Each command lives in a file of its
 // own (cmd_*.cpp); this one picks it.

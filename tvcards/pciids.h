@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which boards (subsystems) the PCI ID database lists under a chip, read
 // from pci.ids itself: libpci looks names up but cannot list them.
 #ifndef TVCARDS_PCIIDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Vendor and device names from the PCI ID database, where libpci is built
 // in; empty strings everywhere else.
 #ifndef TVCARDS_PCINAMES_H

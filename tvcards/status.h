@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether the TV cards of a running system work, link by link: from the PCI
 // bus through the hardware list, the card table, the start script, the boot
 // jobs and the driver to the device nodes.

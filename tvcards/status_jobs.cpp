@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The boot jobs' last results, from systemd over D-Bus (sd-bus), not from
 // systemctl's output.
 #include "status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status as JSON for monitoring: the same facts as the text, with
 // stable keys, identifiers as numbers and times as seconds since the epoch.
 #include "status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The status as text for people: each card's chain, one line a link, and
 // the verdict.
 #include "status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A card table as a whole file: header, every complete record, and the bytes
 // after them, so that a table can be taken apart and put back unchanged.
 #ifndef TVCARDS_TABLE_H

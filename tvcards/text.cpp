@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "text.h"
 
 std::string plural(size_t n, const char *one, const char *many)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small pieces of text handling that the commands share.
 #ifndef TVCARDS_TEXT_H
 #define TVCARDS_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Card tables that follow the system: made from the PCI aliases of every
 // installed kernel (or the ones the package ships, where no kernel is
 // installed), the boards in pci.ids and the administrator's own listings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hardware list reader: turns the system's hardware configuration file into
 // the list of installed PCI devices and their four identifiers.
 //

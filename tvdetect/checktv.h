@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Records shared by the hardware list reader and the card table matcher.
 //
 // The card table records are read from disk byte for byte, so their layout

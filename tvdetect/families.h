@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card families, in the order they are tried: each one's card table and
 // the command its start script runs. infile and mod_probe spell them with
 // these names, and the companion tools' family table (lib/detect_module) is

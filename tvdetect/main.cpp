@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Detection run: matches the installed devices against the card table of
 // each TV card family and writes the start script for the first that
 // matches.

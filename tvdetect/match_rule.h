@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When a card record names an installed device: the one rule that the
 // matcher, its index and the companion tools all apply. 0 stands for an
 // identifier that is not given.

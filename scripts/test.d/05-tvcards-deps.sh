@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the card table tool, its tests, man pages, packages and boot files
 # need.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The native build and the whole test suite.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"

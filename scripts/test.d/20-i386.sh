@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The target architecture: tvdetect and the whole test suite built with -m32
 # and run there, with the same tests as the native build.
 set -euo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on, on x86_64 and on i386: the first report of any kind
 # fails the test it shows up in, including inside the end-to-end runs of the

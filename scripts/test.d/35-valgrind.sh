@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The end-to-end cases and the fault injection runs once more, each run of
 # the binary under valgrind's memcheck: any memory error or leak makes the
 # run exit with 99, which no case expects. Quiet, so that the expected standard error still matches.

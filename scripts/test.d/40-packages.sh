@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The packages as scripts/packages.sh builds them for bookworm and trixie,
 # amd64 and i386, each with dpkg-buildpackage in a build root of its own
 # suite and architecture: lintian --pedantic of the suite itself on each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The packages are reproducible: scripts/packages.sh for bookworm and trixie,
 # amd64 and i386, once more, from a second copy of the tree at another path,
 # later, with another umask, time zone and locale, gives the same .deb,

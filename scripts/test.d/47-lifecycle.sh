@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The amd64 package's life on fresh bookworm and trixie systems, the two
 # suites side by side (tests/pkg/lifecycle.sh): from 1.0.0, whose .deb is
 # built here from the tagged commit by its own scripts/packages.sh, through

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The package's own tests (debian/tests) as Debian's CI runs them:
 # autopkgtest on the amd64 .changes that scripts/packages.sh built for each
 # suite, with autopkgtest's unshare backend (a testbed in user and mount

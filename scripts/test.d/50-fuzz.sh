@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fuzzing: each libFuzzer target (the hardware list reader, the card table
 # reader, and tvcards' card listing and alias list parsers) for a bounded
 # time (TVDETECT_FUZZ_SECONDS, 60 by default) under AddressSanitizer and

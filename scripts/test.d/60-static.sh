@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Static analysis: clang-format on every C and C++ source, clang-tidy with
 # the checked-in .clang-tidy and cppcheck over every file the build
 # compiles. Any finding fails, except those listed in
@@ -26,6 +27,26 @@ sources() {
 	find tvdetect lib tests fuzz bench tvcards \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) \
 		-type f 2>/dev/null | sort
 }
+
+# The licence line near the top of every source file: C and C++, shell
+# (by name or by its #! line), CMake, the units, rpm's scriptlets, the man
+# pages and debian/rules. Test data (fuzzing corpora and regressions, the
+# fixtures, the examples, the shipped alias list) is not source.
+say "licence lines"
+tag='SPDX-License-Identifier: GPL-2.0-or-later'
+bad=0
+while IFS= read -r -d '' f; do
+	[ -f "$f" ] || continue
+	case $f in
+	*/corpus/* | */regressions/* | tests/tvcards/import/* | tests/tvcards/status/* | \
+		debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
+	*.cpp | *.h | *.c | CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | \
+		*.service | *.service.in | dist/rpm-* | *.bash-completion | man/*.[0-9] | debian/rules) ;;
+	*) head -n 1 "$f" | grep -q '^#!.*sh' || continue ;;
+	esac
+	head -n 3 "$f" | grep -qF "$tag" || { echo "no licence line: $f (add: $tag)"; bad=1; }
+done < <(git ls-files -z --cached --others --exclude-standard)
+[ "$bad" = 0 ] || die "source files without their licence line"
 
 say "clang-format"
 bad=0

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The package on the real target: fresh bookworm i386 systems with the
 # bookworm i386 .deb installed by dpkg, each booted under QEMU with its own
 # kernel and initramfs and checked from inside by a report on the serial

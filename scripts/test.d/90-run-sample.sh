@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The README's run command from a clean clone of what is committed: it must
 # build, run tvdetect on the sample system and have explain agree with it.
 set -euo pipefail

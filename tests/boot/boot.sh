@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # boot.sh DIR LOG: boots the test system made by mkimage.sh in DIR under
 # QEMU (TCG: a 32-bit kernel does not run under KVM here), serial console
 # on LOG, and waits until it powers itself off. The e1000 network card is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # check.sh LOG INIT DRIVER: reads the boot report in the serial log LOG of a
 # system booted with INIT (systemd or sysvinit) and checks it: the hardware
 # list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # mkimage.sh ROOT.tar DEB SAA7134LIST DIR: the test system of one boot in
 # DIR: the root file system with the package installed by dpkg and the boot
 # report added, as an ext4 image (DIR/root.img), and its kernel and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # mkroot.sh INIT TARBALL: a minimal bookworm i386 system booted by INIT
 # (systemd or sysvinit), with its kernel and initramfs, as a tarball made by
 # mmdebstrap from this machine's apt sources.

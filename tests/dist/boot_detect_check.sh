@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # boot_detect_check.sh BOOT_DETECT TVDETECT SAMPLE_ETC: runs the boot's
 # detection helper in a private /etc (tests/support/run-in-etc.sh), with the
 # built tvdetect and a modprobe that only writes down its arguments, once

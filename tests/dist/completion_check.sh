@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # completion_check.sh FILE: sources the bash completion FILE and checks what
 # it offers for a few command lines: the commands, a command's options, the
 # directories and files that options and commands take, and the card tables

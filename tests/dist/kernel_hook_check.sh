@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # kernel_hook_check.sh HOOK: runs the kernel hook as /etc/kernel/postinst.d
 # and postrm.d would, with tvcards replaced by a command that writes down
 # its arguments and ends with the status the case gives: the hook always

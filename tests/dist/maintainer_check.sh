@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # maintainer_check.sh DEB RPM: runs the maintainer scripts of the .deb (as
 # debhelper wrote them, with our own part on purge) and the scriptlets of the
 # .rpm in a private /etc (tests/support/run-in-etc.sh), with

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # package_check.sh DEB RPM: checks that the .deb and the .rpm of one build
 # (scripts/packages.sh) each hold exactly the programs, their man pages, the
 # boot integration, the kernel hooks and the documentation, the same files

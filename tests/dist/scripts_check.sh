@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # scripts_check.sh SCRIPT...: the init script (as the build configured it),
 # its helper and the packages' own maintainer scripts parse with sh -n and
 # pass shellcheck. The .rpm's scriptlets have no #! line: they are run by

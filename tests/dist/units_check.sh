@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # units_check.sh BUILD_DIR: installs the build into a temporary root and has
 # systemd-analyze verify the boot units there. Every command they run must be
 # an executable in that root; any message, even about an unknown key, which

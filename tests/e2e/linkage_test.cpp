@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvdetect runs before most of the system is up: it must need nothing but
 // the C library at run time.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mod_probe_driver INDEX: calls mod_probe with any index and prints what it
 // returned, for the cases the detection run never reaches.
 #include <cstdio>

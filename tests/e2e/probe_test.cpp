@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mod_probe on its own, at the real script path in a private /etc.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The outcomes of a detection run: each case is a fake /etc and the exact
 // standard output, standard error, exit status and start script expected.
 #ifndef TVDETECT_TEST_RUN_CASES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real tvdetect binary at its real paths, in a private /etc.
 #include <gtest/gtest.h>
 

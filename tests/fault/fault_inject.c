@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * A preload library that makes one call of the C library fail, so that the
  * tests can run the real programs through every failure they can meet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real programs under every failure of the C library they can meet: a
 // first run counts the calls of each function the preload library can fail,
 // then one run per call fails that call alone. Whatever fails, tvdetect

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # lifecycle.sh ROOT.tar OLD.deb NEW.deb KERNEL1.deb KERNEL2.deb DIR: the
 # package's life on a fresh Debian system (ROOT.tar, with kmod and
 # linux-base), with two of Debian's own kernel packages (KERNEL1 the older),

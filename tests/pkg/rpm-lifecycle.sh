@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # rpm-lifecycle.sh ROOT.tar TVDETECT.rpm DIR: the .rpm's life with a real
 # rpm, Debian's, in a fresh Debian system (ROOT.tar, with rpm) whose rpm
 # database starts empty, so every dependency is waived (--nodeps):

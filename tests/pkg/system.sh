@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash disable=SC2154 # root: set by the test that sources this
 # Helpers of the life-cycle tests, on the system unpacked at $root; source
 # it after setting root and defining fail.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The readers size their blocks from the file's size before they read it.
 // A file that grows in between (the system rewrites the hardware list while
 // tvdetect runs, say) must never make them store past the block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader takes its lines from large blocks of the file. Files much
 // larger than a block, with lines of every kind lying across the blocks'
 // edges (long lines longer than a whole block included), must give exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Captures what a call writes on standard output and standard error, at the
 // file descriptor level, so that stdio buffering is part of what is tested.
 #ifndef TVDETECT_TEST_CAPTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A fake /etc for running the real binaries at their fixed paths.
 #ifndef TVDETECT_TEST_FAKE_ETC_H
 #define TVDETECT_TEST_FAKE_ETC_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixture files built from field values: card tables through the program's
 // own record types, and hardware configuration blocks in the system's
 // layout.

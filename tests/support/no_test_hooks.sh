@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # no_test_hooks.sh PROGRAM...: fails when a program carries the index's
 # allocation hook, which only the tests' build of the detection module has.
 # Each program must show the module's own symbols, so that a stripped or

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # run-in-etc.sh TREE OUTDIR PROGRAM [ARG...]
 #
 # Runs PROGRAM in a private mount namespace whose /etc is a new tmpfs holding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // explain's prediction against every case of the detection run table: the
 // family, the start script and tvdetect's own lines and status, both as the
 // table expects them and as the real tvdetect binary produces them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards check: what tvdetect would meet in a table.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command line: help, version, usage errors and their exit status.
 #include <gtest/gtest.h>
 

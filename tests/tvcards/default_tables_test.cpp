@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The default card tables that the build makes, run through the real
 // tvdetect in a private /etc: every board that pci.ids lists under a chip
 // the three drivers bind, and every such chip with a board nobody lists or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards explain on each outcome of a detection run, as text and as JSON.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards hwconf on fixture sysfs trees and on this machine's /sys: the list
 // it writes, read back by tvdetect's own reader and held against lspci; and
 // the rule by which -o replaces a file or leaves it.

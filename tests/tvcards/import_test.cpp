@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards import on a fixture alias list and pci.ids: the listing it makes,
 // the tables it writes, and the lines it refuses without writing anything.
 #include <gtest/gtest.h>

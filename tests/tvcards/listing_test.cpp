@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card listing: what build accepts and refuses, and dump and build
 // undoing each other for any table.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # man_check.sh PAGE...: each page renders, and without a single warning.
 status=0
 for page in "$@"; do

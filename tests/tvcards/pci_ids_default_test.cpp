@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where import and update look for pci.ids unless told: libpci's own file
 // first (it knows its distribution's place), then Debian's and then the
 // RPM-based systems' place, the first of them that is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards status on fake systems, one for each state of each link of a
 // card's chain: the text compared whole with the expected text kept beside
 // the test (status/CASE.txt), the JSON parsed and checked on the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fixture sysfs trees laid out as the kernel lays out its PCI devices:
 // DIR/devices/pci0000:00/.../<address>/ with the attribute files of every
 // function, DIR/bus/pci/devices/<address> links to them, and driver links.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The line splitter and plural() that the commands share.
 #include <gtest/gtest.h>
 

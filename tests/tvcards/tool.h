@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the tvcards binary as a user would.
 #ifndef TVCARDS_TEST_TOOL_H
 #define TVCARDS_TEST_TOOL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which kernels tvcards update takes: a directory under ROOT/lib/modules
 // counts while it holds the alias list and a file its package owns, and
 // never when it is left out with --exclude-kernel (as the removal hook

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One tvcards update at a time: each takes flock's lock on ROOT/etc/recovery
 // before it reads a source, so that the run that gets it last writes from
 // the sources as they are by then, and no run's tables are mixed with

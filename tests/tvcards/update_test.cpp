@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards update on a root of its own (--root): which sources the tables are
 // made from and which wins, what it leaves alone, and what it refuses
 // without writing anything. Import of the same aliases and pci.ids is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards' own walks over the hardware configuration and the card records
 // must come to what tvdetect's reader and matcher come to.
 #include <gtest/gtest.h>

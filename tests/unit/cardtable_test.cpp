@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The card table reader, on fixture tables.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The hardware list reader, on fixture files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Matching a card list against a hardware list.
 #include <gtest/gtest.h>
 

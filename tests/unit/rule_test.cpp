@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The family table and the matching rule that the companion tools share
 // with the detection run.
 #include <gtest/gtest.h>
