@@ -121,7 +121,7 @@ for suite in "${suites[@]}"; do
 
 		say "rpmlint $suite/${rpm##*/}"
 		status=0
-		rpmlint -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || status=$?
+		rpmlint -c "$top/dist/tvdetect.rpmlint.toml" -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || status=$?
 		grep -v '^$' "$work/rpmlint" || true
 		grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on $suite/${rpm##*/}"
 
