@@ -49,7 +49,7 @@ int open_bus(sd_bus **bus)
 bool get_string(sd_bus *bus, const char *path, const char *iface,
 		const char *name, std::string &value, std::string &err)
 {
-	sd_bus_error e = SD_BUS_ERROR_NULL;
+	sd_bus_error e{}; // SD_BUS_ERROR_NULL, a C compound literal
 	char *s = nullptr;
 	int r;
 
@@ -70,7 +70,7 @@ template <typename T>
 bool get_trivial(sd_bus *bus, const char *path, const char *iface,
 		 const char *name, char type, T &value, std::string &err)
 {
-	sd_bus_error e = SD_BUS_ERROR_NULL;
+	sd_bus_error e{}; // SD_BUS_ERROR_NULL, a C compound literal
 	int r;
 
 	r = sd_bus_get_property_trivial(bus, systemd_dest, path, iface, name,
