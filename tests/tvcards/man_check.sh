@@ -9,6 +9,12 @@ for page in "$@"; do
 		printf '%s: warnings:\n%s\n' "$page" "$err"
 		status=1
 	fi
+	# man runs tbl only when the first line asks for it; this man does not
+	# warn without it, a newer one does.
+	if grep -q '^\.TS' "$page" && [ "$(head -n 1 "$page")" != "'\\\" t" ]; then
+		printf '%s: has tables, but its first line is not '"'"'\\" t\n' "$page"
+		status=1
+	fi
 	for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES; do
 		printf '%s\n' "$text" | grep -q "^$section\$" || {
 			printf '%s: no %s section\n' "$page" "$section"
