@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 
+#include "ids.h"
 #include "match_rule.h"
 #include "text.h"
 

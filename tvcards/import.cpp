@@ -8,6 +8,8 @@
 #include <sys/utsname.h>
 #include <tuple>
 
+#include "file_io.h"
+#include "ids.h"
 #include "match_rule.h"
 #include "pciids.h"
 #include "pcinames.h"
@@ -59,9 +61,9 @@ bool alias_field(const std::string &p, size_t &pos, const char *key,
 		return true;
 	}
 	for (i = 0; i < width; i++) {
-		if (pos + i >= p.size() || hex_value(p[pos + i]) < 0)
+		if (pos + i >= p.size() || xdigit_value(p[pos + i]) < 0)
 			break;
-		v = v * 16 + (uint32_t)hex_value(p[pos + i]);
+		v = v * 16 + (uint32_t)xdigit_value(p[pos + i]);
 	}
 	if (i != width) {
 		bool wild = p.find('*', pos) < pos + width;

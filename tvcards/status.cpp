@@ -9,6 +9,7 @@
 
 #include "detect_module.h"
 #include "explain.h"
+#include "file_io.h"
 #include "listing.h"
 #include "table.h"
 #include "text.h"

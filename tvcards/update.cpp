@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <tuple>
 
+#include "file_io.h"
+#include "ids.h"
 #include "listing.h"
 #include "pciids.h"
 #include "text.h"
@@ -430,8 +432,7 @@ bool write_update(const UpdatePlan &plan, std::string &path, std::string &err)
 		FileChange c;
 		c.path = t.path;
 		c.bytes = t.bytes;
-		c.known = true;
-		c.existed = t.existed;
+		c.before = t.existed ? Before::held : Before::absent;
 		c.old = t.old;
 		set.push_back(c);
 	}
