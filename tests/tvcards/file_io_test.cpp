@@ -4,11 +4,10 @@
 // files changes as one or is put back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -21,20 +20,9 @@
 namespace
 {
 
-std::vector<std::string> names_in(const std::string &dir)
-{
-	std::vector<std::string> names;
-	DIR *d = opendir(dir.c_str());
-	for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
-		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-			names.push_back(e->d_name);
-	if (d != nullptr)
-		closedir(d);
-	std::sort(names.begin(), names.end());
-	return names;
-}
+using Entries = std::map<std::string, std::string>;
 
-const std::vector<std::string> only_table = { "table" };
+const Entries old_table = { { "table", "old" } };
 
 TEST(TempFile, CommittedReplacesItsTarget)
 {
@@ -48,13 +36,12 @@ TEST(TempFile, CommittedReplacesItsTarget)
 		ASSERT_TRUE(t.write(target, "new bytes", err)) << err;
 		// Beside the target, which is untouched until the rename.
 		EXPECT_EQ(dir_of(t.path()), dir);
-		EXPECT_EQ(names_in(dir).size(), 2U);
+		EXPECT_EQ(dir_entries(dir).size(), 2U);
 		EXPECT_EQ(read_file(target), "old");
 		ASSERT_TRUE(t.commit()) << strerror(errno);
 		EXPECT_EQ(t.path(), "");
 	}
-	EXPECT_EQ(read_file(target), "new bytes");
-	EXPECT_EQ(names_in(dir), only_table);
+	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "new bytes" } }));
 	ASSERT_EQ(stat(target.c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 07777, 0644U);
 }
@@ -91,7 +78,7 @@ TEST(TempFile, UncommittedLeavesNoFile)
 			  ASSERT_TRUE(t.write(target, "new", err)) << err;
 			  t.discard();
 			  EXPECT_EQ(t.path(), "");
-			  EXPECT_EQ(names_in(dir_of(target)), only_table);
+			  EXPECT_EQ(dir_entries(dir_of(target)), old_table);
 			  // Nothing held: nothing to rename.
 			  EXPECT_FALSE(t.commit());
 			  EXPECT_EQ(errno, EINVAL);
@@ -103,7 +90,7 @@ TEST(TempFile, UncommittedLeavesNoFile)
 			  ASSERT_TRUE(t.write(target, "first", err)) << err;
 			  ASSERT_TRUE(t.write(target, "second", err)) << err;
 			  // The first file went when the second was made.
-			  EXPECT_EQ(names_in(dir_of(target)).size(), 2U);
+			  EXPECT_EQ(dir_entries(dir_of(target)).size(), 2U);
 			  EXPECT_EQ(read_file(t.path()), "second");
 		  } },
 	};
@@ -112,8 +99,7 @@ TEST(TempFile, UncommittedLeavesNoFile)
 				  target = dir + "/table";
 		write_file(target, "old");
 		c.let_go(target);
-		EXPECT_EQ(read_file(target), "old") << c.name;
-		EXPECT_EQ(names_in(dir), only_table) << c.name;
+		EXPECT_EQ(dir_entries(dir), old_table) << c.name;
 	}
 }
 
@@ -122,7 +108,6 @@ TEST(TempFile, UncommittedLeavesNoFile)
 TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 {
 	const std::string dir = make_temp_dir(), target = dir + "/table";
-	const std::vector<std::string> kept = { "kept" };
 	std::string err;
 	TempFile t;
 
@@ -131,9 +116,8 @@ TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 	EXPECT_FALSE(t.commit());
 	EXPECT_EQ(errno, EISDIR);
 	EXPECT_EQ(t.path(), "");
-	EXPECT_EQ(names_in(dir), only_table);
-	EXPECT_EQ(names_in(target), kept);
-	EXPECT_EQ(read_file(target + "/kept"), "x");
+	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "(directory)" } }));
+	EXPECT_EQ(dir_entries(target), (Entries{ { "kept", "x" } }));
 }
 
 TEST(TempFile, NoDirectoryNoFile)
@@ -167,10 +151,9 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 	EXPECT_FALSE(replace_files(set, failed, err));
 	EXPECT_EQ(failed, 1U);
 	EXPECT_EQ(err, "not in the same directory as " + a);
-	EXPECT_EQ(read_file(a), "old a");
-	EXPECT_EQ(read_file(b), "old b");
-	EXPECT_EQ(names_in(top + "/a"), std::vector<std::string>{ "bttdata" });
-	EXPECT_EQ(names_in(top + "/b"), std::vector<std::string>{ "cx88data" });
+	EXPECT_EQ(dir_entries(top + "/a"), (Entries{ { "bttdata", "old a" } }));
+	EXPECT_EQ(dir_entries(top + "/b"),
+		  (Entries{ { "cx88data", "old b" } }));
 }
 
 TEST(ReplaceFiles, OneDirectoryChangesTogether)
@@ -191,9 +174,10 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 	set[0].old = "old";
 	set[1].before = Before::absent;
 	ASSERT_TRUE(replace_files(set, failed, err)) << err;
-	for (const std::string &n : names)
-		EXPECT_EQ(read_file(dir + "/" + n), "new " + n);
-	EXPECT_EQ(names_in(dir), names);
+	EXPECT_EQ(dir_entries(dir),
+		  (Entries{ { "bttdata", "new bttdata" },
+			    { "cx88data", "new cx88data" },
+			    { "saa7134data", "new saa7134data" } }));
 }
 
 // When the second rename fails, the first file is put back as its Before
@@ -217,7 +201,7 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		std::vector<FileChange> set(2);
 		std::string err;
 		size_t failed = 99;
-		std::vector<std::string> left = { "cx88data" };
+		Entries left = { { "cx88data", "(directory)" } };
 
 		if (c.there)
 			write_file(first, "old");
@@ -234,12 +218,10 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		EXPECT_FALSE(replace_files(set, failed, err)) << n;
 		EXPECT_EQ(failed, 1U) << n;
 		EXPECT_EQ(err, strerror(EISDIR)) << n;
-		if (c.after != nullptr) {
-			EXPECT_EQ(read_file(first), c.after) << n;
-			left.insert(left.begin(), "bttdata");
-		}
-		EXPECT_EQ(names_in(dir), left) << n;
-		EXPECT_EQ(names_in(second), std::vector<std::string>{ "kept" })
+		if (c.after != nullptr)
+			left["bttdata"] = c.after;
+		EXPECT_EQ(dir_entries(dir), left) << n;
+		EXPECT_EQ(dir_entries(second), (Entries{ { "kept", "x" } }))
 			<< n;
 	}
 }
