@@ -2,6 +2,18 @@
 #include "ids.h"
 
 #include <cstdio>
+#include <tuple>
+
+bool operator<(const Key &a, const Key &b)
+{
+	return std::tie(a.vendor, a.device, a.subvendor, a.subdevice) <
+	       std::tie(b.vendor, b.device, b.subvendor, b.subdevice);
+}
+
+Key key_of(const TVSETFILEINFO &r)
+{
+	return { r.vendor, r.device, r.subvendor, r.subdevice };
+}
 
 std::string hex_id(int32_t id)
 {

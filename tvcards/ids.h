@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "checktv.h"
+
+// The four identifiers a card record is matched on, 0 for a sub-identifier
+// that is not given; ordered by vendor, then device, subvendor and
+// subdevice, as the tables made are sorted.
+struct Key {
+	int32_t vendor;
+	int32_t device;
+	int32_t subvendor;
+	int32_t subdevice;
+};
+bool operator<(const Key &a, const Key &b);
+Key key_of(const TVSETFILEINFO &r);
+
 // The four identifiers as lspci -n shows them: "109e:036e 0070:13eb", with *
 // for a sub-identifier that is not given.
 std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <set>
 #include <sys/utsname.h>
-#include <tuple>
 
 #include "file_io.h"
 #include "ids.h"
@@ -122,8 +121,6 @@ bool parse_pci_alias(const std::string &p, Alias &a, std::string &err)
 	return true;
 }
 
-using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-
 // Cuts TEXT to fit WIDTH bytes with a zero after it, never inside a UTF-8
 // sequence.
 std::string fit(const std::string &text, size_t width)
@@ -149,8 +146,7 @@ std::string joined(const std::string &a, const std::string &b)
 
 std::string card_name(const Key &k)
 {
-	int32_t v = std::get<0>(k), d = std::get<1>(k);
-	int32_t sv = std::get<2>(k), sd = std::get<3>(k);
+	int32_t v = k.vendor, d = k.device, sv = k.subvendor, sd = k.subdevice;
 	std::string chip = pci_device_name(v, d);
 	std::string board;
 
@@ -168,7 +164,10 @@ TVSETFILEINFO make_record(const Key &k, int family)
 	std::string name = fit(card_name(k), sizeof(rec.cardname));
 
 	memset(&rec, 0, sizeof(rec));
-	std::tie(rec.vendor, rec.device, rec.subvendor, rec.subdevice) = k;
+	rec.vendor = k.vendor;
+	rec.device = k.device;
+	rec.subvendor = k.subvendor;
+	rec.subdevice = k.subdevice;
 	name.copy(rec.cardname, name.size());
 	strncpy(rec.drivername, tv_families[family].driver,
 		sizeof(rec.drivername) - 1);

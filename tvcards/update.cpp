@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
-#include <tuple>
 
 #include "file_io.h"
 #include "ids.h"
@@ -22,13 +21,6 @@ const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
 
 namespace
 {
-
-using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-
-Key key_of(const TVSETFILEINFO &r)
-{
-	return Key(r.vendor, r.device, r.subvendor, r.subdevice);
-}
 
 // Whether PATH is there to be read: false with no error when it is not.
 bool present(const std::string &path, bool &there, ImportError &err)
