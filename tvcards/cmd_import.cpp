@@ -105,7 +105,7 @@ int cmd_import(int argc, char **argv)
 	};
 	CardTable tables[INFILE_NUM];
 	ImportOptions o;
-	ImportError err;
+	SourceError err;
 	struct stat dir;
 	int st;
 
@@ -134,7 +134,7 @@ int cmd_import(int argc, char **argv)
 		return exit_problem;
 	}
 	if (!import_tables(o.src, tables, err)) {
-		say(import_error_text(err));
+		say(source_error_text(err));
 		return exit_problem;
 	}
 	// Aliases of at least one driver are there (none is an error): a

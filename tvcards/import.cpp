@@ -191,7 +191,7 @@ std::string info_text(const ImportSources &src, const PciIds &ids)
 	return path + tail;
 }
 
-bool read_input(const std::string &path, std::string &text, ImportError &err)
+bool read_input(const std::string &path, std::string &text, SourceError &err)
 {
 	std::string why;
 
@@ -221,15 +221,8 @@ std::string no_alias_text(const std::string &aliases, int family,
 	       ": " + table + " holds no card";
 }
 
-std::string import_error_text(const ImportError &err)
-{
-	if (err.line == 0)
-		return err.file + ": " + err.message;
-	return err.file + ":" + std::to_string(err.line) + ": " + err.message;
-}
-
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
-		   ImportError &err)
+		   SourceError &err)
 {
 	LineSplitter lines(text);
 	std::string line;
@@ -267,12 +260,12 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		err.message = "holds no alias line";
 		return false;
 	}
-	err = ImportError();
+	err = SourceError();
 	return true;
 }
 
 bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
-		   ImportError &err)
+		   SourceError &err)
 {
 	std::vector<Alias> aliases;
 	PciIds ids;
@@ -291,7 +284,7 @@ bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
 }
 
 bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
-		     ImportError &err)
+		     SourceError &err)
 {
 	std::string text;
 
@@ -304,7 +297,7 @@ bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
 	return true;
 }
 
-bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err)
+bool read_pci_ids_file(const std::string &path, PciIds &ids, SourceError &err)
 {
 	std::string text;
 
