@@ -81,7 +81,7 @@ static void check_aliases(const std::string &text)
 	std::set<std::tuple<int, int32_t, int32_t, int32_t, int32_t>> keys;
 	CardTable tables[INFILE_NUM];
 	size_t held[INFILE_NUM] = {};
-	ImportError err;
+	SourceError err;
 
 	if (!parse_aliases(text, aliases, err)) {
 		// Line 0: the text as a whole, which holds no alias line.

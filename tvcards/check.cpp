@@ -2,8 +2,8 @@
 #include "check.h"
 
 #include <map>
-#include <tuple>
 
+#include "ids.h"
 #include "match_rule.h"
 #include "text.h"
 
@@ -32,7 +32,7 @@ std::string half_given_problem(const TVSETFILEINFO &r, size_t i)
 std::vector<std::string> check_table(const CardTable &table)
 {
 	std::vector<std::string> found;
-	std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, size_t> seen;
+	std::map<Key, size_t> seen;
 	int32_t count = table.head.infonum;
 	size_t held = table.records.size();
 	size_t read = held;
@@ -74,8 +74,7 @@ std::vector<std::string> check_table(const CardTable &table)
 		std::string half = half_given_problem(r, i);
 		if (!half.empty())
 			found.push_back(half);
-		auto key = std::make_tuple(r.vendor, r.device, r.subvendor,
-					   r.subdevice);
+		Key key = key_of(r);
 		auto it = seen.find(key);
 		if (it != seen.end()) {
 			found.push_back(record_label(r, i) +

@@ -11,6 +11,7 @@
 #include "checktv.h"
 #include "cli.h"
 #include "commands.h"
+#include "file_io.h"
 #include "import.h"
 #include "listing.h"
 #include "pciids.h"
@@ -74,8 +75,6 @@ int take_import(int opt, const char *arg, void *ctx)
 // mixed, old tables beside new ones, until the next import (import does not
 // read the old tables, so it cannot put them back as update does). The
 // directory is synced once the three are in place.
-// Every name and byte is made before the first temporary file, and the
-// message after the last is gone: nothing that may throw comes between.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
 	std::vector<FileChange> set(INFILE_NUM);
@@ -106,7 +105,7 @@ int cmd_import(int argc, char **argv)
 	};
 	CardTable tables[INFILE_NUM];
 	ImportOptions o;
-	ImportError err;
+	SourceError err;
 	struct stat dir;
 	int st;
 
@@ -135,7 +134,7 @@ int cmd_import(int argc, char **argv)
 		return exit_problem;
 	}
 	if (!import_tables(o.src, tables, err)) {
-		say(import_error_text(err));
+		say(source_error_text(err));
 		return exit_problem;
 	}
 	// Aliases of at least one driver are there (none is an error): a

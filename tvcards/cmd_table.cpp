@@ -7,6 +7,7 @@
 #include "check.h"
 #include "cli.h"
 #include "commands.h"
+#include "file_io.h"
 #include "listing.h"
 #include "table.h"
 

@@ -164,7 +164,7 @@ int cmd_update(int argc, char **argv)
 	};
 	UpdateOptions o;
 	UpdatePlan plan;
-	ImportError err;
+	SourceError err;
 	std::string path, why;
 	long wait;
 	int st, lock;
@@ -208,7 +208,7 @@ int cmd_update(int argc, char **argv)
 		return exit_problem;
 	}
 	if (!plan_update(o.src, o.force, plan, err)) {
-		say(import_error_text(err));
+		say(source_error_text(err));
 		return exit_problem;
 	}
 	for (const std::string &note : plan.notes)

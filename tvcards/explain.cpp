@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "detect_module.h"
+#include "file_io.h"
 #include "table.h"
 
 namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ids.h"
 #include "pcinames.h"
 #include "table.h"
 

@@ -2,9 +2,9 @@
 // The explanation as text for people.
 #include "explain.h"
 
+#include "ids.h"
 #include "listing.h"
 #include "pcinames.h"
-#include "table.h"
 #include "text.h"
 
 namespace

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "file_io.h"
+#include "ids.h"
 #include "pcinames.h"
-#include "table.h"
 
 const char hwconf_mark[] = "# written by tvcards hwconf";
 

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <set>
 #include <sys/utsname.h>
-#include <tuple>
 
+#include "file_io.h"
+#include "ids.h"
 #include "match_rule.h"
 #include "pciids.h"
 #include "pcinames.h"
@@ -59,9 +60,9 @@ bool alias_field(const std::string &p, size_t &pos, const char *key,
 		return true;
 	}
 	for (i = 0; i < width; i++) {
-		if (pos + i >= p.size() || hex_value(p[pos + i]) < 0)
+		if (pos + i >= p.size() || xdigit_value(p[pos + i]) < 0)
 			break;
-		v = v * 16 + (uint32_t)hex_value(p[pos + i]);
+		v = v * 16 + (uint32_t)xdigit_value(p[pos + i]);
 	}
 	if (i != width) {
 		bool wild = p.find('*', pos) < pos + width;
@@ -120,8 +121,6 @@ bool parse_pci_alias(const std::string &p, Alias &a, std::string &err)
 	return true;
 }
 
-using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-
 // Cuts TEXT to fit WIDTH bytes with a zero after it, never inside a UTF-8
 // sequence.
 std::string fit(const std::string &text, size_t width)
@@ -147,8 +146,7 @@ std::string joined(const std::string &a, const std::string &b)
 
 std::string card_name(const Key &k)
 {
-	int32_t v = std::get<0>(k), d = std::get<1>(k);
-	int32_t sv = std::get<2>(k), sd = std::get<3>(k);
+	int32_t v = k.vendor, d = k.device, sv = k.subvendor, sd = k.subdevice;
 	std::string chip = pci_device_name(v, d);
 	std::string board;
 
@@ -166,7 +164,10 @@ TVSETFILEINFO make_record(const Key &k, int family)
 	std::string name = fit(card_name(k), sizeof(rec.cardname));
 
 	memset(&rec, 0, sizeof(rec));
-	std::tie(rec.vendor, rec.device, rec.subvendor, rec.subdevice) = k;
+	rec.vendor = k.vendor;
+	rec.device = k.device;
+	rec.subvendor = k.subvendor;
+	rec.subdevice = k.subdevice;
 	name.copy(rec.cardname, name.size());
 	strncpy(rec.drivername, tv_families[family].driver,
 		sizeof(rec.drivername) - 1);
@@ -190,7 +191,7 @@ std::string info_text(const ImportSources &src, const PciIds &ids)
 	return path + tail;
 }
 
-bool read_input(const std::string &path, std::string &text, ImportError &err)
+bool read_input(const std::string &path, std::string &text, SourceError &err)
 {
 	std::string why;
 
@@ -220,15 +221,8 @@ std::string no_alias_text(const std::string &aliases, int family,
 	       ": " + table + " holds no card";
 }
 
-std::string import_error_text(const ImportError &err)
-{
-	if (err.line == 0)
-		return err.file + ": " + err.message;
-	return err.file + ":" + std::to_string(err.line) + ": " + err.message;
-}
-
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
-		   ImportError &err)
+		   SourceError &err)
 {
 	LineSplitter lines(text);
 	std::string line;
@@ -266,12 +260,12 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 		err.message = "holds no alias line";
 		return false;
 	}
-	err = ImportError();
+	err = SourceError();
 	return true;
 }
 
 bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
-		   ImportError &err)
+		   SourceError &err)
 {
 	std::vector<Alias> aliases;
 	PciIds ids;
@@ -290,7 +284,7 @@ bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
 }
 
 bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
-		     ImportError &err)
+		     SourceError &err)
 {
 	std::string text;
 
@@ -303,7 +297,7 @@ bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
 	return true;
 }
 
-bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err)
+bool read_pci_ids_file(const std::string &path, PciIds &ids, SourceError &err)
 {
 	std::string text;
 

@@ -10,6 +10,7 @@
 
 #include "detect_module.h"
 #include "pciids.h"
+#include "source_error.h"
 #include "table.h"
 
 struct Alias {
@@ -19,12 +20,6 @@ struct Alias {
 	int32_t subvendor; // 0 where the alias has *
 	int32_t subdevice;
 	int line; // in the alias list it was read from
-};
-
-struct ImportError {
-	std::string file;
-	int line = 0; // 0 when the problem is the file as a whole
-	std::string message;
 };
 
 // Sub-identifiers as tvdetect compares them: both given, or neither. A
@@ -38,22 +33,19 @@ bool comparable_sub_ids(int32_t &subvendor, int32_t &subdevice);
 std::string no_alias_text(const std::string &aliases, int family,
 			  const std::string &table);
 
-// "FILE:LINE: message", or "FILE: message".
-std::string import_error_text(const ImportError &err);
-
 // The PCI aliases of the three modules in a modules.alias text; other
 // lines are passed over. False, with the line in ERR, on one that cannot
 // be read or that no record can express, and with line 0 on a text that
 // holds no alias line at all (0 bytes, or only comments).
 bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
-		   ImportError &err);
+		   SourceError &err);
 
 // Reads the alias list at PATH as parse_aliases does; ERR names the file.
 bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
-		     ImportError &err);
+		     SourceError &err);
 
 // Reads pci.ids at PATH.
-bool read_pci_ids_file(const std::string &path, PciIds &ids, ImportError &err);
+bool read_pci_ids_file(const std::string &path, PciIds &ids, SourceError &err);
 
 // The three tables, sorted and free of duplicates: a record for every alias
 // and for every board IDS lists under a chip an alias binds, with half a
@@ -72,7 +64,7 @@ struct ImportSources {
 // Reads both files and builds the three tables, sorted and free of
 // duplicates, named through libpci from the same pci.ids.
 bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
-		   ImportError &err);
+		   SourceError &err);
 
 // Whether alias A binds the device with these identifiers: vendor and device
 // equal, each sub-identifier equal or * in the alias.

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "ids.h"
 #include "text.h"
 
 namespace
@@ -61,9 +62,9 @@ bool read_quoted(const std::string &line, size_t &pos, std::string &out,
 			out += '\0';
 			break;
 		case 'x':
-			hi = pos + 1 < line.size() ? hex_value(line[pos + 1])
+			hi = pos + 1 < line.size() ? xdigit_value(line[pos + 1])
 						   : -1;
-			lo = pos + 2 < line.size() ? hex_value(line[pos + 2])
+			lo = pos + 2 < line.size() ? xdigit_value(line[pos + 2])
 						   : -1;
 			if (hi < 0 || lo < 0) {
 				err = "\\x needs two hexadecimal digits";
@@ -147,9 +148,9 @@ bool parse_hex_id(const std::string &text, int32_t &id)
 	if (text.empty() || text.size() > 8)
 		return false;
 	for (char c : text) {
-		if (hex_value(c) < 0)
+		if (xdigit_value(c) < 0)
 			return false;
-		v = v * 16 + (uint32_t)hex_value(c);
+		v = v * 16 + (uint32_t)xdigit_value(c);
 	}
 	id = (int32_t)v;
 	return true;
@@ -414,7 +415,7 @@ std::string quote_bytes(const std::string &bytes)
 		} else if (c >= 0x20 && c < 0x7f) {
 			q += (char)c;
 		} else if (c == 0 && (i + 1 == bytes.size() ||
-				      hex_value(bytes[i + 1]) < 0)) {
+				      xdigit_value(bytes[i + 1]) < 0)) {
 			q += "\\0";
 		} else {
 			q += "\\x";

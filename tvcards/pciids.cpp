@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "ids.h"
 #include "pcinames.h"
-#include "table.h"
 #include "text.h"
 
 std::vector<std::string> pci_ids_places(const std::string &libpci_file)
@@ -56,7 +56,7 @@ bool read_id(const std::string &s, size_t &pos, int32_t &id)
 	for (i = 0; i < 4; i++) {
 		if (pos + i >= s.size())
 			return false;
-		int d = hex_value(s[pos + i]);
+		int d = xdigit_value(s[pos + i]);
 		if (d < 0)
 			return false;
 		v = v * 16 + d;

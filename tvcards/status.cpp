@@ -9,6 +9,7 @@
 
 #include "detect_module.h"
 #include "explain.h"
+#include "file_io.h"
 #include "listing.h"
 #include "table.h"
 #include "text.h"
@@ -129,12 +130,12 @@ void find_entry(System &sys, CardStatus &c)
 
 const PciIds *pci_ids(System &sys)
 {
-	ImportError err;
+	SourceError err;
 
 	if (!sys.ids_read) {
 		sys.ids_read = true;
 		if (!read_pci_ids_file(sys.pci_ids, sys.ids, err))
-			sys.ids_error = import_error_text(err);
+			sys.ids_error = source_error_text(err);
 	}
 	return sys.ids_error.empty() ? &sys.ids : nullptr;
 }
@@ -155,11 +156,11 @@ void find_origin(System &sys, int family, TableLink &t)
 	std::vector<std::string> kernels, lists, notes;
 	std::vector<int> lines;
 	std::vector<Alias> aliases;
-	ImportError err;
+	SourceError err;
 
 	if (!read_local_cards(local_listing(sys.prefix, family), cards, lines,
 			      notes, err)) {
-		t.source_error = import_error_text(err);
+		t.source_error = source_error_text(err);
 	} else {
 		for (size_t i = 0; i < cards.size(); i++) {
 			if (!same_key(cards[i], r))
@@ -171,7 +172,7 @@ void find_origin(System &sys, int family, TableLink &t)
 		}
 	}
 	if (!installed_kernels(sys.prefix + "/lib/modules", {}, kernels, err))
-		t.source_error = import_error_text(err);
+		t.source_error = source_error_text(err);
 	for (const std::string &k : kernels)
 		lists.push_back(sys.prefix + "/lib/modules/" + k +
 				"/modules.alias");
@@ -181,7 +182,7 @@ void find_origin(System &sys, int family, TableLink &t)
 	for (const std::string &list : lists) {
 		const Alias *exact = nullptr, *chip = nullptr;
 		if (!read_alias_file(list, aliases, err)) {
-			t.source_error = import_error_text(err);
+			t.source_error = source_error_text(err);
 			continue;
 		}
 		for (const Alias &a : aliases) {
@@ -594,7 +595,7 @@ Status read_status(const StatusSources &src)
 	System sys;
 	std::string root = src.root, release, err;
 	std::vector<PciFunction> fns;
-	ImportError aerr;
+	SourceError aerr;
 
 	while (root.size() > 1 && root.back() == '/')
 		root.pop_back();
@@ -609,7 +610,7 @@ Status read_status(const StatusSources &src)
 					  s.kernel + "/modules.alias";
 		if (!read_alias_file(sys.kernel_aliases_path,
 				     sys.kernel_aliases, aerr))
-			sys.kernel_aliases_error = import_error_text(aerr);
+			sys.kernel_aliases_error = source_error_text(aerr);
 	} else {
 		s.kernel_error =
 			sys.prefix + "/proc/sys/kernel/osrelease: " + err;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "detect_module.h"
+#include "ids.h"
 #include "pcinames.h"
 #include "table.h"
 

@@ -4,9 +4,9 @@
 #include "status.h"
 
 #include "detect_module.h"
+#include "ids.h"
 #include "listing.h"
 #include "pcinames.h"
-#include "table.h"
 #include "text.h"
 
 namespace

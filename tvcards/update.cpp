@@ -9,8 +9,9 @@
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
-#include <tuple>
 
+#include "file_io.h"
+#include "ids.h"
 #include "listing.h"
 #include "pciids.h"
 #include "text.h"
@@ -21,15 +22,8 @@ const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
 namespace
 {
 
-using Key = std::tuple<int32_t, int32_t, int32_t, int32_t>;
-
-Key key_of(const TVSETFILEINFO &r)
-{
-	return Key(r.vendor, r.device, r.subvendor, r.subdevice);
-}
-
 // Whether PATH is there to be read: false with no error when it is not.
-bool present(const std::string &path, bool &there, ImportError &err)
+bool present(const std::string &path, bool &there, SourceError &err)
 {
 	struct stat st;
 
@@ -47,7 +41,7 @@ bool present(const std::string &path, bool &there, ImportError &err)
 // modules.* files outlive the package (Debian removes them on purge only,
 // after the removal hooks have run), so they alone do not count.
 bool installed_kernel(const std::string &dir, const std::string &k,
-		      bool &installed, ImportError &err)
+		      bool &installed, SourceError &err)
 {
 	// What the package owns: kernel/ is its tree of modules.
 	static const struct {
@@ -88,7 +82,7 @@ std::string alias_list(const std::string &dir, const std::string &kernel)
 bool kernel_aliases(const std::string &dir,
 		    const std::vector<std::string> &exclude,
 		    std::vector<std::string> &kernels,
-		    std::vector<Alias> &aliases, ImportError &err)
+		    std::vector<Alias> &aliases, SourceError &err)
 {
 	std::vector<Alias> one;
 
@@ -133,7 +127,7 @@ std::string half_pair_note(const std::string &path, int line,
 
 // The table there now; MARKED when its header says update made it, SEALED
 // when it is also as update made it.
-bool read_table(TablePlan &t, bool &marked, bool &sealed, ImportError &err)
+bool read_table(TablePlan &t, bool &marked, bool &sealed, SourceError &err)
 {
 	CardTable old;
 	std::string info;
@@ -197,7 +191,7 @@ std::string local_listing(const std::string &root, int family)
 
 bool installed_kernels(const std::string &dir,
 		       const std::vector<std::string> &exclude,
-		       std::vector<std::string> &kernels, ImportError &err)
+		       std::vector<std::string> &kernels, SourceError &err)
 {
 	struct dirent **names;
 	std::vector<std::string> found;
@@ -239,7 +233,7 @@ bool installed_kernels(const std::string &dir,
 bool read_local_cards(const std::string &path,
 		      std::vector<TVSETFILEINFO> &cards,
 		      std::vector<int> &lines, std::vector<std::string> &notes,
-		      ImportError &err)
+		      SourceError &err)
 {
 	std::string text;
 	std::map<Key, int> seen;
@@ -261,7 +255,7 @@ bool read_local_cards(const std::string &path,
 	text = without_byte_order_mark(text);
 	std::vector<int> at = card_lines(text, directive);
 	if (at.empty() && directive == 0) {
-		err = ImportError();
+		err = SourceError();
 		return true;
 	}
 	// A directive is refused for what it is, whatever is wrong with it,
@@ -295,7 +289,7 @@ bool read_local_cards(const std::string &path,
 	}
 	cards = local.records;
 	lines = at;
-	err = ImportError();
+	err = SourceError();
 	return true;
 }
 
@@ -341,7 +335,7 @@ std::string update_info(const std::vector<std::string> &kernels,
 }
 
 bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
-		 ImportError &err)
+		 SourceError &err)
 {
 	const std::string &root = src.root;
 	std::vector<Alias> aliases;
@@ -415,7 +409,7 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 			t.emptied = no_alias_text(
 				alias_lists(root, plan.kernels), f, t.path);
 	}
-	err = ImportError();
+	err = SourceError();
 	return true;
 }
 
@@ -430,8 +424,7 @@ bool write_update(const UpdatePlan &plan, std::string &path, std::string &err)
 		FileChange c;
 		c.path = t.path;
 		c.bytes = t.bytes;
-		c.known = true;
-		c.existed = t.existed;
+		c.before = t.existed ? Before::held : Before::absent;
 		c.old = t.old;
 		set.push_back(c);
 	}

@@ -10,6 +10,7 @@
 
 #include "checktv.h"
 #include "import.h"
+#include "source_error.h"
 #include "table.h"
 
 // How a table made by update begins its header text.
@@ -69,7 +70,7 @@ std::string local_listing(const std::string &root, int family);
 bool read_local_cards(const std::string &path,
 		      std::vector<TVSETFILEINFO> &cards,
 		      std::vector<int> &lines, std::vector<std::string> &notes,
-		      ImportError &err);
+		      SourceError &err);
 
 // The installed kernels under DIR (ROOT/lib/modules) but those in EXCLUDE,
 // newest first. A kernel is installed while its directory holds
@@ -77,7 +78,7 @@ bool read_local_cards(const std::string &path,
 // modules.builtin or kernel/.
 bool installed_kernels(const std::string &dir,
 		       const std::vector<std::string> &exclude,
-		       std::vector<std::string> &kernels, ImportError &err);
+		       std::vector<std::string> &kernels, SourceError &err);
 
 // Reads every source and the three tables there now and decides what
 // becomes of each; with FORCE a table that update did not make is replaced
@@ -85,7 +86,7 @@ bool installed_kernels(const std::string &dir,
 // no alias line, pci.ids no vendor, or a listing holds a bad line. A local
 // listing of no card (empty, or comments only) is no card of one's own.
 bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
-		 ImportError &err);
+		 SourceError &err);
 
 // Writes every table of the plan that is to be written, as one set: on a
 // failure, false with the path in PATH, and the tables are as they were.

@@ -69,19 +69,6 @@ std::string entry_text(const std::string &path)
 	return "-> " + std::string(target, n > 0 ? n : 0);
 }
 
-std::map<std::string, std::string> dir_entries(const std::string &dir)
-{
-	std::map<std::string, std::string> entries;
-	DIR *d = opendir(dir.c_str());
-
-	for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
-		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-			entries[e->d_name] = entry_text(dir + "/" + e->d_name);
-	if (d != nullptr)
-		closedir(d);
-	return entries;
-}
-
 int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 {
 	remove(path);
@@ -102,6 +89,19 @@ void remove_made_dirs()
 }
 
 } // namespace
+
+std::map<std::string, std::string> dir_entries(const std::string &dir)
+{
+	std::map<std::string, std::string> entries;
+	DIR *d = opendir(dir.c_str());
+
+	for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;)
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+			entries[e->d_name] = entry_text(dir + "/" + e->d_name);
+	if (d != nullptr)
+		closedir(d);
+	return entries;
+}
 
 std::string make_temp_dir()
 {

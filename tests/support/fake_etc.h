@@ -35,6 +35,9 @@ void remove_tree(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);
+// Every entry of DIR by name: a file's bytes, "-> T" for a link, "(directory)"
+// for a directory; none when DIR cannot be read.
+std::map<std::string, std::string> dir_entries(const std::string &dir);
 
 // Writes the tree under ROOT/etc, creating parent directories.
 void lay_out(const EtcTree &tree, const std::string &root);

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Replacing files from the inside: a temporary file is renamed over its
+// target or leaves nothing behind, however its scope is left, and a set of
+// files changes as one or is put back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "fake_etc.h"
+#include "file_io.h"
+#include "temp_file.h"
+
+namespace
+{
+
+using Entries = std::map<std::string, std::string>;
+
+const Entries old_table = { { "table", "old" } };
+
+TEST(TempFile, CommittedReplacesItsTarget)
+{
+	const std::string dir = make_temp_dir(), target = dir + "/table";
+	std::string err;
+	struct stat st;
+
+	write_file(target, "old");
+	{
+		TempFile t;
+		ASSERT_TRUE(t.write(target, "new bytes", err)) << err;
+		// Beside the target, which is untouched until the rename.
+		EXPECT_EQ(dir_of(t.path()), dir);
+		EXPECT_EQ(dir_entries(dir).size(), 2U);
+		EXPECT_EQ(read_file(target), "old");
+		ASSERT_TRUE(t.commit()) << strerror(errno);
+		EXPECT_EQ(t.path(), "");
+	}
+	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "new bytes" } }));
+	ASSERT_EQ(stat(target.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0644U);
+}
+
+// Every way of letting a written file go without committing it: the target
+// keeps its bytes and the temporary file is gone.
+TEST(TempFile, UncommittedLeavesNoFile)
+{
+	const struct {
+		const char *name;
+		std::function<void(const std::string &target)> let_go;
+	} cases[] = {
+		{ "scope_ends",
+		  [](const std::string &target) {
+			  TempFile t;
+			  std::string err;
+			  ASSERT_TRUE(t.write(target, "new", err)) << err;
+		  } },
+		{ "exception_leaves_scope",
+		  [](const std::string &target) {
+			  try {
+				  TempFile t;
+				  std::string err;
+				  if (t.write(target, "new", err))
+					  throw std::runtime_error("thrown");
+				  ADD_FAILURE() << err;
+			  } catch (const std::runtime_error &) {
+			  }
+		  } },
+		{ "discarded",
+		  [](const std::string &target) {
+			  TempFile t;
+			  std::string err;
+			  ASSERT_TRUE(t.write(target, "new", err)) << err;
+			  t.discard();
+			  EXPECT_EQ(t.path(), "");
+			  EXPECT_EQ(dir_entries(dir_of(target)), old_table);
+			  // Nothing held: nothing to rename.
+			  EXPECT_FALSE(t.commit());
+			  EXPECT_EQ(errno, EINVAL);
+		  } },
+		{ "written_twice",
+		  [](const std::string &target) {
+			  TempFile t;
+			  std::string err;
+			  ASSERT_TRUE(t.write(target, "first", err)) << err;
+			  ASSERT_TRUE(t.write(target, "second", err)) << err;
+			  // The first file went when the second was made.
+			  EXPECT_EQ(dir_entries(dir_of(target)).size(), 2U);
+			  EXPECT_EQ(read_file(t.path()), "second");
+		  } },
+	};
+	for (const auto &c : cases) {
+		const std::string dir = make_temp_dir(),
+				  target = dir + "/table";
+		write_file(target, "old");
+		c.let_go(target);
+		EXPECT_EQ(dir_entries(dir), old_table) << c.name;
+	}
+}
+
+// A rename that fails (a directory with files in it cannot be replaced by
+// a file) leaves the target as it was and no temporary file.
+TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
+{
+	const std::string dir = make_temp_dir(), target = dir + "/table";
+	std::string err;
+	TempFile t;
+
+	write_file(target + "/kept", "x");
+	ASSERT_TRUE(t.write(target, "new", err)) << err;
+	EXPECT_FALSE(t.commit());
+	EXPECT_EQ(errno, EISDIR);
+	EXPECT_EQ(t.path(), "");
+	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "(directory)" } }));
+	EXPECT_EQ(dir_entries(target), (Entries{ { "kept", "x" } }));
+}
+
+TEST(TempFile, NoDirectoryNoFile)
+{
+	const std::string dir = make_temp_dir() + "/missing";
+	std::string err;
+	TempFile t;
+
+	EXPECT_FALSE(t.write(dir + "/table", "new", err));
+	EXPECT_EQ(err, "no temporary file can be made in " + dir +
+			       ": No such file or directory");
+	EXPECT_EQ(t.path(), "");
+}
+
+// Files of one set are renamed in one directory, which one sync makes
+// last: a set across two is refused before anything is written.
+TEST(ReplaceFiles, RefusesTwoDirectories)
+{
+	const std::string top = make_temp_dir();
+	const std::string a = top + "/a/bttdata", b = top + "/b/cx88data";
+	std::vector<FileChange> set(2);
+	std::string err;
+	size_t failed = 99;
+
+	write_file(a, "old a");
+	write_file(b, "old b");
+	set[0].path = a;
+	set[0].bytes = "new a";
+	set[1].path = b;
+	set[1].bytes = "new b";
+	EXPECT_FALSE(replace_files(set, failed, err));
+	EXPECT_EQ(failed, 1U);
+	EXPECT_EQ(err, "not in the same directory as " + a);
+	EXPECT_EQ(dir_entries(top + "/a"), (Entries{ { "bttdata", "old a" } }));
+	EXPECT_EQ(dir_entries(top + "/b"),
+		  (Entries{ { "cx88data", "old b" } }));
+}
+
+TEST(ReplaceFiles, OneDirectoryChangesTogether)
+{
+	const std::string dir = make_temp_dir();
+	const std::vector<std::string> names = { "bttdata", "cx88data",
+						 "saa7134data" };
+	std::vector<FileChange> set(3);
+	std::string err;
+	size_t failed = 99;
+
+	write_file(dir + "/bttdata", "old");
+	for (size_t i = 0; i < set.size(); i++) {
+		set[i].path = dir + "/" + names[i];
+		set[i].bytes = "new " + names[i];
+	}
+	set[0].before = Before::held;
+	set[0].old = "old";
+	set[1].before = Before::absent;
+	ASSERT_TRUE(replace_files(set, failed, err)) << err;
+	EXPECT_EQ(dir_entries(dir),
+		  (Entries{ { "bttdata", "new bttdata" },
+			    { "cx88data", "new cx88data" },
+			    { "saa7134data", "new saa7134data" } }));
+}
+
+// When the second rename fails, the first file is put back as its Before
+// says; no temporary file is left either way.
+TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
+{
+	const struct {
+		Before before;
+		bool there; // a file at the first path before
+		const char *after; // its bytes after; nullptr: no file
+	} cases[] = {
+		{ Before::held, true, "old" },
+		{ Before::absent, false, nullptr },
+		{ Before::unknown, true, "new" },
+	};
+	for (const auto &c : cases) {
+		const std::string dir = make_temp_dir();
+		const std::string first = dir + "/bttdata";
+		// A directory with a file in it: no file is renamed over it.
+		const std::string second = dir + "/cx88data";
+		std::vector<FileChange> set(2);
+		std::string err;
+		size_t failed = 99;
+		Entries left = { { "cx88data", "(directory)" } };
+
+		if (c.there)
+			write_file(first, "old");
+		write_file(second + "/kept", "x");
+		set[0].path = first;
+		set[0].bytes = "new";
+		set[0].before = c.before;
+		if (c.before == Before::held)
+			set[0].old = "old";
+		set[1].path = second;
+		set[1].bytes = "new";
+		set[1].before = Before::absent;
+		const int n = (int)c.before;
+		EXPECT_FALSE(replace_files(set, failed, err)) << n;
+		EXPECT_EQ(failed, 1U) << n;
+		EXPECT_EQ(err, strerror(EISDIR)) << n;
+		if (c.after != nullptr)
+			left["bttdata"] = c.after;
+		EXPECT_EQ(dir_entries(dir), left) << n;
+		EXPECT_EQ(dir_entries(second), (Entries{ { "kept", "x" } }))
+			<< n;
+	}
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Whole files in and out: reading one with a bound on its size, and
+// replacing files so that each holds its old bytes or its whole new ones,
+// also after a crash.
+#ifndef TVCARDS_FILE_IO_H
+#define TVCARDS_FILE_IO_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The most that read_whole_file reads. The largest default table is a few
+// hundred records of 332 bytes, pci.ids and modules.alias are a few MB:
+// anything beyond this is not one of them, and is refused before it fills
+// the memory.
+const size_t input_limit = (size_t)16 << 20;
+extern const char input_limit_text[];
+
+// Reads a whole file, or standard input for "-"; ERR gets the reason when
+// it cannot. A file that is not a regular one (a directory, a device, a
+// FIFO) or one larger than input_limit is refused at once; standard input
+// is read until it passes the limit.
+bool read_whole_file(const std::string &path, std::string &bytes,
+		     std::string &err);
+
+// Writes BYTES to a temporary file beside PATH, renames it over PATH and
+// syncs the directory, so that PATH never holds half a file and the new
+// one is still there after a crash.
+bool replace_file(const std::string &path, const std::string &bytes,
+		  std::string &err);
+
+// What a file of a set held before the set changed, which decides how it
+// is put back should a later file of the set fail.
+enum class Before {
+	unknown, // not read: the file is left new
+	absent, // there was no file: the new one is removed
+	held, // it held FileChange::old, which is written back
+};
+
+// One file of a set that replace_files changes together.
+struct FileChange {
+	std::string path;
+	std::string bytes;
+	Before before = Before::unknown;
+	std::string old; // when BEFORE is held
+};
+
+// Writes every file of SET beside its path, and renames them only when all
+// are written; then syncs their directory. Should a rename fail, the files
+// renamed before it are put back as their BEFORE says. The files must all
+// be in one directory, as nothing else makes the renames last with one
+// sync: a set that is not is refused before anything is written. False,
+// with the index of the file that failed in FAILED, on any failure.
+bool replace_files(const std::vector<FileChange> &set, size_t &failed,
+		   std::string &err);
+
+#endif

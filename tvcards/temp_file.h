@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A new file made beside the file it is to replace, and gone again unless
+// it did replace it: however the scope that holds it is left, by a failure
+// or by an exception, no temporary file stays behind.
+#ifndef TVCARDS_TEMP_FILE_H
+#define TVCARDS_TEMP_FILE_H
+
+#include <string>
+
+class TempFile
+{
+      public:
+	TempFile() = default;
+	~TempFile();
+	TempFile(const TempFile &) = delete;
+	TempFile &operator=(const TempFile &) = delete;
+	TempFile(TempFile &&) = delete;
+	TempFile &operator=(TempFile &&) = delete;
+
+	// Makes a file of a name no other file has (mkstemp) in the
+	// directory of TARGET and writes BYTES to it, mode 0644, synced, so
+	// that once it is renamed a crash leaves the whole new file, never an
+	// empty one. A file this one held is removed first. False, with ERR
+	// and no file left, on a failure.
+	bool write(const std::string &target, const std::string &bytes,
+		   std::string &err);
+
+	// Renames the file over its target; from then on this holds no file.
+	// False, with errno, when it holds none or the rename fails: the file
+	// is removed and the target is as it was. The directory is not
+	// synced here (sync_dir_of), so that a set of renames needs one sync.
+	bool commit() noexcept;
+
+	// Removes the file now, if this holds one.
+	void discard() noexcept;
+
+	// The temporary file's path; "" when this holds none.
+	const std::string &path() const
+	{
+		return path_;
+	}
+
+      private:
+	std::string path_;
+	std::string target_;
+	int fd_ = -1;
+};
+
+// The directory part of PATH: "." when it has none.
+std::string dir_of(const std::string &path);
+
+// Syncs the directory that holds PATH, so that a rename in it lasts.
+bool sync_dir_of(const std::string &path, std::string &err);
+
+#endif
