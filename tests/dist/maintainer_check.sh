@@ -10,7 +10,8 @@
 # failure; its failure fails the .deb's postinst, so that dpkg says so, and
 # is reported by the .rpm's, which cannot stop the transaction. A failure of
 # tvcards adopt, on the upgrade from 1.0.0, fails the postinst too, once
-# update has made the tables. systemctl daemon-reload depends on the host's /run and is
+# update has made the tables; the .rpm's %posttrans reports it and goes on
+# to update. systemctl daemon-reload depends on the host's /run and is
 # left out of the calls. No script of either package starts anything.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +26,7 @@ dpkg-deb -e "$deb" "$work/control" || exit 1
 for s in preinst postinst prerm postrm; do
 	[ -f "$work/control/$s" ] && cp "$work/control/$s" "$scripts/$s"
 done
-for tag in POSTIN PREUN POSTUN; do
+for tag in POSTIN PREUN POSTUN POSTTRANS; do
 	rpm -qp --qf "%{$tag}\n" "$rpm" 2>/dev/null >"$scripts/rpm-$tag" || exit 1
 done
 if grep -E 'deb-systemd-invoke|invoke-rc\.d|systemctl.*(start|restart)' "$scripts"/*; then
@@ -142,6 +143,8 @@ deb-other-list-purge|postrm purge|update-rc.d tvdetect remove;deb-systemd-helper
 rpm-install|rpm-POSTIN 1|systemctl --no-reload enable $u1 $u2;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-upgrade|rpm-POSTIN 2|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-upgrade-fails|rpm-POSTIN 2|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-posttrans|rpm-POSTTRANS|tvcards adopt --suffix .rpmsave;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-posttrans-adopt-fails|rpm-POSTTRANS|tvcards adopt --suffix .rpmsave;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-erase-units|rpm-PREUN 0|systemctl --no-reload disable $u1 $u2;chkconfig --del tvdetect;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-erase|rpm-POSTUN 0|status 0|rc.d recovery recovery/cx88data sysconfig
 rpm-other-list-erase|rpm-POSTUN 0|status 0|rc.d recovery recovery/cx88data sysconfig sysconfig/hwconf
