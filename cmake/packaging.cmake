@@ -81,6 +81,13 @@ ${tvdetect_rpm_tables}
 %transfiletriggerpostun -- /lib/modules /usr/lib/modules
 ${tvdetect_rpm_tables}")
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers)
+# At the end of the transaction: what an upgrade from 1.0.0 left of its
+# tables, once it is erased, and the tables made.
+file(READ ${tvdetect_dist}/rpm-posttrans tvdetect_rpm_posttrans)
+file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables
+     "${tvdetect_rpm_posttrans}${tvdetect_rpm_tables}")
+set(CPACK_RPM_POST_TRANS_SCRIPT_FILE
+    ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
 

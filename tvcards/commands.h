@@ -11,6 +11,7 @@ int cmd_explain(int argc, char **argv);
 int cmd_hwconf(int argc, char **argv);
 int cmd_import(int argc, char **argv);
 int cmd_update(int argc, char **argv);
+int cmd_adopt(int argc, char **argv);
 int cmd_status(int argc, char **argv);
 
 #endif

@@ -460,6 +460,8 @@ bool field_set(const char *field, size_t width)
 	return false;
 }
 
+} // namespace
+
 std::string card_line(const TVSETFILEINFO &r)
 {
 	std::string ids =
@@ -501,8 +503,6 @@ std::string card_line(const TVSETFILEINFO &r)
 				std::to_string(n.value);
 	return line + "\n";
 }
-
-} // namespace
 
 std::string format_listing(const CardTable &table, const std::string &source)
 {

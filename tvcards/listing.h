@@ -34,6 +34,9 @@ bool parse_listing(const std::string &text, CardTable &table,
 // A listing that parse_listing turns back into exactly TABLE.
 std::string format_listing(const CardTable &table, const std::string &source);
 
+// One card as a line of a listing, line feed included.
+std::string card_line(const TVSETFILEINFO &r);
+
 // Text in double quotes, with every byte that is not printable ASCII (and
 // the quote and backslash) escaped; trailing zero bytes are left out.
 std::string quote_field(const char *field, size_t width);

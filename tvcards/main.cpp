@@ -29,6 +29,9 @@ const char usage_text[] =
 	"                          alias list and pci.ids\n"
 	"  update [--root DIR]     make the three tables from the installed\n"
 	"                          kernels, pci.ids and /etc/tvdetect\n"
+	"  adopt [--root DIR]      take the cards added by hand to tables\n"
+	"                          moved aside on an upgrade into\n"
+	"                          /etc/tvdetect\n"
 	"  status [--root DIR]     show whether each TV card works, link by\n"
 	"                          link from the bus to its device nodes\n"
 	"\n"
@@ -83,7 +86,8 @@ int main(int argc, char **argv)
 		{ "build", cmd_build },	  { "dump", cmd_dump },
 		{ "check", cmd_check },	  { "explain", cmd_explain },
 		{ "hwconf", cmd_hwconf }, { "import", cmd_import },
-		{ "update", cmd_update }, { "status", cmd_status },
+		{ "update", cmd_update }, { "adopt", cmd_adopt },
+		{ "status", cmd_status },
 	};
 	int opt;
 

@@ -34,8 +34,9 @@ rpm=$(grep '/bookworm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts
 # upgrade's start on every suite.
 old_commit=de15b1b
 old=$dir/tvdetect_1.0.0_amd64.deb
+old_rpm=$dir/tvdetect-1.0.0-1.x86_64.rpm
 old_deb() {
-	[ ! -f "$old" ] || return 0
+	[ ! -f "$old" ] || [ ! -f "$old_rpm" ] || return 0
 	echo "building tvdetect 1.0.0 from $old_commit"
 	git -C "$top" cat-file -e "$old_commit^{commit}" 2>/dev/null ||
 		die "commit $old_commit of 1.0.0 is not in this clone (a shallow clone?)"
@@ -44,6 +45,8 @@ old_deb() {
 	TVDETECT_OUT=$work/v1.0.0-out bash "$work/v1.0.0/scripts/packages.sh" amd64 \
 		>"$dir/v1.0.0.log" 2>&1 || { tail -n 40 "$dir/v1.0.0.log"; die "cannot build 1.0.0"; }
 	cp "$work/v1.0.0-out/packages/tvdetect_1.0.0_amd64.deb" "$old.part"
+	cp "$work/v1.0.0-out/packages/"tvdetect-1.0.0-*.x86_64.rpm "$old_rpm.part"
+	mv "$old_rpm.part" "$old_rpm"
 	mv "$old.part" "$old"
 }
 
@@ -139,7 +142,7 @@ rpm_life() {
 	base=$(cat "$work/rpm.base")
 	echo "the .rpm's life cycle: ${rpm##*/}"
 	mkdir -p "$dir/run-rpm"
-	bash "$top/tests/pkg/rpm-lifecycle.sh" "$base" "$rpm" "$dir/run-rpm" ||
+	bash "$top/tests/pkg/rpm-lifecycle.sh" "$base" "$old_rpm" "$rpm" "$dir/run-rpm" ||
 		die "the .rpm's life cycle failed (its system and rpm's log: $dir/run-rpm)"
 	rm -rf "$dir/run-rpm/root"
 	echo "the .rpm's life cycle: $((SECONDS - t0)) s"

@@ -38,11 +38,16 @@ offers() {
 }
 
 t=$work/recovery
-offers 'tvcards ' 'build check dump explain hwconf import status update'
+offers 'tvcards ' 'adopt build check dump explain hwconf import status update'
 offers 'tvcards st' 'status'
 offers 'tvcards -' '--help --version'
 offers 'tvcards status --' '--help --json --numeric --pci-ids --root --version'
 offers 'tvcards update --d' '--dry-run'
+offers 'tvcards adopt --' '--dry-run --help --pci-ids --root --suffix --version'
+offers 'tvcards adopt --root ' 'sysfs sysroot'
+offers 'tvcards adopt -s ' ''
+offers 'tvcards adopt --suffix ' ''
+offers 'tvcards hwconf -s ' 'sysfs sysroot'
 offers 'tvcards hwconf --' '--force --help --numeric --output --sysfs --version'
 offers 'tvcards status --root ' 'sysfs sysroot'
 offers 'tvcards import -o ' 'sysfs sysroot'

@@ -8,7 +8,10 @@
 # their arguments, once for each case below: the calls made, and the files
 # under /etc afterwards. tvcards update's status 3 (a table kept) is no
 # failure; its failure fails the .deb's postinst, so that dpkg says so, and
-# is reported by the .rpm's, which cannot stop the transaction. systemctl daemon-reload depends on the host's /run and is
+# is reported by the .rpm's, which cannot stop the transaction. A failure of
+# tvcards adopt, on the upgrade from 1.0.0, fails the postinst too, once
+# update has made the tables; the .rpm's %posttrans reports it and goes on
+# to update. systemctl daemon-reload depends on the host's /run and is
 # left out of the calls. No script of either package starts anything.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +26,7 @@ dpkg-deb -e "$deb" "$work/control" || exit 1
 for s in preinst postinst prerm postrm; do
 	[ -f "$work/control/$s" ] && cp "$work/control/$s" "$scripts/$s"
 done
-for tag in POSTIN PREUN POSTUN; do
+for tag in POSTIN PREUN POSTUN POSTTRANS; do
 	rpm -qp --qf "%{$tag}\n" "$rpm" 2>/dev/null >"$scripts/rpm-$tag" || exit 1
 done
 if grep -E 'deb-systemd-invoke|invoke-rc\.d|systemctl.*(start|restart)' "$scripts"/*; then
@@ -41,11 +44,13 @@ echo "$tool \$*" >>"\$CALLS"
 SH
 	chmod +x "$work/bin/$tool"
 done
-# tvcards exits as the case says; dpkg-maintscript-helper has the real
-# dpkg's database to work on only in the package's life-cycle test.
+# tvcards exits as the case says, adopt as ADOPT_STATUS says;
+# dpkg-maintscript-helper has the real dpkg's database to work on only in
+# the package's life-cycle test.
 cat >"$work/bin/tvcards" <<'SH'
 #!/bin/sh
 echo "tvcards $*" >>"$CALLS"
+[ "$1" != adopt ] || exit "${ADOPT_STATUS:-0}"
 exit "${TVCARDS_STATUS:-0}"
 SH
 printf '#!/bin/sh
@@ -99,15 +104,17 @@ while IFS='|' read -r name args want_calls want_files; do
 	disabled=
 	[ "$name" = deb-upgrade-disabled ] && disabled=1
 	tvcards_status=0
+	adopt_status=0
 	case $name in
 	*-kept) tvcards_status=3 ;;
+	*-adopt-fails) adopt_status=1 ;;
 	*-fails) tvcards_status=1 ;;
 	esac
 	# shellcheck disable=SC2086 # the arguments are words
 	set -- $args
 	script=$scripts/$1
 	shift
-	DISABLED=$disabled TVCARDS_STATUS=$tvcards_status PATH=$work/bin:$PATH CALLS=$dir/calls FILES=$dir/files \
+	DISABLED=$disabled TVCARDS_STATUS=$tvcards_status ADOPT_STATUS=$adopt_status PATH=$work/bin:$PATH CALLS=$dir/calls FILES=$dir/files \
 		sh "$here/../support/run-in-etc.sh" "$dir/etc" "$dir/out" sh "$work/run" "$script" "$@"
 	got=$?
 	if [ "$got" = 125 ] && [ "$(id -u)" -ne 0 ]; then
@@ -124,7 +131,9 @@ while IFS='|' read -r name args want_calls want_files; do
 	fi
 done <<CASES
 deb-install|postinst configure|update-rc.d tvdetect defaults;deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper enable $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper enable $u2;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
-deb-upgrade-disabled|postinst configure 1.0.0|update-rc.d tvdetect defaults;deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper update-state $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper update-state $u2;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+deb-upgrade-disabled|postinst configure 1.0.0|update-rc.d tvdetect defaults;deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper update-state $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper update-state $u2;tvcards adopt;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+deb-upgrade-adopt-fails|postinst configure 1.0.0|update-rc.d tvdetect defaults;deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper enable $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper enable $u2;tvcards adopt;tvcards update;status 1|init.d init.d/tvdetect rc.d sysconfig
+deb-upgrade-since|postinst configure 1.1.0|update-rc.d tvdetect defaults;deb-systemd-helper unmask $u1;deb-systemd-helper --quiet was-enabled $u1;deb-systemd-helper enable $u1;deb-systemd-helper unmask $u2;deb-systemd-helper --quiet was-enabled $u2;deb-systemd-helper enable $u2;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 deb-triggered|postinst triggered /usr/share/misc/pci.ids|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 deb-triggered-kept|postinst triggered /usr/share/misc/pci.ids|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 deb-triggered-fails|postinst triggered /usr/share/misc/pci.ids|tvcards update;status 1|init.d init.d/tvdetect rc.d sysconfig
@@ -134,6 +143,8 @@ deb-other-list-purge|postrm purge|update-rc.d tvdetect remove;deb-systemd-helper
 rpm-install|rpm-POSTIN 1|systemctl --no-reload enable $u1 $u2;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-upgrade|rpm-POSTIN 2|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-upgrade-fails|rpm-POSTIN 2|tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-posttrans|rpm-POSTTRANS|tvcards adopt --suffix .rpmsave;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
+rpm-posttrans-adopt-fails|rpm-POSTTRANS|tvcards adopt --suffix .rpmsave;tvcards update;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-erase-units|rpm-PREUN 0|systemctl --no-reload disable $u1 $u2;chkconfig --del tvdetect;status 0|init.d init.d/tvdetect rc.d sysconfig
 rpm-erase|rpm-POSTUN 0|status 0|rc.d recovery recovery/cx88data sysconfig
 rpm-other-list-erase|rpm-POSTUN 0|status 0|rc.d recovery recovery/cx88data sysconfig sysconfig/hwconf

@@ -6,7 +6,8 @@
 # every dpkg run with its standard input closed, so that any question it
 # would ask fails the run:
 #   1.0.0 installed, one of its tables changed by hand;
-#   upgraded: the board added by hand is still routed;
+#   upgraded: the board added by hand is still routed, now from
+#   /etc/tvdetect/cx88data.list;
 #   the two kernels installed by dpkg (their postinst runs depmod and the
 #   hook): the tables name them;
 #   a board in /etc/tvdetect, tvcards update: routed; reinstalled;
@@ -91,6 +92,8 @@ dpkg_run -i /tmp/new.deb
 made_from "shipped aliases"
 routed 1234 5678 cx8800
 routed 14f1 8800 cx8800
+grep -q '^1234:5678 ' "$root/etc/tvdetect/cx88data.list" ||
+	fail "the board added by hand is not in /etc/tvdetect/cx88data.list"
 
 say "install kernel $k1 ($(dpkg-deb -f "$kdeb1" Version))"
 kernel_run -i /tmp/kernel1.deb

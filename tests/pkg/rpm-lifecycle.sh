@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# rpm-lifecycle.sh ROOT.tar TVDETECT.rpm DIR: the .rpm's life with a real
-# rpm, Debian's, in a fresh Debian system (ROOT.tar, with rpm) whose rpm
-# database starts empty, so every dependency is waived (--nodeps):
+# rpm-lifecycle.sh ROOT.tar OLD.rpm TVDETECT.rpm DIR: the .rpm's life with
+# a real rpm, Debian's, in a fresh Debian system (ROOT.tar, with rpm) whose
+# rpm database starts empty, so every dependency is waived (--nodeps):
 #   tvdetect installed: the tables, from the shipped aliases;
 #   a kernel's package (made here with rpmbuild: an alias list that binds
 #   one saa7134 chip the shipped list does not, and misses one it has, and
@@ -11,13 +11,18 @@
 #   tvdetect erased: the system's files are those it had before (the
 #   directories it shares with the system's packages kept, those only it
 #   owns gone).
+#   1.0.0 (OLD.rpm, whose tables were configuration files) installed, one
+#   of its tables changed by hand, upgraded: the board added by hand is
+#   still routed, from the administrator's listing; erased: the changed
+#   table, saved as NAME.rpmsave, and the listing stay.
 # Prints each step and exits 1 at the first that fails; rpm's output is in
 # DIR/rpm.log.
 set -euo pipefail
 
 roottar=$1
-pkg=$2
-dir=$3
+old=$2
+pkg=$3
+dir=$4
 root=$dir/root
 kver=9.9.9-1.x86_64
 
@@ -78,6 +83,7 @@ in_root rpmbuild --quiet --define '_topdir /tmp/kernel/build' -bb /tmp/kernel/ke
 kernel=$(cd "$root" && echo tmp/kernel/build/RPMS/x86_64/kernel-aliases-*.rpm)
 [ -f "$root/$kernel" ] || fail "rpmbuild made no kernel package"
 cp "$pkg" "$root/tmp/tvdetect.rpm"
+cp "$old" "$root/tmp/old.rpm"
 # Every system has the directory of the kernels' modules.
 mkdir -p "$root/lib/modules"
 rpm_run --initdb
@@ -138,4 +144,29 @@ rpm_run -e tvdetect
 files >"$dir/files.after"
 diff -u "$dir/files.before" "$dir/files.after" >"$dir/files.diff" ||
 	{ cat "$dir/files.diff" >&2; fail "the system's files after tvdetect's erase are not those before it"; }
+
+say "install ${old##*/}"
+rpm_run -i --nodeps /tmp/old.rpm
+# A board of the administrator's, added to the binary table as 1.0.0's
+# manual said: dump, one line more, build.
+{
+	in_root tvcards dump /etc/recovery/cx88data
+	echo '1234:5678 * "a board added by hand"'
+} >"$root/tmp/cx88.list"
+in_root tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
+routed 1234 5678 cx8800
+say "upgrade to ${pkg##*/}"
+rpm_run -U --nodeps /tmp/tvdetect.rpm
+made_from "shipped aliases"
+routed 1234 5678 cx8800
+routed 14f1 8800 cx8800
+[ -f "$root/etc/recovery/cx88data.rpmsave" ] || fail "the upgrade saved no cx88data.rpmsave"
+grep -q '^1234:5678 ' "$root/etc/tvdetect/cx88data.list" ||
+	fail "the board added by hand is not in /etc/tvdetect/cx88data.list"
+say "erase tvdetect"
+rm "$root/etc/sysconfig/hwconf"
+rpm_run -e tvdetect
+kept=$(cd "$root/etc" && find recovery tvdetect -type f | LC_ALL=C sort | paste -sd' ')
+[ "$kept" = "recovery/cx88data.rpmsave tvdetect/cx88data.list" ] ||
+	fail "the erase after the upgrade left $kept, not the administrator's two files"
 say "done"

@@ -130,6 +130,19 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: --sysfs is empty\nTry 'tvcards hwconf --help'.\n" },
+	{ { "adopt", "extra" },
+	  2,
+	  "",
+	  "tvcards: adopt takes no arguments\nTry 'tvcards adopt --help'.\n" },
+	{ { "adopt", "--suffix", "" },
+	  2,
+	  "",
+	  "tvcards: --suffix is empty\nTry 'tvcards adopt --help'.\n" },
+	{ { "adopt", "-s", "../x" },
+	  2,
+	  "",
+	  "tvcards: --suffix '../x' names another directory\nTry 'tvcards "
+	  "adopt --help'.\n" },
 	{ { "update", "--root", "" },
 	  2,
 	  "",
@@ -223,8 +236,8 @@ ToolResult run_tool_from_shell(const std::string &setup,
 	return run_program(argv);
 }
 
-const char *const commands[] = { "build",  "dump",   "check", "explain",
-				 "hwconf", "import", "update" };
+const char *const commands[] = { "build",  "dump",   "check",  "explain",
+				 "hwconf", "import", "update", "adopt" };
 
 // Every command takes --version as the tool does, and says the same.
 TEST(CommandLine, Version)

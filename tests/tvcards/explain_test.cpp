@@ -216,15 +216,6 @@ std::vector<std::string> lines_of(const std::string &text)
 	return lines;
 }
 
-std::string replace_all(std::string s, const std::string &from,
-			const std::string &to)
-{
-	for (size_t p = 0; (p = s.find(from, p)) != std::string::npos;
-	     p += to.size())
-		s.replace(p, from.size(), to);
-	return s;
-}
-
 // Every file under DIR with its bytes, to see that nothing was written.
 void snapshot(const std::string &dir, std::map<std::string, std::string> &out)
 {

@@ -261,15 +261,6 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	}
 }
 
-std::string replace_all(std::string s, const std::string &from,
-			const std::string &to)
-{
-	for (size_t at = s.find(from); at != std::string::npos;
-	     at = s.find(from, at + to.size()))
-		s.replace(at, from.size(), to);
-	return s;
-}
-
 class StatusTest : public testing::TestWithParam<StatusCase>
 {
       protected:

@@ -80,3 +80,12 @@ ToolResult run_tool_in(const std::string &cwd,
 	argv.insert(argv.end(), args.begin(), args.end());
 	return run_program(argv, "", -1, cwd);
 }
+
+std::string replace_all(std::string s, const std::string &from,
+			const std::string &to)
+{
+	for (size_t at = s.find(from); at != std::string::npos;
+	     at = s.find(from, at + to.size()))
+		s.replace(at, from.size(), to);
+	return s;
+}

@@ -30,4 +30,9 @@ ToolResult run_tool(const std::vector<std::string> &args,
 ToolResult run_tool_in(const std::string &cwd,
 		       const std::vector<std::string> &args);
 
+// S with every FROM made TO: a root's temporary path made ROOT, so that
+// output compares with the text kept beside a test.
+std::string replace_all(std::string s, const std::string &from,
+			const std::string &to);
+
 #endif

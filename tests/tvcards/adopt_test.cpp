@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// tvcards adopt on roots of its own (--root), one for each way a table
+// moved aside on an upgrade can be: what it says, and what the tables'
+// directory and the listings hold afterwards, compared whole with the text
+// kept beside the test (adopt/CASE.txt); then what update makes of the
+// listings. A table moved aside is never changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <ostream>
+#include <sys/stat.h>
+
+#include "fake_etc.h"
+#include "tool.h"
+
+namespace
+{
+
+const std::string fixtures = TVCARDS_ADOPT_FIXTURES;
+const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
+const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+
+// 1.0.0's cx88data as import made it from the fixtures, and a card of
+// one's own, as its manual said to add one.
+const char shipped_cx88[] =
+	"@info \"tvcards import\"\n"
+	"14f1:8800 *         \"CX23880/1/2/3 PCI Video and Audio Decoder\" "
+	"drivername=cx8800\n"
+	"14f1:8800 0070:3401 \"WinTV 34xxx models\" drivername=cx8800\n"
+	"14f1:8800 1002:00f8 \"TV Wonder Pro\" drivername=cx8800\n";
+const char own_card[] = "1234:5678 *         \"a board added by hand\"\n";
+
+struct AdoptCase {
+	const char *name = "";
+	// Tables built from listings, by path under the root.
+	std::vector<std::pair<std::string, std::string>> built;
+	// Files as they are, by path under the root.
+	std::vector<std::pair<std::string, std::string>> files;
+	std::vector<std::string> dirs;
+	bool tables_made = false; // update ran before adopt
+	std::vector<std::string> args;
+	long file_size_limit = -1;
+};
+
+void PrintTo(const AdoptCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+std::string backup(const char *table)
+{
+	return std::string("etc/recovery/") + table + ".dpkg-bak";
+}
+
+std::vector<AdoptCase> adopt_cases()
+{
+	std::vector<AdoptCase> v;
+	auto add = [&v](const char *name) -> AdoptCase & {
+		v.emplace_back();
+		v.back().name = name;
+		return v.back();
+	};
+	const std::string with_own = std::string(shipped_cx88) + own_card;
+
+	// Every table was as 1.0.0 shipped it: dpkg removed them all.
+	add("no_table_moved_aside");
+	// Changed by hand, but only in what update makes anew: nothing of
+	// it is lost.
+	add("shipped_cards_only").built = {
+		{ backup("cx88data"),
+		  "14f1:8800 *         \"renamed by hand\" "
+		  "drivername=cx8800 tvstandard=PAL\n"
+		  "14f1:8800 1002:00f8 \"TV Wonder Pro\"\n" }
+	};
+	add("card_added_by_hand").built = { { backup("cx88data"), with_own } };
+	add("dry_run").built = { { backup("cx88data"), with_own } };
+	v.back().args = { "-n" };
+	// A listing of the administrator's, with no line feed at its end:
+	// the cards come after it; the one it has already is not taken.
+	AdoptCase &grown = add("listing_there_grows");
+	grown.built = { { backup("cx88data"),
+			  with_own +
+				  "4321:8765 * \"also in the listing\"\n" } };
+	grown.files = { { "etc/tvdetect/cx88data.list",
+			  "# mine\n4321:8765 * \"my board\"" } };
+	// Only what tvdetect read, each card once: a second record of the
+	// same identifiers, one past the header's count and one that names
+	// no device are not taken; half a pair is taken as *.
+	add("taken_once_as_tvdetect_read").built = {
+		{ backup("cx88data"),
+		  std::string("@count 5\n") + own_card +
+			  "1234:5678 *         \"the same again\"\n"
+			  "0000:0000 *         \"no device\"\n"
+			  "1234:9999 0070:*    \"half a pair\"\n" +
+			  shipped_cx88 +
+			  "4321:0001 *         \"never read\"\n" }
+	};
+	add("two_tables_one_set").built = {
+		{ backup("bttdata"),
+		  "109e:036e 0070:13eb \"WinTV Series\"\n"
+		  "109e:0878 *         \"Bt878 audio, by hand\"\n" },
+		{ backup("saa7134data"),
+		  "1131:7146 *         \"SAA7146, by hand\"\n" }
+	};
+	// A second run (the configuration tried again) finds the cards in
+	// the listing, where the first put them, and in the tables.
+	AdoptCase &again = add("second_run_takes_nothing");
+	again.built = { { backup("cx88data"), with_own } };
+	again.files = { { "etc/tvdetect/cx88data.list",
+			  "# The cards of /etc/recovery/cx88data.dpkg-bak "
+			  "that tvcards update\n"
+			  "# does not make, taken over by tvcards adopt.\n" +
+				  std::string(own_card) } };
+	again.tables_made = true;
+	// rpm saves a changed configuration file under another name; a
+	// .dpkg-bak beside it is not read.
+	AdoptCase &rpm = add("rpmsave");
+	rpm.built = { { "etc/recovery/cx88data.rpmsave", with_own },
+		      { backup("bttdata"), "4321:0002 * \"not read\"\n" } };
+	rpm.args = { "--suffix", ".rpmsave" };
+
+	// Failures: nothing written, every listing as it was, no file left
+	// behind.
+	add("backup_shorter_than_header").files = { { backup("cx88data"),
+						      "tvcards" } };
+	add("backup_a_directory").dirs = { backup("saa7134data") };
+	AdoptCase &bad = add("listing_with_bad_line");
+	bad.built = { { backup("cx88data"), with_own } };
+	bad.files = { { "etc/tvdetect/cx88data.list", "1234:zz * \"bad\"\n" } };
+	AdoptCase &notdir = add("listings_directory_a_file");
+	notdir.built = { { backup("cx88data"), with_own } };
+	notdir.files = { { "etc/tvdetect", "not a directory\n" } };
+	// The first listing of the set is written, the second cannot be: the
+	// first is not renamed either.
+	AdoptCase &full = add("second_listing_cannot_be_written");
+	full.built = { { backup("bttdata"), "109e:0878 * \"Bt878 audio\"\n" },
+		       { backup("saa7134data"), "1131:7146 * \"SAA7146\"\n" } };
+	full.files = { { "etc/tvdetect/bttdata.list", "# mine\n" },
+		       { "etc/tvdetect/saa7134data.list",
+			 "# mine\n" + std::string(600, '#') + "\n" } };
+	full.file_size_limit = 512;
+	// The listings' directory made for the set goes again with it. (The
+	// limit holds for standard error too: the message must fit.)
+	AdoptCase &nodir = add("no_room_for_the_listing");
+	nodir.built = { { backup("cx88data"), with_own } };
+	for (char c = '1'; c <= '6'; c++)
+		nodir.built[0].second +=
+			std::string("1234:000") + c +
+			" * \"one of six boards added by hand\"\n";
+	nodir.file_size_limit = 300;
+	return v;
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+	std::vector<std::string> names;
+	DIR *d = opendir(dir.c_str());
+
+	while (const struct dirent *e = d ? readdir(d) : nullptr)
+		if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+			names.emplace_back(e->d_name);
+	if (d)
+		closedir(d);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool is_dir(const std::string &path)
+{
+	struct stat st;
+
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The tables' directory by name, and every listing whole.
+std::string etc_text(const std::string &root)
+{
+	std::string text = "-- etc/recovery:";
+	const std::string listings = root + "/etc/tvdetect";
+
+	for (const std::string &n : names_in(root + "/etc/recovery"))
+		text += " " + n;
+	text += "\n";
+	if (!file_exists(listings))
+		return text;
+	if (!is_dir(listings))
+		return text + "-- etc/tvdetect (a file)\n" +
+		       read_file(listings);
+	text += "-- etc/tvdetect/\n";
+	for (const std::string &n : names_in(listings))
+		text += "-- etc/tvdetect/" + n + "\n" +
+			read_file(listings + "/" + n);
+	return text;
+}
+
+std::string result_text(const char *what, const ToolResult &r)
+{
+	return std::string("-- ") + what + ": status " +
+	       std::to_string(r.status) + "\n" + r.out +
+	       (r.err.empty() ? "" : "-- standard error\n" + r.err);
+}
+
+class AdoptTest : public testing::TestWithParam<AdoptCase>
+{
+      protected:
+	void SetUp() override
+	{
+		root_ = make_temp_dir();
+	}
+	void TearDown() override
+	{
+		remove_tree(root_);
+	}
+	ToolResult tool(const char *command, std::vector<std::string> args,
+			long limit = -1) const
+	{
+		args.insert(args.begin(),
+			    { command, "--root", root_, "--pci-ids",
+			      import_fixtures + "/pci.ids" });
+		return run_tool(args, "", limit);
+	}
+	std::string root_;
+};
+
+TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
+{
+	const AdoptCase &c = GetParam();
+	const std::string kernel = root_ + "/lib/modules/6.1.0-1-686/";
+	std::vector<std::pair<std::string, std::string>> kept;
+
+	write_file(kernel + "modules.alias",
+		   read_file(import_fixtures + "/modules.alias"));
+	write_file(kernel + "modules.order", "");
+	write_file(root_ + "/etc/recovery/.keep", "");
+	unlink((root_ + "/etc/recovery/.keep").c_str());
+	for (const auto &b : c.built) {
+		write_file(root_ + "/listing", b.second);
+		ToolResult r = run_tool({ "build", root_ + "/listing", "-o",
+					  root_ + "/" + b.first });
+		ASSERT_EQ(r.status, 0) << b.first << ": " << r.err;
+		unlink((root_ + "/listing").c_str());
+	}
+	for (const auto &f : c.files)
+		write_file(root_ + "/" + f.first, f.second);
+	for (const std::string &d : c.dirs)
+		ASSERT_EQ(mkdir((root_ + "/" + d).c_str(), 0755), 0) << d;
+	if (c.tables_made) {
+		ASSERT_EQ(tool("update", {}).status, 0);
+	}
+	for (const std::string &t : names_in(root_ + "/etc/recovery"))
+		if (!is_dir(root_ + "/etc/recovery/" + t))
+			kept.emplace_back(
+				t, read_file(root_ + "/etc/recovery/" + t));
+
+	ToolResult r = tool("adopt", c.args, c.file_size_limit);
+	std::string text = result_text("adopt", r) + etc_text(root_);
+	for (const auto &k : kept) {
+		EXPECT_EQ(read_file(root_ + "/etc/recovery/" + k.first),
+			  k.second)
+			<< k.first << " changed";
+	}
+	// What update makes of the listings: the cards taken are in the
+	// tables.
+	if (r.status == 0 && file_exists(root_ + "/etc/tvdetect")) {
+		text += result_text("update", tool("update", {}));
+		for (const std::string &n : names_in(root_ + "/etc/tvdetect")) {
+			const std::string t = n.substr(0, n.find('.'));
+			text += result_text(
+				("dump " + t).c_str(),
+				run_tool({ "dump",
+					   root_ + "/etc/recovery/" + t }));
+		}
+	}
+	EXPECT_EQ(replace_all(text, root_, "ROOT"),
+		  read_file(fixtures + "/" + c.name + ".txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, AdoptTest, testing::ValuesIn(adopt_cases()),
+			 [](const testing::TestParamInfo<AdoptCase> &info) {
+				 return std::string(info.param.name);
+			 });
+
+} // namespace
