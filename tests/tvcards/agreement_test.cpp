@@ -26,7 +26,8 @@ struct Prediction {
 
 Prediction predict(const RunCase &c)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	Prediction p;
 
 	lay_out(c.etc, root);

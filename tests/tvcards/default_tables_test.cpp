@@ -350,7 +350,8 @@ std::string board_name(int32_t v, int32_t d, int32_t sv, int32_t sd)
 // as pci.ids names it.
 TEST(DefaultTables, ExplainNamesTheBoard)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	CardTable t;
 	size_t n = 0;
 
@@ -382,7 +383,6 @@ TEST(DefaultTables, ExplainNamesTheBoard)
 		<< r.out;
 	EXPECT_NE(r.out.find("tvdetect picks family 2 (saa7134)"),
 		  std::string::npos);
-	remove_tree(root);
 }
 
 } // namespace

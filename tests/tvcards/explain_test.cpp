@@ -258,7 +258,8 @@ class Explain : public testing::TestWithParam<ExplainCase>
 TEST_P(Explain, TextSaysWhatAndWhy)
 {
 	const ExplainCase &c = GetParam();
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	std::map<std::string, std::string> before, after;
 	lay_out(c.etc, root);
 	snapshot(root, before);
@@ -280,7 +281,8 @@ TEST_P(Explain, TextSaysWhatAndWhy)
 TEST_P(Explain, JsonSaysTheSame)
 {
 	const ExplainCase &c = GetParam();
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(c.etc, root);
 
 	ToolResult r = run_tool({ "explain", "--root", root, "--json" });
@@ -319,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(explain_cases()),
 
 TEST(ExplainJson, EntriesRecordsAndPairs)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
 		root);
 
@@ -345,7 +348,8 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 // with -n.
 TEST(ExplainNames, VendorAndDeviceNames)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
 		root);
 

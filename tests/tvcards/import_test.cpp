@@ -63,7 +63,8 @@ TEST(Import, ListingOfTheFixture)
 // build turns into the same bytes.
 TEST(Import, TablesRoundTrip)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string listing = expected_listing();
 	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
 					       "-p", "pci.ids", "-o", dir });
@@ -89,7 +90,6 @@ TEST(Import, TablesRoundTrip)
 		EXPECT_EQ(again.status, 0) << t << again.err;
 		EXPECT_EQ(again.out, bytes) << t;
 	}
-	remove_tree(dir);
 }
 
 // What import writes passes check: the fixture's half sub-identifier pairs
@@ -97,7 +97,8 @@ TEST(Import, TablesRoundTrip)
 // becomes the chip's own sv*sd* record) are written *, one record each.
 TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
 					       "-p", "pci.ids", "-o", dir });
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -110,7 +111,6 @@ TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 				 "/cx88data: ok, 3 records\n" + dir +
 				 "/saa7134data: ok, 6 records\n");
 	EXPECT_EQ(r.err, "");
-	remove_tree(dir);
 }
 
 // A long path is cut from the left so that the pci.ids version stays.
@@ -193,7 +193,8 @@ int lines_of(const std::string &text)
 TEST_P(ImportRefuses, WritesNothing)
 {
 	const BadInput &b = GetParam();
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string aliases = read_file(fixtures + "/modules.alias");
 	std::string ids = read_file(fixtures + "/pci.ids");
 	std::string file, where;
@@ -225,7 +226,6 @@ TEST_P(ImportRefuses, WritesNothing)
 	for (const char *t : tables)
 		EXPECT_EQ(read_file(dir + "/out/" + t),
 			  std::string("old ") + t);
-	remove_tree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportRefuses, testing::ValuesIn(bad_inputs),
@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportRefuses, testing::ValuesIn(bad_inputs),
 // Whole files that cannot serve: each names the file, writes nothing.
 TEST(Import, RefusesWholeFiles)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string alias = fixtures + "/modules.alias";
 	std::string ids = fixtures + "/pci.ids";
 	write_file(dir + "/other.alias",
@@ -285,14 +286,14 @@ TEST(Import, RefusesWholeFiles)
 		EXPECT_EQ(r.err, "tvcards: " + c.err + "\n");
 		EXPECT_EQ(entries(dir), there);
 	}
-	remove_tree(dir);
 }
 
 // An alias list without aliases of some drivers: each is named with the
 // table it leaves with no card, and the tables are written all the same.
 TEST(Import, NamesEachDriverWithoutAlias)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/bttv.alias",
 		   "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n");
 	ToolResult r = run_tool({ "import", "-m", dir + "/bttv.alias", "-p",
@@ -318,7 +319,6 @@ TEST(Import, NamesEachDriverWithoutAlias)
 			     "card\n"),
 		  std::string::npos)
 		<< r.err;
-	remove_tree(dir);
 }
 
 } // namespace

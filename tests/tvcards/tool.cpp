@@ -14,7 +14,8 @@ ToolResult run_program(const std::vector<std::string> &args,
 		       const std::string &input, long file_size_limit,
 		       const std::string &cwd)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
 	std::vector<char *> argv;
 	ToolResult r;
@@ -56,10 +57,6 @@ ToolResult run_program(const std::vector<std::string> &args,
 	r.max_rss_kib = ru.ru_maxrss;
 	r.out = read_file(out);
 	r.err = read_file(err);
-	unlink(in.c_str());
-	unlink(out.c_str());
-	unlink(err.c_str());
-	rmdir(dir.c_str());
 	return r;
 }
 

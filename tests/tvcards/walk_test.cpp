@@ -59,7 +59,8 @@ std::vector<HwText> hw_texts()
 
 TEST(HwconfWalk, FindsTheReadersEntries)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	for (const HwText &c : hw_texts()) {
 		std::string path = dir + "/hwconf";
 		write_file(path, c.text);

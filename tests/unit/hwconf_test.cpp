@@ -202,7 +202,8 @@ class Reader : public testing::TestWithParam<ReaderCase>
 
 void expect_entries(const std::string &text, const std::vector<Ids> &entries)
 {
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	write_file(path, text);
 
 	Capture cap;
@@ -251,7 +252,8 @@ TEST(Reader, LongLineAcrossBlockEdge)
 	const size_t block = (size_t)256 << 10;
 	const std::string tail_group = "vendorId: 1111\ndeviceId: 2222\n"
 				       "subVendorId: 0\nsubDeviceId: 0\n";
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	for (size_t start = block - 600; start < block + 40; start += 13) {
 		std::string text;
 		while (text.size() + 200 <= start)
@@ -276,7 +278,8 @@ TEST(Reader, LongLineAcrossBlockEdge)
 
 TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/empty", "");
 	write_file(dir + "/good", group);
 	ASSERT_EQ(parse_hw_conf((dir + "/good").c_str()), 1);
@@ -300,7 +303,8 @@ TEST(ReaderFailure, UnreadableFileIsRefused)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "root reads any file";
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	write_file(path, group);
 	chmod(path.c_str(), 0);
 	EXPECT_EQ(parse_hw_conf(path.c_str()), -1);
@@ -309,7 +313,8 @@ TEST(ReaderFailure, UnreadableFileIsRefused)
 
 TEST(Reader, SecondCallReplacesList)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/none", "bus: PCI\n");
 	write_file(dir + "/one", other);
 	Capture cap;
@@ -326,7 +331,8 @@ TEST(Reader, SecondCallReplacesList)
 // leaves of the longer one's bytes after its end is not read as its own.
 TEST(Reader, ShorterFileReadsOnlyItsOwnBytes)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string cut = group.substr(0, group.size() - 3);
 	write_file(dir + "/long", group);
 	write_file(dir + "/short", cut);
@@ -341,7 +347,8 @@ TEST(Reader, ShorterFileReadsOnlyItsOwnBytes)
 
 TEST(FileSize, SizesAndFailures)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/f", "12345");
 	symlink("f", (dir + "/link").c_str());
 	EXPECT_EQ(get_file_size((dir + "/f").c_str()), 5);
@@ -355,7 +362,8 @@ TEST(FileSize, SizesAndFailures)
 // reader refuses it as a failed allocation.
 TEST(FileSize, HugeFile)
 {
-	std::string path = make_temp_dir() + "/huge";
+	TempDir tmp;
+	std::string path = tmp.path() + "/huge";
 	write_file(path, "");
 	ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
 	EXPECT_EQ(get_file_size(path.c_str()), INT_MAX);
@@ -384,7 +392,8 @@ TEST(ReaderFailure, NoMemoryForTheList)
 #ifdef TVDETECT_NO_ADDRESS_LIMIT
 	GTEST_SKIP() << "the address sanitizer needs its address space";
 #endif
-	std::string path = make_temp_dir() + "/big";
+	TempDir tmp;
+	std::string path = tmp.path() + "/big";
 	write_file(path, group);
 	// 400 MB of file needs room for over 10 million entries.
 	ASSERT_EQ(truncate(path.c_str(), 400LL << 20), 0);
@@ -414,7 +423,8 @@ TEST(ReaderFailure, NoMemoryForTheList)
 // caller set it up: its buffering is the same afterwards.
 TEST(HwconfReaderStream, CallersStderrKeepsItsBuffer)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string path = dir + "/hwconf", err_path = dir + "/err";
 	write_file(path, group);
 
