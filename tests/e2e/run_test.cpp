@@ -19,12 +19,14 @@ TEST_P(DetectionRun, OutputStatusAndScript)
 	std::vector<std::string> argv = { TVDETECT_BIN };
 	argv.insert(argv.end(), c.args.begin(), c.args.end());
 
+	const RunExpected want = expected_run(c);
+
 	RunResult r = run_in_etc(c.etc, argv);
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, c.err);
-	EXPECT_EQ(r.status, c.status);
-	EXPECT_EQ(r.script_exists, c.script_exists);
-	EXPECT_EQ(r.script, c.script);
+	EXPECT_EQ(r.out, want.out);
+	EXPECT_EQ(r.err, want.err);
+	EXPECT_EQ(r.status, want.status);
+	EXPECT_EQ(r.script_exists, want.script_exists);
+	EXPECT_EQ(r.script, want.script);
 	// Nothing but the script is added to its directory: no temporary
 	// file is left behind.
 	for (const auto &e : r.rc_d) {

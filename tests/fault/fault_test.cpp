@@ -190,12 +190,13 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 		}
 
 	// Without a failure the library changes nothing.
+	const RunExpected want = expected_run(c);
 	Injected plain = run_failing(c.etc, argv, "", 0);
-	EXPECT_EQ(plain.run.out, c.out);
-	EXPECT_EQ(plain.run.err, c.err);
-	EXPECT_EQ(plain.run.status, c.status);
-	EXPECT_EQ(plain.run.script, c.script);
-	ASSERT_TRUE(c.script_exists);
+	EXPECT_EQ(plain.run.out, want.out);
+	EXPECT_EQ(plain.run.err, want.err);
+	EXPECT_EQ(plain.run.status, want.status);
+	EXPECT_EQ(plain.run.script, want.script);
+	ASSERT_TRUE(want.script_exists);
 	// Every function the program uses is reached through the library:
 	// a binary that bound another variant would be failed in nothing.
 	expect_counted(plain.counts,
@@ -203,7 +204,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 			 "malloc", "stat", "fstat", "mkstemp", "fchmod",
 			 "fsync", "rename", "open" });
 
-	const std::string family = c.script;
+	const std::string family = want.script;
 	int runs = every_failure(
 		c.etc, argv, plain.counts,
 		[&](const Injected &r, const std::string &what) {

@@ -1,0 +1,2 @@
+
+modprobe cx8800

@@ -1,0 +1,2 @@
+
+modprobe saa7134

@@ -1,0 +1,3 @@
+#!/bin/sh
+# written by an earlier run
+modprobe saa7134
