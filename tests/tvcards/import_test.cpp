@@ -16,25 +16,6 @@ namespace
 const std::string fixtures = TVCARDS_IMPORT_FIXTURES;
 const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
 
-// The expected listing; a build without libpci names nothing.
-std::string expected_listing()
-{
-	std::string text = read_file(fixtures + "/expected.listing");
-	std::string out;
-	size_t start = 0, end;
-
-	if (TVCARDS_TEST_LIBPCI)
-		return text;
-	for (; start < text.size(); start = end + 1) {
-		end = text.find('\n', start);
-		std::string line = text.substr(start, end - start);
-		if (isxdigit((unsigned char)line[0]))
-			line.replace(20, line.find('"', 21) + 1 - 20, "\"\"");
-		out += line + "\n";
-	}
-	return out;
-}
-
 std::set<std::string> entries(const std::string &dir)
 {
 	std::set<std::string> names;
@@ -56,7 +37,7 @@ TEST(Import, ListingOfTheFixture)
 					       "pci.ids", "--listing" });
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, expected_listing());
+	EXPECT_EQ(r.out, import_fixture_listing());
 }
 
 // The tables written are the listing's, and dump gives back a listing that
@@ -65,7 +46,7 @@ TEST(Import, TablesRoundTrip)
 {
 	TempDir tmp;
 	const std::string &dir = tmp.path();
-	std::string listing = expected_listing();
+	std::string listing = import_fixture_listing();
 	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
 					       "-p", "pci.ids", "-o", dir });
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -75,13 +56,8 @@ TEST(Import, TablesRoundTrip)
 	for (const char *t : tables) {
 		std::string path = dir + "/" + t;
 		std::string bytes = read_file(path);
-		size_t from = listing.find(std::string("# ") + t + ":");
-		size_t to = listing.find("\n# ", from + 1);
-		ToolResult built = run_tool(
-			{ "build", "-", "-o", "-" },
-			listing.substr(from, to == std::string::npos
-						     ? std::string::npos
-						     : to + 1 - from));
+		ToolResult built = run_tool({ "build", "-", "-o", "-" },
+					    listing_section(listing, t));
 		EXPECT_EQ(built.out, bytes) << t;
 		ToolResult dump = run_tool({ "dump", path });
 		ASSERT_EQ(dump.status, 0) << t;

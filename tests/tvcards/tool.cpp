@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tool.h"
 
+#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
@@ -76,4 +77,36 @@ ToolResult run_tool_in(const std::string &cwd,
 
 	argv.insert(argv.end(), args.begin(), args.end());
 	return run_program(argv, "", -1, cwd);
+}
+
+std::string import_fixture_listing()
+{
+	std::string text =
+		read_file(TVCARDS_IMPORT_FIXTURES "/expected.listing");
+	std::string out;
+	size_t start = 0, end;
+
+	if (TVCARDS_TEST_LIBPCI)
+		return text;
+	for (; start < text.size(); start = end + 1) {
+		end = text.find('\n', start);
+		std::string line = text.substr(start, end - start);
+		if (isxdigit((unsigned char)line[0]))
+			line.replace(20, line.find('"', 21) + 1 - 20, "\"\"");
+		out += line + "\n";
+	}
+	return out;
+}
+
+std::string listing_section(const std::string &listing,
+			    const std::string &table)
+{
+	size_t from = listing.find("# " + table + ":");
+	size_t to;
+
+	if (from == std::string::npos)
+		return "";
+	to = listing.find("\n# ", from + 1);
+	return listing.substr(from, to == std::string::npos ? std::string::npos
+							    : to + 1 - from);
 }

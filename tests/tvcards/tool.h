@@ -30,4 +30,14 @@ ToolResult run_tool(const std::vector<std::string> &args,
 ToolResult run_tool_in(const std::string &cwd,
 		       const std::vector<std::string> &args);
 
+// The listing tvcards import makes of the fixture in
+// TVCARDS_IMPORT_FIXTURES, as this build makes it: a build without libpci
+// names nothing.
+std::string import_fixture_listing();
+
+// The part of LISTING (of several tables) that is TABLE's, from its
+// "# TABLE: N records" line to the next table's.
+std::string listing_section(const std::string &listing,
+			    const std::string &table);
+
 #endif
