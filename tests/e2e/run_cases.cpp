@@ -155,10 +155,9 @@ const std::vector<RunCase> &run_cases()
 	return cases;
 }
 
-RunExpected expected_run(const RunCase &c)
+RunExpected expected_run(const std::string &name)
 {
-	const std::string dir =
-		std::string(TVDETECT_RUN_EXPECTED) + "/" + c.name;
+	const std::string dir = std::string(TVDETECT_RUN_EXPECTED) + "/" + name;
 	RunExpected e;
 
 	if (!file_exists(dir + "/status"))

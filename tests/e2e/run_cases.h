@@ -31,7 +31,8 @@ struct RunExpected {
 	std::string script;
 };
 
-RunExpected expected_run(const RunCase &c);
+// The expected files of the case or run NAME.
+RunExpected expected_run(const std::string &name);
 
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const RunCase &c, std::ostream *os)

@@ -190,7 +190,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 		}
 
 	// Without a failure the library changes nothing.
-	const RunExpected want = expected_run(c);
+	const RunExpected want = expected_run(c.name);
 	Injected plain = run_failing(c.etc, argv, "", 0);
 	EXPECT_EQ(plain.run.out, want.out);
 	EXPECT_EQ(plain.run.err, want.err);
