@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The default card tables: tvcards import run on the alias list
 # MODULES_ALIAS and the pci.ids PCI_IDS, writing the three tables into OUT.
 # It runs where it is called, so that the tables' header names the alias

@@ -165,7 +165,7 @@ RunExpected expected_run(const std::string &name)
 	e.out = read_file(dir + "/stdout");
 	e.err = read_file(dir + "/stderr");
 	e.status = (int)strtol(read_file(dir + "/status").c_str(), nullptr, 10);
-	e.script_exists = file_exists(dir + "/tv.sh");
-	e.script = read_file(dir + "/tv.sh");
+	e.script_exists = file_exists(dir + "/script");
+	e.script = read_file(dir + "/script");
 	return e;
 }

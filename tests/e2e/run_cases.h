@@ -20,7 +20,7 @@ struct RunCase {
 const std::vector<RunCase> &run_cases();
 
 // What a run of the case must leave, read from its directory of expected
-// files: stdout, stderr and status as run-in-etc.sh writes them, and tv.sh
+// files: stdout, stderr and status as run-in-etc.sh writes them, and script
 // when the run leaves something at /etc/rc.d/tv.sh, in RunResult's form
 // (the script's bytes, or "(directory)").
 struct RunExpected {
