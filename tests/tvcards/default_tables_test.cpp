@@ -60,7 +60,8 @@ std::string dump_default(const char *name)
 TEST(DefaultTables, RecipeOnTheFixture)
 {
 	TempDir out;
-	ToolResult r = run_program({ TVCARDS_CMAKE, "-DTVCARDS=" TVCARDS_BIN,
+	const std::string tool = TVCARDS_BIN;
+	ToolResult r = run_program({ TVCARDS_CMAKE, "-DTVCARDS=" + tool,
 				     "-DMODULES_ALIAS=modules.alias",
 				     "-DPCI_IDS=pci.ids", "-DOUT=" + out.path(),
 				     "-P", TVCARDS_DEFAULT_TABLES_RECIPE },
