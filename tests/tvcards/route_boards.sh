@@ -3,12 +3,14 @@
 # Runs tvdetect once for each hardware list /etc/boards/0 ... N-1, each time
 # as /etc/sysconfig/hwconf and with no start script before it, and prints
 # "=I" and then the start script the run left, if any. It rewrites files in
-# /etc, so it runs only in a mount namespace of its own, as
-# tests/support/run-in-etc.sh makes one.
+# /etc, so it runs only where /etc is the tmpfs that
+# tests/support/run-in-etc.sh mounts in a mount namespace of its own.
 # Usage: route_boards.sh TVDETECT N
 set -eu
-if [ "$(readlink /proc/self/ns/mnt)" = "$(readlink /proc/1/ns/mnt 2>/dev/null)" ]; then
-	echo "route_boards.sh: not in a private mount namespace" >&2
+# There /etc holds the test's files only: a program reached through
+# /etc/alternatives (awk) is not found, grep is.
+if ! grep -q '^tvdetect-test /etc tmpfs ' /proc/self/mounts; then
+	echo "route_boards.sh: /etc is not the tests' own tmpfs" >&2
 	exit 125
 fi
 tvdetect=$1
