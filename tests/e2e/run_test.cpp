@@ -19,12 +19,14 @@ TEST_P(DetectionRun, OutputStatusAndScript)
 	std::vector<std::string> argv = { TVDETECT_BIN };
 	argv.insert(argv.end(), c.args.begin(), c.args.end());
 
+	const RunExpected want = expected_run(c.name);
+
 	RunResult r = run_in_etc(c.etc, argv);
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, c.err);
-	EXPECT_EQ(r.status, c.status);
-	EXPECT_EQ(r.script_exists, c.script_exists);
-	EXPECT_EQ(r.script, c.script);
+	EXPECT_EQ(r.out, want.out);
+	EXPECT_EQ(r.err, want.err);
+	EXPECT_EQ(r.status, want.status);
+	EXPECT_EQ(r.script_exists, want.script_exists);
+	EXPECT_EQ(r.script, want.script);
 	// Nothing but the script is added to its directory: no temporary
 	// file is left behind.
 	for (const auto &e : r.rc_d) {
@@ -51,16 +53,13 @@ TEST(DetectionLog, BothStreamsInOneFile)
 		{ "recovery/bttdata", card_table({ dev::bt878_wintv }) },
 		{ "rc.d", "", EtcEntry::DIR },
 	};
-	std::string expected =
-		"filesize num= " + std::to_string(conf.size()) + "\n";
-	for (int i = 1; i <= 6; i++)
-		expected += "g_hw_info_num=" + std::to_string(i) + "\n";
-	expected += "INFILE_NUM=3\nall ok\nrev=1\nsuccess i=0\n"
-		    "buf=\nmodprobe bttv\n\n";
+	const RunExpected want = expected_run("both_streams_in_one_file");
 
 	RunResult r = run_in_etc(etc, { TVDETECT_BIN }, true);
-	EXPECT_EQ(r.out, expected);
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, want.out);
+	EXPECT_EQ(r.err, want.err);
+	EXPECT_EQ(r.status, want.status);
+	EXPECT_EQ(r.script, want.script);
 }
 
 } // namespace

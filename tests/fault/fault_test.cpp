@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <ftw.h>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -92,7 +91,8 @@ struct Injected {
 Injected run_failing(const EtcTree &etc, const std::vector<std::string> &argv,
 		     const std::string &func, unsigned long n)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string counts = dir + "/counts";
 	std::string prog = argv[0].substr(argv[0].rfind('/') + 1);
 	std::vector<std::string> cmd = { "/usr/bin/env",
@@ -190,12 +190,13 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 		}
 
 	// Without a failure the library changes nothing.
+	const RunExpected want = expected_run(c.name);
 	Injected plain = run_failing(c.etc, argv, "", 0);
-	EXPECT_EQ(plain.run.out, c.out);
-	EXPECT_EQ(plain.run.err, c.err);
-	EXPECT_EQ(plain.run.status, c.status);
-	EXPECT_EQ(plain.run.script, c.script);
-	ASSERT_TRUE(c.script_exists);
+	EXPECT_EQ(plain.run.out, want.out);
+	EXPECT_EQ(plain.run.err, want.err);
+	EXPECT_EQ(plain.run.status, want.status);
+	EXPECT_EQ(plain.run.script, want.script);
+	ASSERT_TRUE(want.script_exists);
 	// Every function the program uses is reached through the library:
 	// a binary that bound another variant would be failed in nothing.
 	expect_counted(plain.counts,
@@ -203,7 +204,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 			 "malloc", "stat", "fstat", "mkstemp", "fchmod",
 			 "fsync", "rename", "open" });
 
-	const std::string family = c.script;
+	const std::string family = want.script;
 	int runs = every_failure(
 		c.etc, argv, plain.counts,
 		[&](const Injected &r, const std::string &what) {
@@ -430,16 +431,6 @@ std::string in(const std::string &dir, const std::string &name)
 	return path;
 }
 
-void remove_tree(const std::string &dir)
-{
-	nftw(
-		dir.c_str(),
-		[](const char *path, const struct stat *, int, struct FTW *) {
-			return remove(path);
-		},
-		16, FTW_DEPTH | FTW_PHYS);
-}
-
 class WriteFaults : public testing::TestWithParam<WriteCommand>
 {
 };
@@ -450,7 +441,8 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 	const WriteCommand &w = GetParam();
 	if (w.reads_pci_bus && !TVCARDS_TEST_LIBPCI)
 		GTEST_SKIP() << "built without libpci: no PCI bus to read";
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::map<std::string, std::string> earlier, whole;
 	std::map<std::string, std::vector<std::string>> listings;
 
@@ -515,7 +507,6 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 		},
 		w.spared);
 	std::cout << w.name << ": " << runs << " injected failures\n";
-	remove_tree(dir);
 }
 
 void PrintTo(const WriteCommand &w, std::ostream *os)

@@ -127,7 +127,8 @@ class Growing : public testing::TestWithParam<GrowCase>
 TEST_P(Growing, HardwareListStaysInItsBlock)
 {
 	const GrowCase &c = GetParam();
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string path = dir + "/hwconf";
 	std::string err =
 		"filesize num= " + std::to_string(c.before.size()) + "\n";
@@ -161,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Growing, testing::ValuesIn(grow_cases()),
 // announces.
 TEST(GrowingTable, RecordsAddedAfterTheSizeAreNotRead)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string path = dir + "/bttdata";
 	std::vector<Card> cards = { dev::bt878_wintv, dev::cx23880_wintv };
 	std::string more;

@@ -144,7 +144,8 @@ TEST_P(LargeFile, AgreesWithTheLineByLineModel)
 {
 	const LargeCase &c = GetParam();
 	std::string text = make_file(c.seed, c.size);
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	const uint8_t *bytes = (const uint8_t *)text.data();
 	std::vector<RefIds> want = ref_hw_entries(bytes, text.size());
 	std::string err = "filesize num= " + std::to_string(text.size()) + "\n";

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "fake_etc.h"
 
+#include "temp_dir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -69,25 +70,6 @@ std::string entry_text(const std::string &path)
 	return "-> " + std::string(target, n > 0 ? n : 0);
 }
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
-{
-	remove(path);
-	return 0;
-}
-
-// Every directory a test process made goes when that process exits, so
-// that a run leaves nothing in /tmp; forked children leave them alone.
-std::vector<std::string> made_dirs;
-pid_t made_by;
-
-void remove_made_dirs()
-{
-	if (getpid() != made_by)
-		return;
-	for (const std::string &dir : made_dirs)
-		nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 } // namespace
 
 std::map<std::string, std::string> dir_entries(const std::string &dir)
@@ -101,29 +83,6 @@ std::map<std::string, std::string> dir_entries(const std::string &dir)
 	if (d != nullptr)
 		closedir(d);
 	return entries;
-}
-
-std::string make_temp_dir()
-{
-	const char *base = getenv("TMPDIR");
-	std::string tmpl = std::string(base && *base ? base : "/tmp") +
-			   "/tvdetect-test.XXXXXX";
-	std::vector<char> buf(tmpl.begin(), tmpl.end());
-	buf.push_back('\0');
-	if (mkdtemp(buf.data()) == nullptr)
-		throw std::runtime_error("mkdtemp: " +
-					 std::string(strerror(errno)));
-	if (made_dirs.empty()) {
-		made_by = getpid();
-		atexit(remove_made_dirs);
-	}
-	made_dirs.emplace_back(buf.data());
-	return buf.data();
-}
-
-void remove_tree(const std::string &path)
-{
-	run_shell("rm -rf " + shell_quote(path));
 }
 
 void write_file(const std::string &path, const std::string &bytes)
@@ -190,7 +149,8 @@ bool namespaces_available(std::string *why)
 RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		     bool merge)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string out = dir + "/out";
 	lay_out(tree, dir + "/root");
 	mkdirs(out);
@@ -222,6 +182,5 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		if (lstat(script.c_str(), &st) == 0)
 			r.script_mode = (int)(st.st_mode & 07777);
 	}
-	remove_tree(dir);
 	return r;
 }

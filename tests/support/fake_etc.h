@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "temp_dir.h"
+
 struct EtcEntry {
 	enum Kind { FILE, DIR, SYMLINK };
 	std::string path; // relative to /etc
@@ -28,10 +30,6 @@ struct RunResult {
 	int script_mode = -1; // its permission bits, when it exists
 };
 
-// A new empty directory under TMPDIR (or /tmp).
-std::string make_temp_dir();
-// Removes PATH and all below it.
-void remove_tree(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);

@@ -206,11 +206,7 @@ class AdoptTest : public testing::TestWithParam<AdoptCase>
       protected:
 	void SetUp() override
 	{
-		root_ = make_temp_dir();
-	}
-	void TearDown() override
-	{
-		remove_tree(root_);
+		root_ = scratch_.path();
 	}
 	ToolResult tool(const char *command, std::vector<std::string> args,
 			long limit = -1) const
@@ -220,6 +216,7 @@ class AdoptTest : public testing::TestWithParam<AdoptCase>
 			      import_fixtures + "/pci.ids" });
 		return run_tool(args, "", limit);
 	}
+	TempDir scratch_;
 	std::string root_;
 };
 

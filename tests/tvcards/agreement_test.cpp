@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // explain's prediction against every case of the detection run table: the
-// family, the start script and tvdetect's own lines and status, both as the
-// table expects them and as the real tvdetect binary produces them.
+// family, the start script and tvdetect's own lines and status as the real
+// tvdetect binary produces them (and the detection run's tests hold those
+// to the expected files).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,8 @@ struct Prediction {
 
 Prediction predict(const RunCase &c)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	Prediction p;
 
 	lay_out(c.etc, root);
@@ -82,12 +84,6 @@ void expect_agrees(const Prediction &p, const std::string &out, int status,
 class Agreement : public testing::TestWithParam<RunCase>
 {
 };
-
-TEST_P(Agreement, WithTheCaseTable)
-{
-	const RunCase &c = GetParam();
-	expect_agrees(predict(c), c.out, c.status, c.script, "expected");
-}
 
 TEST_P(Agreement, WithTheRealProgram)
 {

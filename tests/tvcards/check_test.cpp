@@ -85,7 +85,8 @@ TEST(Check, Findings)
 
 TEST(Check, ReportsEachTableAndExitsOneOnFindings)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string good = dir + "/good", bad = dir + "/bad",
 		    stub = dir + "/stub";
 	write_file(good, card_table({ dev::bt878_wintv }));

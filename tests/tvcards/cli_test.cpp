@@ -293,7 +293,8 @@ TEST(CommandLine, FailedStandardOutput)
 // and the reason, status 1, never an abort.
 TEST(CommandLine, UnreadableInputIsAMessage)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
 	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	std::string hwconf = dir + "/root/etc/sysconfig/hwconf";
@@ -346,7 +347,8 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 // under it or made: not as the first file missing under it.
 TEST(CommandLine, RootIsADirectory)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/file", "");
 	const struct {
 		std::string root;
@@ -366,7 +368,6 @@ TEST(CommandLine, RootIsADirectory)
 				<< command << " " << c.root;
 		}
 	EXPECT_FALSE(file_exists(dir + "/missing"));
-	remove_tree(dir);
 }
 
 // Each command that reads a file or standard input reads no more than a
@@ -376,7 +377,8 @@ TEST(CommandLine, RootIsADirectory)
 // machine.)
 TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
 	const std::vector<std::string> runs[] = {

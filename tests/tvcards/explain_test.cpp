@@ -249,7 +249,8 @@ class Explain : public testing::TestWithParam<ExplainCase>
 TEST_P(Explain, TextSaysWhatAndWhy)
 {
 	const ExplainCase &c = GetParam();
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	std::map<std::string, std::string> before, after;
 	lay_out(c.etc, root);
 	snapshot(root, before);
@@ -271,7 +272,8 @@ TEST_P(Explain, TextSaysWhatAndWhy)
 TEST_P(Explain, JsonSaysTheSame)
 {
 	const ExplainCase &c = GetParam();
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(c.etc, root);
 
 	ToolResult r = run_tool({ "explain", "--root", root, "--json" });
@@ -310,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Explain, testing::ValuesIn(explain_cases()),
 
 TEST(ExplainJson, EntriesRecordsAndPairs)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
 		root);
 
@@ -336,7 +339,8 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 // with -n.
 TEST(ExplainNames, VendorAndDeviceNames)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out(with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv)),
 		root);
 

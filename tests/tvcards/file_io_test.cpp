@@ -26,7 +26,8 @@ const Entries old_table = { { "table", "old" } };
 
 TEST(TempFile, CommittedReplacesItsTarget)
 {
-	const std::string dir = make_temp_dir(), target = dir + "/table";
+	const TempDir scratch;
+	const std::string dir = scratch.path(), target = dir + "/table";
 	std::string err;
 	struct stat st;
 
@@ -95,8 +96,8 @@ TEST(TempFile, UncommittedLeavesNoFile)
 		  } },
 	};
 	for (const auto &c : cases) {
-		const std::string dir = make_temp_dir(),
-				  target = dir + "/table";
+		const TempDir scratch;
+		const std::string dir = scratch.path(), target = dir + "/table";
 		write_file(target, "old");
 		c.let_go(target);
 		EXPECT_EQ(dir_entries(dir), old_table) << c.name;
@@ -107,7 +108,8 @@ TEST(TempFile, UncommittedLeavesNoFile)
 // a file) leaves the target as it was and no temporary file.
 TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 {
-	const std::string dir = make_temp_dir(), target = dir + "/table";
+	const TempDir scratch;
+	const std::string dir = scratch.path(), target = dir + "/table";
 	std::string err;
 	TempFile t;
 
@@ -122,7 +124,8 @@ TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 
 TEST(TempFile, NoDirectoryNoFile)
 {
-	const std::string dir = make_temp_dir() + "/missing";
+	const TempDir scratch;
+	const std::string dir = scratch.path() + "/missing";
 	std::string err;
 	TempFile t;
 
@@ -136,7 +139,8 @@ TEST(TempFile, NoDirectoryNoFile)
 // last: a set across two is refused before anything is written.
 TEST(ReplaceFiles, RefusesTwoDirectories)
 {
-	const std::string top = make_temp_dir();
+	const TempDir scratch;
+	const std::string top = scratch.path();
 	const std::string a = top + "/a/bttdata", b = top + "/b/cx88data";
 	std::vector<FileChange> set(2);
 	std::string err;
@@ -158,7 +162,8 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 
 TEST(ReplaceFiles, OneDirectoryChangesTogether)
 {
-	const std::string dir = make_temp_dir();
+	const TempDir scratch;
+	const std::string dir = scratch.path();
 	const std::vector<std::string> names = { "bttdata", "cx88data",
 						 "saa7134data" };
 	std::vector<FileChange> set(3);
@@ -194,7 +199,8 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		{ Before::unknown, true, "new" },
 	};
 	for (const auto &c : cases) {
-		const std::string dir = make_temp_dir();
+		const TempDir scratch;
+		const std::string dir = scratch.path();
 		const std::string first = dir + "/bttdata";
 		// A directory with a file in it: no file is renamed over it.
 		const std::string second = dir + "/cx88data";

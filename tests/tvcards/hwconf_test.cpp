@@ -34,28 +34,6 @@ const char no_libpci[] = "built without libpci: hwconf refuses to run";
 			GTEST_SKIP() << no_libpci; \
 	} while (0)
 
-// Directories made by a test, removed when it ends.
-class Scratch
-{
-      public:
-	Scratch() = default;
-	Scratch(const Scratch &) = delete;
-	Scratch &operator=(const Scratch &) = delete;
-	~Scratch()
-	{
-		for (const std::string &d : dirs_)
-			remove_tree(d);
-	}
-	std::string dir()
-	{
-		dirs_.push_back(make_temp_dir());
-		return dirs_.back();
-	}
-
-      private:
-	std::vector<std::string> dirs_;
-};
-
 // A function of a fixture tree and the class word its block must carry.
 struct Fn {
 	PciFn f;
@@ -160,9 +138,8 @@ std::string layout_name(const testing::TestParamInfo<Layout> &info)
 	       (info.param.reversed ? "_reversed" : "");
 }
 
-std::string make_tree(const Layout &l, Scratch &scratch)
+void make_tree(const Layout &l, const std::string &root)
 {
-	std::string root = scratch.dir();
 	std::vector<PciFn> fns;
 
 	for (const Fn &f : l.tree->fns)
@@ -170,7 +147,6 @@ std::string make_tree(const Layout &l, Scratch &scratch)
 	if (l.reversed)
 		std::reverse(fns.begin(), fns.end());
 	lay_out_sysfs(fns, root);
-	return root;
 }
 
 std::vector<Fn> in_bus_order(std::vector<Fn> fns)
@@ -193,8 +169,8 @@ Ids ids_of(const PciFn &f)
 // The entries tvdetect's own reader takes from TEXT.
 std::vector<Ids> read_back(const std::string &text)
 {
-	Scratch scratch;
-	std::string path = scratch.dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp / "hwconf";
 	std::vector<Ids> entries;
 	int ret;
 
@@ -320,11 +296,11 @@ class HwconfTree : public testing::TestWithParam<Layout>
 	void SetUp() override
 	{
 		REQUIRE_LIBPCI();
-		root = make_tree(GetParam(), scratch);
+		make_tree(GetParam(), root);
 		expected = in_bus_order(GetParam().tree->fns);
 	}
-	Scratch scratch;
-	std::string root;
+	TempDir tmp;
+	std::string root = tmp.path();
 	std::vector<Fn> expected;
 };
 
@@ -406,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Trees, HwconfTree, testing::ValuesIn(layouts()),
 TEST(Hwconf, ExactBlocks)
 {
 	REQUIRE_LIBPCI();
-	Scratch scratch;
-	std::string root = scratch.dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out_sysfs(
 		{ { 0, 1, 4, 1, 0x109e, 0x0878, 0x0070, 0x13eb, 0x048000, "",
 		    -1 },
@@ -486,8 +462,8 @@ TEST(Hwconf, ExactBlocks)
 TEST(Hwconf, DescNamesVendorAndDevice)
 {
 	REQUIRE_LIBPCI();
-	Scratch scratch;
-	std::string root = scratch.dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out_sysfs(
 		{ { 0, 0, 4, 0, 0x109e, 0x036e, 0x0070, 0x13eb, 0x040000, "",
 		    -1 },
@@ -609,8 +585,8 @@ TEST_P(HwconfFile, ReplacesOnlyItsOwnList)
 {
 	REQUIRE_LIBPCI();
 	const WriteCase &c = GetParam();
-	Scratch scratch;
-	std::string root = scratch.dir(), dir = scratch.dir();
+	TempDir root_tmp, dir_tmp;
+	const std::string &root = root_tmp.path(), &dir = dir_tmp.path();
 	std::string file = dir + "/hwconf";
 	struct stat st;
 
@@ -660,8 +636,8 @@ TEST(Hwconf, AnEmptyDeviceIsKept)
 	REQUIRE_LIBPCI();
 	if (geteuid() != 0)
 		GTEST_SKIP() << "making a device node needs root";
-	Scratch scratch;
-	std::string root = scratch.dir(), dir = scratch.dir();
+	TempDir root_tmp, dir_tmp;
+	const std::string &root = root_tmp.path(), &dir = dir_tmp.path();
 	std::string file = dir + "/null";
 	struct stat st;
 
@@ -677,8 +653,8 @@ TEST(Hwconf, AnEmptyDeviceIsKept)
 TEST(Hwconf, FailureLeavesTheOldList)
 {
 	REQUIRE_LIBPCI();
-	Scratch scratch;
-	std::string root = scratch.dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out_sysfs(one_card, root);
 	const std::string old = mark + probe_list;
 	const FailCase cases[] = {
@@ -690,7 +666,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 	};
 
 	for (const FailCase &c : cases) {
-		std::string dir = scratch.dir();
+		TempDir dir_tmp;
+		const std::string &dir = dir_tmp.path();
 		std::string file = dir + "/" + c.file;
 		write_file(dir + "/hwconf", old);
 		ToolResult r = run_tool(
@@ -710,7 +687,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 
 	// Trees libpci cannot read: none at all, and a function without its
 	// vendor file.
-	std::string broken = scratch.dir();
+	TempDir broken_tmp;
+	const std::string &broken = broken_tmp.path();
 	lay_out_sysfs(one_card, broken);
 	unlink((broken + "/devices/pci0000:00/0000:00:04.0/vendor").c_str());
 	const std::pair<std::string, std::string> unreadable[] = {
@@ -721,7 +699,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 				  "such file or directory\n" },
 	};
 	for (const auto &t : unreadable) {
-		std::string dir = scratch.dir();
+		TempDir dir_tmp;
+		const std::string &dir = dir_tmp.path();
 		write_file(dir + "/hwconf", old);
 		ToolResult r = run_tool({ "hwconf", "--sysfs", t.first, "-o",
 					  dir + "/hwconf", "--force" });
@@ -736,8 +715,8 @@ TEST(Hwconf, FailureLeavesTheOldList)
 TEST(Hwconf, StandardOutputHoldsWhatFileGets)
 {
 	REQUIRE_LIBPCI();
-	Scratch scratch;
-	std::string root = scratch.dir(), dir = scratch.dir();
+	TempDir root_tmp, dir_tmp;
+	const std::string &root = root_tmp.path(), &dir = dir_tmp.path();
 	lay_out_sysfs(one_card, root);
 	ToolResult out = run_tool({ "hwconf", "--sysfs", root });
 	ToolResult file =
@@ -755,8 +734,8 @@ TEST(Hwconf, RefusesWithoutLibpci)
 {
 	if (TVCARDS_TEST_LIBPCI)
 		GTEST_SKIP() << "built with libpci";
-	Scratch scratch;
-	std::string dir = scratch.dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/hwconf", mark);
 	ToolResult out = run_tool({ "hwconf" });
 	ToolResult file =

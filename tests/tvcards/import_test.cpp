@@ -16,25 +16,6 @@ namespace
 const std::string fixtures = TVCARDS_IMPORT_FIXTURES;
 const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
 
-// The expected listing; a build without libpci names nothing.
-std::string expected_listing()
-{
-	std::string text = read_file(fixtures + "/expected.listing");
-	std::string out;
-	size_t start = 0, end;
-
-	if (TVCARDS_TEST_LIBPCI)
-		return text;
-	for (; start < text.size(); start = end + 1) {
-		end = text.find('\n', start);
-		std::string line = text.substr(start, end - start);
-		if (isxdigit((unsigned char)line[0]))
-			line.replace(20, line.find('"', 21) + 1 - 20, "\"\"");
-		out += line + "\n";
-	}
-	return out;
-}
-
 std::set<std::string> entries(const std::string &dir)
 {
 	std::set<std::string> names;
@@ -56,15 +37,16 @@ TEST(Import, ListingOfTheFixture)
 					       "pci.ids", "--listing" });
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, expected_listing());
+	EXPECT_EQ(r.out, import_fixture_listing());
 }
 
 // The tables written are the listing's, and dump gives back a listing that
 // build turns into the same bytes.
 TEST(Import, TablesRoundTrip)
 {
-	std::string dir = make_temp_dir();
-	std::string listing = expected_listing();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
+	std::string listing = import_fixture_listing();
 	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
 					       "-p", "pci.ids", "-o", dir });
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -74,13 +56,8 @@ TEST(Import, TablesRoundTrip)
 	for (const char *t : tables) {
 		std::string path = dir + "/" + t;
 		std::string bytes = read_file(path);
-		size_t from = listing.find(std::string("# ") + t + ":");
-		size_t to = listing.find("\n# ", from + 1);
-		ToolResult built = run_tool(
-			{ "build", "-", "-o", "-" },
-			listing.substr(from, to == std::string::npos
-						     ? std::string::npos
-						     : to + 1 - from));
+		ToolResult built = run_tool({ "build", "-", "-o", "-" },
+					    listing_section(listing, t));
 		EXPECT_EQ(built.out, bytes) << t;
 		ToolResult dump = run_tool({ "dump", path });
 		ASSERT_EQ(dump.status, 0) << t;
@@ -89,7 +66,6 @@ TEST(Import, TablesRoundTrip)
 		EXPECT_EQ(again.status, 0) << t << again.err;
 		EXPECT_EQ(again.out, bytes) << t;
 	}
-	remove_tree(dir);
 }
 
 // What import writes passes check: the fixture's half sub-identifier pairs
@@ -97,7 +73,8 @@ TEST(Import, TablesRoundTrip)
 // becomes the chip's own sv*sd* record) are written *, one record each.
 TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	ToolResult r = run_tool_in(fixtures, { "import", "-m", "modules.alias",
 					       "-p", "pci.ids", "-o", dir });
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -110,7 +87,6 @@ TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 				 "/cx88data: ok, 3 records\n" + dir +
 				 "/saa7134data: ok, 6 records\n");
 	EXPECT_EQ(r.err, "");
-	remove_tree(dir);
 }
 
 // A long path is cut from the left so that the pci.ids version stays.
@@ -193,7 +169,8 @@ int lines_of(const std::string &text)
 TEST_P(ImportRefuses, WritesNothing)
 {
 	const BadInput &b = GetParam();
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string aliases = read_file(fixtures + "/modules.alias");
 	std::string ids = read_file(fixtures + "/pci.ids");
 	std::string file, where;
@@ -225,7 +202,6 @@ TEST_P(ImportRefuses, WritesNothing)
 	for (const char *t : tables)
 		EXPECT_EQ(read_file(dir + "/out/" + t),
 			  std::string("old ") + t);
-	remove_tree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Import, ImportRefuses, testing::ValuesIn(bad_inputs),
@@ -240,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Import, ImportRefuses, testing::ValuesIn(bad_inputs),
 // Whole files that cannot serve: each names the file, writes nothing.
 TEST(Import, RefusesWholeFiles)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string alias = fixtures + "/modules.alias";
 	std::string ids = fixtures + "/pci.ids";
 	write_file(dir + "/other.alias",
@@ -285,14 +262,14 @@ TEST(Import, RefusesWholeFiles)
 		EXPECT_EQ(r.err, "tvcards: " + c.err + "\n");
 		EXPECT_EQ(entries(dir), there);
 	}
-	remove_tree(dir);
 }
 
 // An alias list without aliases of some drivers: each is named with the
 // table it leaves with no card, and the tables are written all the same.
 TEST(Import, NamesEachDriverWithoutAlias)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/bttv.alias",
 		   "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n");
 	ToolResult r = run_tool({ "import", "-m", dir + "/bttv.alias", "-p",
@@ -318,7 +295,6 @@ TEST(Import, NamesEachDriverWithoutAlias)
 			     "card\n"),
 		  std::string::npos)
 		<< r.err;
-	remove_tree(dir);
 }
 
 } // namespace

@@ -268,7 +268,8 @@ const char real_listing[] =
 
 TEST(DumpBuild, RealListingThroughTheTool)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string listing = dir + "/cards.list", a = dir + "/a",
 		    b = dir + "/b";
 	write_file(listing, real_listing);
@@ -308,7 +309,8 @@ std::vector<std::string> dir_entries(const std::string &dir)
 
 TEST(Build, AnErrorLeavesTheOldTableAndNoTemporaryFile)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string listing = dir + "/cards.list", table = dir + "/bttdata";
 	write_file(listing, std::string(real_listing) +
 				    "109e:036e 0070:13eb \"X\" tvstd=PAL\n");
@@ -324,7 +326,8 @@ TEST(Build, AnErrorLeavesTheOldTableAndNoTemporaryFile)
 
 TEST(Build, AnUnwritableDirectoryIsReported)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string listing = dir + "/cards.list";
 	write_file(listing, real_listing);
 
@@ -344,7 +347,8 @@ TEST(Build, AnUnwritableDirectoryIsReported)
 // does not wipe the table; "@count 0" makes an empty one on purpose.
 TEST(Build, AListingOfNoCardWritesNothing)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string table = dir + "/bttdata";
 	write_file(table, "old table");
 

@@ -35,7 +35,8 @@ TEST(PciIdsDefault, Places)
 
 TEST(PciIdsDefault, FirstPresent)
 {
-	const std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	const std::string a = dir + "/a/pci.ids", b = dir + "/b/pci.ids";
 	const std::string c = dir + "/c/pci.ids", file = dir + "/file";
 	write_file(b, "");
@@ -56,7 +57,6 @@ TEST(PciIdsDefault, FirstPresent)
 	for (const auto &k : cases)
 		EXPECT_EQ(first_present(k.paths), k.first)
 			<< testing::PrintToString(k.paths);
-	remove_tree(dir);
 }
 
 // libpci names its file; the build without it has none, and looks in the

@@ -271,14 +271,9 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 		if (geteuid() != 0)
 			GTEST_SKIP() << "needs root: device nodes and owners";
 		setenv("TZ", "UTC", 1);
-		root_ = make_temp_dir();
 	}
-	void TearDown() override
-	{
-		if (!root_.empty())
-			remove_tree(root_);
-	}
-	std::string root_;
+	TempDir tmp_;
+	std::string root_ = tmp_.path();
 };
 
 TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
@@ -341,11 +336,11 @@ TEST(StatusJson, FactsOfAWorkingCard)
 	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
 		GTEST_SKIP() << "needs libpci and root";
 	setenv("TZ", "UTC", 1);
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	lay_out_system(status_cases()[0], root);
 	ToolResult r = run_tool({ "status", "--root", root, "--json",
 				  "--pci-ids", import_fixtures + "/pci.ids" });
-	remove_tree(root);
 	ASSERT_EQ(r.status, 0) << r.err;
 	json links = json::parse(r.out)["cards"][0]["links"];
 	EXPECT_EQ(links[0]["ids"], "1131:7133 1043:4843");
@@ -368,7 +363,8 @@ TEST(StatusJson, FactsOfAWorkingCard)
 // Without a PCI bus to read the chain cannot start: said, not aborted.
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
 {
-	std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	ToolResult r = run_tool({ "status", "--root", root });
 	std::string want =
 		TVCARDS_TEST_LIBPCI
@@ -376,7 +372,6 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 			  "such file or directory\n"
 			: "bus: cannot be read: built without libpci, cannot "
 			  "read the PCI bus\n";
-	remove_tree(root);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
 		  want + "verdict: the PCI bus cannot be read\n");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "tool.h"
 
+#include <cctype>
 #include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
@@ -14,7 +15,8 @@ ToolResult run_program(const std::vector<std::string> &args,
 		       const std::string &input, long file_size_limit,
 		       const std::string &cwd)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
 	std::vector<char *> argv;
 	ToolResult r;
@@ -56,10 +58,6 @@ ToolResult run_program(const std::vector<std::string> &args,
 	r.max_rss_kib = ru.ru_maxrss;
 	r.out = read_file(out);
 	r.err = read_file(err);
-	unlink(in.c_str());
-	unlink(out.c_str());
-	unlink(err.c_str());
-	rmdir(dir.c_str());
 	return r;
 }
 
@@ -88,4 +86,36 @@ std::string replace_all(std::string s, const std::string &from,
 	     at = s.find(from, at + to.size()))
 		s.replace(at, from.size(), to);
 	return s;
+}
+
+std::string import_fixture_listing()
+{
+	std::string text =
+		read_file(TVCARDS_IMPORT_FIXTURES "/expected.listing");
+	std::string out;
+	size_t start = 0, end;
+
+	if (TVCARDS_TEST_LIBPCI)
+		return text;
+	for (; start < text.size(); start = end + 1) {
+		end = text.find('\n', start);
+		std::string line = text.substr(start, end - start);
+		if (isxdigit((unsigned char)line[0]))
+			line.replace(20, line.find('"', 21) + 1 - 20, "\"\"");
+		out += line + "\n";
+	}
+	return out;
+}
+
+std::string listing_section(const std::string &listing,
+			    const std::string &table)
+{
+	size_t from = listing.find("# " + table + ":");
+	size_t to;
+
+	if (from == std::string::npos)
+		return "";
+	to = listing.find("\n# ", from + 1);
+	return listing.substr(from, to == std::string::npos ? std::string::npos
+							    : to + 1 - from);
 }

@@ -35,4 +35,14 @@ ToolResult run_tool_in(const std::string &cwd,
 std::string replace_all(std::string s, const std::string &from,
 			const std::string &to);
 
+// The listing tvcards import makes of the fixture in
+// TVCARDS_IMPORT_FIXTURES, as this build makes it: a build without libpci
+// names nothing.
+std::string import_fixture_listing();
+
+// The part of LISTING (of several tables) that is TABLE's, from its
+// "# TABLE: N records" line to the next table's.
+std::string listing_section(const std::string &listing,
+			    const std::string &table);
+
 #endif

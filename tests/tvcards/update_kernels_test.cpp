@@ -136,7 +136,8 @@ class UpdateKernels : public testing::TestWithParam<KernelCase>
 TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 {
 	const KernelCase &c = GetParam();
-	const std::string root = make_temp_dir();
+	TempDir tmp;
+	const std::string &root = tmp.path();
 	const std::string modules = root + "/lib/modules/";
 
 	write_file(modules + older + "/modules.alias",
@@ -180,7 +181,6 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 				(holding.empty() ? "" : " ") + std::string(t);
 	}
 	EXPECT_EQ(holding, c.holding);
-	remove_tree(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Update, UpdateKernels, testing::ValuesIn(kernel_cases),

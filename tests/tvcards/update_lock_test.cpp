@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,7 +80,8 @@ ToolResult finish(const Background &r)
 }
 
 struct Root {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	std::string dir = tmp.path();
 	std::string recovery = dir + "/etc/recovery";
 	std::string pci_ids = dir + "/pci.ids";
 
@@ -89,10 +91,6 @@ struct Root {
 		mkdir(recovery.c_str(), 0755);
 		write_file(pci_ids,
 			   read_file(TVCARDS_IMPORT_FIXTURES "/pci.ids"));
-	}
-	~Root()
-	{
-		remove_tree(dir);
 	}
 	std::vector<std::string> args(std::vector<std::string> more = {}) const
 	{
@@ -332,7 +330,8 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 		std::vector<Background> runs;
 		// What removed kernels left, gone while no run reads it.
 		for (const std::string &k : removed)
-			remove_tree(root.dir + "/lib/modules/" + k);
+			std::filesystem::remove_all(root.dir + "/lib/modules/" +
+						    k);
 		removed.clear();
 		for (int i = 0; i < 2 + round % 3; i++) {
 			change++;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -30,16 +31,13 @@ const char saa7133[] = "alias pci:v00001131d00007133sv*sd*bc*sc*i* saa7134\n";
 const char saa7134[] = "alias pci:v00001131d00007134sv*sd*bc*sc*i* saa7134\n";
 
 struct Root {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	std::string dir = tmp.path();
 
 	Root()
 	{
 		mkdir((dir + "/etc").c_str(), 0755);
 		mkdir((dir + "/etc/recovery").c_str(), 0755);
-	}
-	~Root()
-	{
-		remove_tree(dir);
 	}
 	std::string table(const std::string &name) const
 	{
@@ -117,7 +115,8 @@ std::string info_of(const std::string &table)
 std::map<std::string, std::vector<std::string>>
 imported(const std::string &aliases)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::map<std::string, std::vector<std::string>> ids;
 
 	write_file(dir + "/modules.alias", aliases);
@@ -129,7 +128,6 @@ imported(const std::string &aliases)
 		size_t to = r.out.find("\n# ", from + 1);
 		ids[t] = ids_in_listing(r.out.substr(from, to - from));
 	}
-	remove_tree(dir);
 	return ids;
 }
 
@@ -219,7 +217,7 @@ TEST(Update, EveryInstalledKernel)
 		  "tvcards update: 6.1.0-10-686 +1, pci.ids 2099.01.31");
 
 	// The newer kernel removed: what only it bound is gone.
-	remove_tree(root.dir + "/lib/modules/6.1.0-10-686");
+	std::filesystem::remove_all(root.dir + "/lib/modules/6.1.0-10-686");
 	ToolResult r = root.update();
 	ASSERT_EQ(r.status, 0) << r.err;
 	want = imported(std::string(bt848) + cx23880);

@@ -1,87 +1,49 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // tvcards' own walks over the hardware configuration and the card records
-// must come to what tvdetect's reader and matcher come to.
+// must come to what tvdetect's reader and matcher come to: the walk over the
+// text takes the entries of the reader's own case table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "capture.h"
 #include "explain.h"
-#include "fake_etc.h"
 #include "fixture.h"
+#include "hwconf_cases.h"
 #include "hwconf_walk.h"
 
 namespace
 {
 
-struct HwText {
-	const char *what;
-	std::string text;
+class HwconfWalkCase : public testing::TestWithParam<HwconfCase>
+{
 };
 
-std::vector<HwText> hw_texts()
+void expect_walk(const std::string &text, const std::vector<HwIds> &want)
 {
-	const std::string ids = id_lines("109e", "036e", "0070", "13eb");
-	std::string no_lf = ids;
-	no_lf.pop_back();
-	return {
-		{ "desktop_with_card", desktop_hwconf_with(dev::bt878_wintv) },
-		{ "indented", "   vendorId: 109e\n  deviceId: 036e\n"
-			      " subVendorId: 0070\n subDeviceId: 13eb\n" },
-		{ "tab_indented",
-		  "\tvendorId: 109e\n\tdeviceId: 036e\n"
-		  "\tsubVendorId: 0070\n\tsubDeviceId: 13eb\n" },
-		{ "line_inside_group",
-		  "vendorId: 1\ndeviceId: 2\nclass: X\n" + ids },
-		{ "two_vendor_lines", "vendorId: 1\n" + ids },
-		{ "end_inside_group",
-		  ids + "vendorId: 1131\ndeviceId: 7134\n" },
-		{ "last_line_without_lf", no_lf },
-		{ "crlf", "vendorId: 109e\r\ndeviceId: 036e\r\n"
-			  "subVendorId: 0070\r\nsubDeviceId: 13eb\r\n" },
-		{ "long_line",
-		  "vendorId: 109e" + std::string(300, ' ') +
-			  "\ndeviceId: 036e\n"
-			  "subVendorId: 0070\nsubDeviceId: 13eb\n" +
-			  ids },
-		{ "zero_byte_first", std::string("\0vendorId: 1\n", 13) + ids },
-		{ "no_colon", "vendorId 109e\ndeviceId: 036e\n"
-			      "subVendorId: 0070\nsubDeviceId: 13eb\n" },
-		{ "key_with_suffix", "vendorIdX: 12\ndeviceId: 34\n"
-				     "subVendorId: 0\nsubDeviceId: 0\n" },
-		{ "odd_values", "vendorId: 0x109e\ndeviceId: 1p4\n"
-				"subVendorId: 80000000\nsubDeviceId: "
-				"109e      \n" },
-		{ "no_entries", "-\nclass: OTHER\nbus: ISA\n" },
-	};
+	std::vector<HwIds> got;
+
+	for (const HwEntry &e : walk_hwconf(text).entries)
+		got.push_back({ e.vendor, e.device, e.subvendor, e.subdevice });
+	EXPECT_EQ(got, want);
 }
 
-TEST(HwconfWalk, FindsTheReadersEntries)
+// The reader's own cases, with the entries it takes.
+TEST_P(HwconfWalkCase, EntriesOfTheReader)
 {
-	std::string dir = make_temp_dir();
-	for (const HwText &c : hw_texts()) {
-		std::string path = dir + "/hwconf";
-		write_file(path, c.text);
-		Capture quiet;
-		ASSERT_EQ(parse_hw_conf(path.c_str()), 1) << c.what;
-		quiet.stop();
-
-		HwWalk walk = walk_hwconf(c.text);
-		ASSERT_EQ(walk.entries.size(), (size_t)g_hw_info_num) << c.what;
-		for (size_t i = 0; i < walk.entries.size(); i++) {
-			const HwEntry &w = walk.entries[i];
-			const HWCONFINFO &r = g_hw_info[i];
-			EXPECT_EQ(w.vendor, r.vendor) << c.what;
-			EXPECT_EQ(w.device, r.device) << c.what;
-			EXPECT_EQ(w.subvendor, r.subvendor) << c.what;
-			EXPECT_EQ(w.subdevice, r.subdevice) << c.what;
-		}
-	}
-	free(g_hw_info);
-	g_hw_info = nullptr;
-	g_hw_info_num = 0;
+	expect_walk(GetParam().text, GetParam().entries);
 }
+
+TEST_P(HwconfWalkCase, EntriesWithALongLineAfter)
+{
+	expect_walk(with_long_line_after(GetParam().text), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HwconfWalkCase,
+			 testing::ValuesIn(hwconf_cases()),
+			 [](const testing::TestParamInfo<HwconfCase> &info) {
+				 return std::string(info.param.name);
+			 });
 
 TEST(HwconfWalk, LinesOfEntriesAndDroppedGroups)
 {

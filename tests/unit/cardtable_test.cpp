@@ -74,7 +74,8 @@ class TableReader : public testing::TestWithParam<TableCase>
 TEST_P(TableReader, ReadsOnlyWhatTheFileHolds)
 {
 	const TableCase &c = GetParam();
-	std::string path = make_temp_dir() + "/table";
+	TempDir tmp;
+	std::string path = tmp.path() + "/table";
 	write_file(path, c.bytes);
 
 	Capture cap;
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TableReader, testing::ValuesIn(table_cases()),
 // and a list still held is released rather than leaked.
 TEST(TableReaderSequence, NoCountOrBlockCarriesOver)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/good",
 		   card_table({ dev::bt878_wintv, dev::cx23880_wintv }));
 	write_file(dir + "/empty", "");
@@ -147,7 +149,8 @@ TEST(TableReaderSize, CountPastTheAddressSpaceIsRefused)
 	if (wide)
 		GTEST_SKIP() << "the address sanitizer needs its address space";
 #endif
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string path = dir + "/sparse", out = dir + "/out";
 	write_file(path, card_table({ dev::bt878_wintv }, count));
 	ASSERT_EQ(truncate(path.c_str(), 68 + (off_t)count * 332), 0);

@@ -19,179 +19,23 @@
 #include "checktv.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "hwconf_cases.h"
 
 namespace
 {
 
-using Ids = std::array<int, 4>;
+using Ids = HwIds;
 
-struct ReaderCase {
-	const char *name;
-	std::string text;
-	std::vector<Ids> entries;
-};
-
-void PrintTo(const ReaderCase &c, std::ostream *os)
-{
-	*os << c.name;
-}
-
-const Ids wintv = { 4254, 878, 112, 5099 };
-const std::string group = id_lines("109e", "036e", "0070", "13eb");
-const std::string group_after_vendor = group.substr(group.find('\n') + 1);
+const Ids &wintv = wintv_ids;
+const std::string &group = wintv_group;
 const std::string other = id_lines("8086", "293e", "1043", "829f");
-const Ids other_ids = { 0x8086, 0x293e, 0x1043, 0x829f };
 
 std::string repeat(char c, size_t n)
 {
 	return std::string(n, c);
 }
 
-std::vector<ReaderCase> reader_cases()
-{
-	std::string no_lf = group;
-	no_lf.pop_back();
-	std::string nul_in_value = "vendorId: 12";
-	nul_in_value += '\0';
-	nul_in_value += "34\ndeviceId: 036e\nsubVendorId: 0\n"
-			"subDeviceId: 0\n";
-	std::string nul_first = std::string(1, '\0') + group;
-
-	return {
-		{ "one_group", group, { wintv } },
-		{ "blocks_with_other_lines",
-		  desktop_hwconf_with(dev::bt878_wintv),
-		  { { 0x8086, 0x29c0, 0x1043, 0x8276 },
-		    { 0x10de, 0x0402, 0x1458, 0x344c },
-		    { 0x10ec, 0x8168, 0x1043, 0x81aa },
-		    other_ids,
-		    { 0x8086, 0x2937, 0x1043, 0x8277 },
-		    wintv } },
-		{ "indented_with_spaces",
-		  "  vendorId: 109e\n    deviceId:   036e\n subVendorId:0070\n"
-		  "\tnot a key\n",
-		  {} },
-		{ "indented_with_spaces_complete",
-		  "  vendorId: 109e\n    deviceId:   036e\n subVendorId:0070\n"
-		  "           subDeviceId: 13eb\n",
-		  { wintv } },
-		{ "indented_with_tab", "\t" + group, {} },
-		{ "other_letter_case",
-		  "VendorId: 109e\ndeviceId: 036e\nsubVendorId: 0070\n"
-		  "subDeviceId: 13eb\n",
-		  {} },
-		{ "longer_key_counts",
-		  "vendorIdX: 12\ndeviceId: 036e\nsubVendorIdent :  0070\n"
-		  "subDeviceId: 13eb\n",
-		  { { 18, 878, 112, 5099 } } },
-		{ "line_inside_group_drops_it",
-		  "vendorId: 1\ndeviceId: 2\ndesc: x\nsubVendorId: 3\n"
-		  "subDeviceId: 4\n" +
-			  other,
-		  { other_ids } },
-		// A broken group does not swallow the device after it.
-		{ "vendor_line_twice",
-		  "vendorId: 1\n" + group + "vendorId: 2\nvendorId: 3\n" +
-			  other,
-		  { wintv, other_ids } },
-		{ "group_restarts_at_vendor_line",
-		  "vendorId: 1\ndeviceId: 2\n" + other,
-		  { other_ids } },
-		{ "end_inside_group",
-		  other + "vendorId: 109e\ndeviceId: 036e\n",
-		  { other_ids } },
-		{ "last_line_without_line_feed", no_lf, { wintv } },
-		{ "no_vendor_line", "-\nclass: OTHER\nbus: ISA\n", {} },
-		{ "carriage_returns",
-		  "vendorId: 109e\r\ndeviceId: 036e\r\nsubVendorId: 0070\r\n"
-		  "subDeviceId: 13eb     \r\n",
-		  { { 4254, 878, 112, -1 } } },
-		{ "value_too_long",
-		  "vendorId: 109e      \ndeviceId: 036e\nsubVendorId: 0070\n"
-		  "subDeviceId: 13eb\n",
-		  { { -1, 878, 112, 5099 } } },
-		{ "value_not_hex",
-		  "vendorId: 0x109e\ndeviceId: -1\nsubVendorId:\n"
-		  "subDeviceId: zz\n",
-		  { { 0, 0, 0, 0 } } },
-		// With no ':' the value is empty, and nothing past the line is
-		// looked at.
-		{ "key_without_colon",
-		  "vendorId 109e\ndeviceId: 036e\nsubVendorId: 0070\n"
-		  "subDeviceId\n:13eb\n",
-		  { { 0, 878, 112, 0 } } },
-		{ "first_byte_zero", nul_first, {} },
-		{ "zero_byte_ends_text", nul_in_value, { { 18, 878, 0, 0 } } },
-		// A line longer than the buffer is one line: its tail is not a
-		// line of its own, whatever it holds.
-		{ "long_line_tail_skipped",
-		  "# " + repeat('x', 253) +
-			  "vendorId: 1111\ndeviceId: 2222\n"
-			  "subVendorId: 0\nsubDeviceId: 0\n" +
-			  group,
-		  { wintv } },
-		{ "long_key_line_judged_by_its_start",
-		  "vendorId: 109e" + repeat(' ', 300) +
-			  "\ndeviceId: 036e\nsubVendorId: 0070\n"
-			  "subDeviceId: 13eb\n",
-		  { { -1, 878, 112, 5099 } } },
-		// Nothing past the first 255 characters of a line counts, not
-		// even a ':' or a key.
-		{ "colon_beyond_the_buffer",
-		  "vendorId" + repeat('x', 250) +
-			  ": 12\ndeviceId: 2\n"
-			  "subVendorId: 3\nsubDeviceId: 4\n",
-		  { { 0, 2, 3, 4 } } },
-		{ "key_beyond_the_buffer",
-		  "vendorId: 1\n" + repeat(' ', 250) +
-			  "deviceId: 2\n"
-			  "subVendorId: 3\nsubDeviceId: 4\n",
-		  {} },
-		{ "key_beyond_a_buffer_of_spaces",
-		  "vendorId: 1\n" + repeat(' ', 300) +
-			  "deviceId: 2\n"
-			  "subVendorId: 3\nsubDeviceId: 4\n",
-		  {} },
-		{ "line_of_254_then_group",
-		  repeat('y', 254) + "\n" + group,
-		  { wintv } },
-		{ "line_of_255_then_group",
-		  repeat('y', 255) + "\n" + group,
-		  { wintv } },
-		{ "line_of_256_then_group",
-		  repeat('y', 256) + "\n" + group,
-		  { wintv } },
-		{ "long_last_line_without_line_feed",
-		  group + repeat('z', 600),
-		  { wintv } },
-		{ "eight_and_nine_digits",
-		  "vendorId: 7fffffff\ndeviceId: 80000000\n"
-		  "subVendorId: ffffffff\nsubDeviceId: 123456789\n",
-		  { { INT_MAX, INT_MIN, INT_MIN, INT_MIN } } },
-		{ "nine_digits_with_leading_zeros",
-		  "vendorId: 00000109e\n" + group_after_vendor,
-		  { wintv } },
-		// Lines of 255, 256 and 259 characters: a value is read as far
-		// as it lies within the first 255.
-		{ "value_ends_at_the_buffer",
-		  "vendorId:" + repeat(' ', 238) + "0000109e\n" +
-			  group_after_vendor,
-		  { wintv } },
-		{ "value_cut_by_the_buffer",
-		  "vendorId:" + repeat(' ', 239) + "0000109e\n" +
-			  group_after_vendor,
-		  { { 0x109, 878, 112, 5099 } } },
-		{ "long_value_cut_by_the_buffer",
-		  "vendorId:" + repeat(' ', 242) + "109e1234\n" +
-			  group_after_vendor,
-		  { wintv } },
-		{ "colon_just_beyond_the_buffer",
-		  repeat(' ', 247) + "vendorId: 12\n" + group_after_vendor,
-		  { { 0, 878, 112, 5099 } } },
-	};
-}
-
-class Reader : public testing::TestWithParam<ReaderCase>
+class Reader : public testing::TestWithParam<HwconfCase>
 {
       protected:
 	void TearDown() override
@@ -202,7 +46,8 @@ class Reader : public testing::TestWithParam<ReaderCase>
 
 void expect_entries(const std::string &text, const std::vector<Ids> &entries)
 {
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	write_file(path, text);
 
 	Capture cap;
@@ -229,17 +74,14 @@ TEST_P(Reader, Entries)
 	expect_entries(GetParam().text, GetParam().entries);
 }
 
-// With a long line behind it, every line of the case has more than a
-// buffer's length of the file after its start, as in a large list, where
-// the reader takes the usual key lines in a pass of their own.
 TEST_P(Reader, EntriesWithALongLineAfter)
 {
-	expect_entries(GetParam().text + "\n#" + repeat('t', 300) + "\n",
+	expect_entries(with_long_line_after(GetParam().text),
 		       GetParam().entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(reader_cases()),
-			 [](const testing::TestParamInfo<ReaderCase> &info) {
+INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(hwconf_cases()),
+			 [](const testing::TestParamInfo<HwconfCase> &info) {
 				 return std::string(info.param.name);
 			 });
 
@@ -251,7 +93,8 @@ TEST(Reader, LongLineAcrossBlockEdge)
 	const size_t block = (size_t)256 << 10;
 	const std::string tail_group = "vendorId: 1111\ndeviceId: 2222\n"
 				       "subVendorId: 0\nsubDeviceId: 0\n";
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	for (size_t start = block - 600; start < block + 40; start += 13) {
 		std::string text;
 		while (text.size() + 200 <= start)
@@ -276,7 +119,8 @@ TEST(Reader, LongLineAcrossBlockEdge)
 
 TEST(ReaderFailure, NothingToReadLeavesListAndSaysNothing)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/empty", "");
 	write_file(dir + "/good", group);
 	ASSERT_EQ(parse_hw_conf((dir + "/good").c_str()), 1);
@@ -300,7 +144,8 @@ TEST(ReaderFailure, UnreadableFileIsRefused)
 {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "root reads any file";
-	std::string path = make_temp_dir() + "/hwconf";
+	TempDir tmp;
+	std::string path = tmp.path() + "/hwconf";
 	write_file(path, group);
 	chmod(path.c_str(), 0);
 	EXPECT_EQ(parse_hw_conf(path.c_str()), -1);
@@ -309,7 +154,8 @@ TEST(ReaderFailure, UnreadableFileIsRefused)
 
 TEST(Reader, SecondCallReplacesList)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/none", "bus: PCI\n");
 	write_file(dir + "/one", other);
 	Capture cap;
@@ -326,7 +172,8 @@ TEST(Reader, SecondCallReplacesList)
 // leaves of the longer one's bytes after its end is not read as its own.
 TEST(Reader, ShorterFileReadsOnlyItsOwnBytes)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string cut = group.substr(0, group.size() - 3);
 	write_file(dir + "/long", group);
 	write_file(dir + "/short", cut);
@@ -341,7 +188,8 @@ TEST(Reader, ShorterFileReadsOnlyItsOwnBytes)
 
 TEST(FileSize, SizesAndFailures)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	write_file(dir + "/f", "12345");
 	symlink("f", (dir + "/link").c_str());
 	EXPECT_EQ(get_file_size((dir + "/f").c_str()), 5);
@@ -355,7 +203,8 @@ TEST(FileSize, SizesAndFailures)
 // reader refuses it as a failed allocation.
 TEST(FileSize, HugeFile)
 {
-	std::string path = make_temp_dir() + "/huge";
+	TempDir tmp;
+	std::string path = tmp.path() + "/huge";
 	write_file(path, "");
 	ASSERT_EQ(truncate(path.c_str(), 3LL << 30), 0);
 	EXPECT_EQ(get_file_size(path.c_str()), INT_MAX);
@@ -384,7 +233,8 @@ TEST(ReaderFailure, NoMemoryForTheList)
 #ifdef TVDETECT_NO_ADDRESS_LIMIT
 	GTEST_SKIP() << "the address sanitizer needs its address space";
 #endif
-	std::string path = make_temp_dir() + "/big";
+	TempDir tmp;
+	std::string path = tmp.path() + "/big";
 	write_file(path, group);
 	// 400 MB of file needs room for over 10 million entries.
 	ASSERT_EQ(truncate(path.c_str(), 400LL << 20), 0);
@@ -414,7 +264,8 @@ TEST(ReaderFailure, NoMemoryForTheList)
 // caller set it up: its buffering is the same afterwards.
 TEST(HwconfReaderStream, CallersStderrKeepsItsBuffer)
 {
-	std::string dir = make_temp_dir();
+	TempDir tmp;
+	const std::string &dir = tmp.path();
 	std::string path = dir + "/hwconf", err_path = dir + "/err";
 	write_file(path, group);
 

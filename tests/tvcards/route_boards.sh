@@ -1,0 +1,33 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Runs tvdetect once for each hardware list /etc/boards/0 ... N-1, each time
+# as /etc/sysconfig/hwconf and with no start script before it, and prints
+# "=I" and then the start script the run left, if any. It rewrites files in
+# /etc, so it runs only where /etc is the tmpfs that
+# tests/support/run-in-etc.sh mounts in a mount namespace of its own.
+# Usage: route_boards.sh TVDETECT N
+set -eu
+# There /etc holds the test's files only: a program reached through
+# /etc/alternatives (awk) is not found, grep is.
+if ! grep -q '^tvdetect-test /etc tmpfs ' /proc/self/mounts; then
+	echo "route_boards.sh: /etc is not the tests' own tmpfs" >&2
+	exit 125
+fi
+tvdetect=$1
+n=$2
+i=0
+while [ "$i" -lt "$n" ]; do
+	cp "/etc/boards/$i" /etc/sysconfig/hwconf
+	rm -f /etc/rc.d/tv.sh
+	status=0
+	"$tvdetect" >/dev/null 2>&1 || status=$?
+	if [ "$status" != 1 ]; then
+		echo "route_boards.sh: board $i: tvdetect ended with status $status" >&2
+		exit 1
+	fi
+	printf '=%s\n' "$i"
+	if [ -e /etc/rc.d/tv.sh ]; then
+		cat /etc/rc.d/tv.sh
+	fi
+	i=$((i + 1))
+done
