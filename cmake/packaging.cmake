@@ -73,7 +73,7 @@ set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
 # /etc/kernel hooks; a file trigger on the modules directories follows
 # their kernels instead.
 file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
-file(READ ${tvdetect_dist}/rpm-tables tvdetect_rpm_tables)
+file(READ ${PROJECT_BINARY_DIR}/dist/rpm-tables tvdetect_rpm_tables)
 file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
      "${tvdetect_rpm_post}${tvdetect_rpm_tables}
 %transfiletriggerin -- /lib/modules /usr/lib/modules /usr/share/misc/pci.ids /usr/share/hwdata/pci.ids
@@ -82,7 +82,7 @@ ${tvdetect_rpm_tables}
 ${tvdetect_rpm_tables}")
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
-set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
+set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-postun)
 
 set(CPACK_GENERATOR RPM)
 include(CPack)

@@ -6,10 +6,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "marks.h"
 #include "pcinames.h"
 #include "table.h"
 
-const char hwconf_mark[] = "# written by tvcards hwconf";
+const char hwconf_mark[] = TVCARDS_HWCONF_MARK;
 
 namespace
 {
