@@ -6,21 +6,24 @@
 # not the words they do it with. Each step runs one script in a private
 # mount namespace whose /etc and /var/lib are tmpfs copies of the step's
 # system, and whose /usr has the package's files laid over this machine's,
-# so that the package's own tvcards-write and tvcards run, and Debian's own
+# so that the package's own tvcards-write runs, and Debian's own
 # deb-systemd-helper and update-rc.d. Replaced by commands that write down
-# their arguments: deb-systemd-invoke, invoke-rc.d, chkconfig,
-# dpkg-maintscript-helper (it needs dpkg's database; the life-cycle test
-# has one) and the package databases' queries (dpkg-query -S, rpm -qf,
-# which answer as the step says); systemctl enables, disables and presets
-# offline (--root=/, the init script left to the package's scripts) and
-# does nothing else. What is checked:
+# their arguments: tvcards (ending with the step's TVCARDS_STATUS: the
+# package's own is built for its suite, which need not run here, and what
+# update writes is tested with the program), deb-systemd-invoke,
+# invoke-rc.d, chkconfig, dpkg-maintscript-helper (it needs dpkg's
+# database; the life-cycle test has one) and the package databases'
+# queries (dpkg-query -S, rpm -qf, which answer as the step says);
+# systemctl enables, disables and presets offline (--root=/, the init
+# script left to the package's scripts) and does nothing else. What is
+# checked:
 #   no script starts, restarts or reloads a unit or the init script;
 #   configuring a first installation enables both units (their WantedBy=
-#   links) and the init script, and makes the card tables (tvcards update);
+#   links) and the init script, and runs tvcards update once;
 #   an upgrade keeps units that the administrator disabled disabled;
-#   the pci.ids trigger makes the tables anew; a table that tvcards update
-#   did not make is kept and is no failure, a failure of update fails the
-#   .deb's postinst and is reported by the .rpm's, which stop nothing;
+#   the pci.ids trigger runs tvcards update; a table kept (status 3) is no
+#   failure, a failure of update fails the .deb's postinst and is reported
+#   by the .rpm's, which stop nothing;
 #   removal leaves what the programs wrote; purge (the erase) leaves the
 #   system as it was before the installation with the administrator's files
 #   (a table and a hardware list made by others, the listings in
@@ -54,7 +57,13 @@ if grep -E 'deb-systemd-invoke|invoke-rc\.d|systemctl.* (start|restart|try-resta
 	exit 1
 fi
 
-mkdir "$work/bin" "$work/failing"
+mkdir "$work/bin"
+cat >"$work/bin/tvcards" <<'SH'
+#!/bin/sh
+echo "tvcards $*" >>"$CALLS"
+[ "${TVCARDS_STATUS:-0}" = 0 ] || echo "tvcards: said by tvcards" >&2
+exit "${TVCARDS_STATUS:-0}"
+SH
 for tool in deb-systemd-invoke invoke-rc.d chkconfig dpkg-maintscript-helper; do
 	# shellcheck disable=SC2016 # the stub's own words
 	printf '#!/bin/sh\necho "%s $*" >>"$CALLS"\n' "$tool" >"$work/bin/$tool"
@@ -88,8 +97,7 @@ done
 echo "file $path is not owned by any package"
 exit 1
 SH
-printf '#!/bin/sh\necho "tvcards: cannot read the alias list" >&2\nexit 1\n' >"$work/failing/tvcards"
-chmod +x "$work/bin"/* "$work/failing/tvcards"
+chmod +x "$work/bin"/*
 
 # The step's script in the namespace: refuses to mount anything unless the
 # namespace is its own.
@@ -143,13 +151,10 @@ step() {
 # Checks on the system a step left.
 exits() { [ "$(cat "$work/$step/status")" = "$1" ] || bad "exits with $(cat "$work/$step/status"), not $1: $(cat "$work/$step/stderr")"; }
 said() { grep -qxF -- "$1" "$work/$step/stderr" || bad "does not say '$1': $(cat "$work/$step/stderr")"; }
-# made_by_update TABLE...: each table there and marked as update's.
-made_by_update() {
-	for t in "$@"; do
-		[ "$(head -c "$((tvcards_update_mark_at + ${#tvcards_update_mark}))" "$work/$step$t" 2>/dev/null |
-			tail -c "${#tvcards_update_mark}")" = "$tvcards_update_mark" ] ||
-			bad "$t is not a table that tvcards update made"
-	done
+# updated: tvcards was run once, for update.
+updated() {
+	[ "$(grep '^tvcards ' "$work/$step/calls")" = "tvcards update" ] ||
+		bad "does not run tvcards update once: $(grep '^tvcards ' "$work/$step/calls" | paste -s -d';')"
 }
 same() { cmp -s "$1" "$work/$step$2" || bad "$2 is not the administrator's"; }
 there() { for f in "$@"; do [ -e "$work/$step$f" ] || bad "$f is gone"; done; }
@@ -220,10 +225,20 @@ admin_table=$work/admin.table
 admin_hwconf=$work/admin.hwconf
 printf '# another probe\n-\nvendorId: 8086\n' >"$admin_hwconf"
 
-# written STEP: the start script and a hardware list that tvcards wrote.
+# written STEP: the start script, a hardware list and the tables that
+# tvcards wrote; the second table made by hand.
 written() {
 	printf '\nmodprobe saa7134\n' >"$work/$1$tvdetect_start_script"
 	printf '%s\n-\nvendorId: 8086\n' "$tvcards_hwconf_mark" >"$work/$1$tvdetect_hwconf"
+	for t in "$t0" "$t2"; do
+		{
+			info="${tvcards_update_mark}6.1.0-18-686, pci.ids"
+			printf '\001\0\0\0%s' "$info"
+			head -c "$((68 - tvcards_update_mark_at - ${#info} + 332))" /dev/zero
+		} >"$work/$1$t"
+	done
+	cp "$admin_table" "$work/$1$t1"
+	: >"$work/$1$tvcards_update_lock"
 }
 
 # --- the .deb ---
@@ -231,24 +246,15 @@ step deb-install deb-unpacked deb DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/po
 exits 0
 enabled yes
 init_enabled
-# shellcheck disable=SC2086 # the tables are words
-made_by_update $tvdetect_tables
+updated
 
-cp -a "$work/deb-install" "$work/deb-lost"
-rm "$work/deb-lost$t2"
-step deb-triggered deb-lost deb DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" triggered /usr/share/misc/pci.ids
+step deb-triggered deb-install deb DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" triggered /usr/share/misc/pci.ids
 exits 0
-# shellcheck disable=SC2086 # the tables are words
-made_by_update $tvdetect_tables
-
-cp -a "$work/deb-install" "$work/deb-by-hand"
-cp "$admin_table" "$work/deb-by-hand$t1"
-step deb-triggered-kept deb-by-hand deb DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" triggered /usr/share/misc/pci.ids
+updated
+step deb-triggered-kept deb-install deb TVCARDS_STATUS=3 \
+	DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" triggered /usr/share/misc/pci.ids
 exits 0
-same "$admin_table" "$t1"
-made_by_update "$t0" "$t2"
-
-step deb-triggered-fails deb-lost deb PATH="$work/failing:$work/bin:/usr/sbin:/usr/bin:/sbin:/bin" \
+step deb-triggered-fails deb-install deb TVCARDS_STATUS=1 \
 	DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" triggered /usr/share/misc/pci.ids
 exits 1
 said "tvcards-write: tvcards update failed (status 1)"
@@ -260,9 +266,11 @@ find "$work/deb-disabled/etc/systemd/system" -name '*.wants' -exec rm -r {} +
 step deb-upgrade-disabled deb-disabled deb DPKG_MAINTSCRIPT_NAME=postinst sh "$scripts/postinst" configure 1.0.0
 exits 0
 enabled no
+updated
 
-written deb-triggered-kept
-step deb-remove deb-triggered-kept deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" remove
+cp -a "$work/deb-install" "$work/deb-written"
+written deb-written
+step deb-remove deb-written deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" remove
 exits 0
 # shellcheck disable=SC2086 # the tables are words
 there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
@@ -279,6 +287,7 @@ same "$admin_list" /etc/tvdetect/bttdata.list
 # another package's, the tables' only this one's.
 cp -a "$work/deb-install" "$work/deb-others"
 written deb-others
+rm "$work/deb-others$t1"
 cp "$admin_hwconf" "$work/deb-others$tvdetect_hwconf"
 unpacked deb deb-others
 step deb-purge-others deb-others deb OWNERS="${tvdetect_start_script%/*}=initscripts,tvdetect ${t0%/*}=tvdetect" \
@@ -292,17 +301,14 @@ same "$admin_hwconf" "$tvdetect_hwconf"
 step rpm-install rpm-unpacked rpm sh "$scripts/rpm-POSTIN" 1
 exits 0
 enabled yes
-# shellcheck disable=SC2086 # the tables are words
-made_by_update $tvdetect_tables
+updated
 
-step rpm-upgrade-fails rpm-install rpm PATH="$work/failing:$work/bin:/usr/sbin:/usr/bin:/sbin:/bin" \
-	sh "$scripts/rpm-POSTIN" 2
+step rpm-upgrade-fails rpm-install rpm TVCARDS_STATUS=1 sh "$scripts/rpm-POSTIN" 2
 exits 0
 said "tvcards-write: tvcards update failed (status 1)"
 enabled yes
 
 cp -a "$work/rpm-install" "$work/rpm-by-hand"
-cp "$admin_table" "$work/rpm-by-hand$t1"
 written rpm-by-hand
 step rpm-erase-units rpm-by-hand rpm sh "$scripts/rpm-PREUN" 0
 exits 0
@@ -321,6 +327,7 @@ same "$admin_table" "$t1"
 # system's.
 cp -a "$work/rpm-install" "$work/rpm-others"
 written rpm-others
+rm "$work/rpm-others$t1"
 cp "$admin_hwconf" "$work/rpm-others$tvdetect_hwconf"
 step rpm-erase-units-others rpm-others rpm sh "$scripts/rpm-PREUN" 0
 unpacked rpm rpm-erase-units-others
