@@ -38,9 +38,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The marks and paths, from the programs' headers.
-cmake -DFACTS_SH="$work/facts.sh" -P "$here/../../cmake/facts.cmake" || exit 1
-# shellcheck source=/dev/null
-. "$work/facts.sh"
+facts_top=$here/../..
+# shellcheck source=tests/support/facts.sh
+. "$here/../support/facts.sh"
 
 scripts=$work/scripts
 mkdir "$scripts" "$work/deb" "$work/rpm"
