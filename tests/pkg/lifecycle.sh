@@ -16,7 +16,9 @@
 #   the older kernel removed (its modules.alias stays), purged, installed
 #   again, then both purged: the tables name the kernels left, then come back
 #   to the shipped aliases;
-#   purged: the tables, the unit links and the hooks are gone.
+#   purged: the tables, the unit links, the hooks and the directories only
+#   the package held are gone; the administrator's listing and a hardware
+#   list that tvcards did not write stay.
 # Prints each step and exits 1 at the first that fails; dpkg's output and the
 # hooks' are in DIR/dpkg.log.
 set -euo pipefail
