@@ -52,7 +52,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
 # The directories are only directories; the init script and the kernel
 # hooks are programs that the package replaces on an upgrade, as RPM
 # packages keep them. The card tables are no files of the package:
-# tvcards update makes them (dist/rpm-tables).
+# tvcards update makes them (dist/rpm-tables.in).
 set(CPACK_RPM_USER_FILELIST)
 list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/"
      "%dir /etc/recovery/" "%attr(0755,root,root) /etc/init.d/tvdetect"
