@@ -9,8 +9,9 @@
 # package failed. Prints each problem and exits 1 if there is one.
 set -euo pipefail
 # The marks tvcards writes, from the programs' headers.
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "$0")/../..
-# shellcheck source=tests/support/facts.sh
+# shellcheck source=/dev/null # the facts, from the headers
 . "$facts_top/tests/support/facts.sh"
 
 log=$1

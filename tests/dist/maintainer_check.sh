@@ -38,8 +38,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The marks and paths, from the programs' headers.
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$here/../..
-# shellcheck source=tests/support/facts.sh
+# shellcheck source=/dev/null # the facts, from the headers
 . "$here/../support/facts.sh"
 
 scripts=$work/scripts
@@ -151,6 +152,8 @@ step() {
 # Checks on the system a step left.
 exits() { [ "$(cat "$work/$step/status")" = "$1" ] || bad "exits with $(cat "$work/$step/status"), not $1: $(cat "$work/$step/stderr")"; }
 said() { grep -qxF -- "$1" "$work/$step/stderr" || bad "does not say '$1': $(cat "$work/$step/stderr")"; }
+# called CALL: a replaced command was called so.
+called() { grep -qxF -- "$1" "$work/$step/calls" || bad "does not call $1"; }
 # updated: tvcards was run once, for update.
 updated() {
 	[ "$(grep '^tvcards ' "$work/$step/calls")" = "tvcards update" ] ||
@@ -303,6 +306,13 @@ exits 0
 enabled yes
 updated
 
+cp -a "$work/rpm-install" "$work/rpm-disabled"
+find "$work/rpm-disabled/etc/systemd/system" -name '*.wants' -exec rm -r {} +
+step rpm-upgrade-disabled rpm-disabled rpm sh "$scripts/rpm-POSTIN" 2
+exits 0
+enabled no
+updated
+
 step rpm-upgrade-fails rpm-install rpm TVCARDS_STATUS=1 sh "$scripts/rpm-POSTIN" 2
 exits 0
 said "tvcards-write: tvcards update failed (status 1)"
@@ -313,6 +323,7 @@ written rpm-by-hand
 step rpm-erase-units rpm-by-hand rpm sh "$scripts/rpm-PREUN" 0
 exits 0
 enabled no
+called "chkconfig --del tvdetect"
 # shellcheck disable=SC2086 # the tables are words
 there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
 

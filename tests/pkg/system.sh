@@ -4,8 +4,9 @@
 # it after setting root and defining fail.
 
 # The marks tvcards writes, from the programs' headers.
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "${BASH_SOURCE[0]}")/../..
-# shellcheck source=tests/support/facts.sh
+# shellcheck source=/dev/null # the facts, from the headers
 . "$facts_top/tests/support/facts.sh"
 
 say() { printf '  %s\n' "$*"; }
