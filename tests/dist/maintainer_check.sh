@@ -12,8 +12,9 @@
 # package's own is built for its suite, which need not run here, and what
 # update writes is tested with the program), deb-systemd-invoke,
 # invoke-rc.d, chkconfig, dpkg-maintscript-helper (it needs dpkg's
-# database; the life-cycle test has one) and the package databases'
-# queries (dpkg-query -S, rpm -qf, which answer as the step says);
+# database; the life-cycle test has one) and rpm -qf (which answers as the
+# step says); what dpkg and rpm do around the scripts, removing the
+# package's files and directories, is done here as they do it;
 # systemctl enables, disables and presets offline (--root=/, the init
 # script left to the package's scripts) and does nothing else. What is
 # checked:
@@ -79,15 +80,6 @@ case " $* " in
 esac
 SH
 # OWNERS: "PATH=PACKAGE[,PACKAGE]..." words, the packages holding PATH.
-cat >"$work/bin/dpkg-query" <<'SH'
-#!/bin/sh
-[ "$1" = -S ] || exit 2
-for o in ${OWNERS:-}; do
-	[ "${o%%=*}" != "$2" ] || { echo "$(echo "${o#*=}" | sed 's/,/, /g'): $2"; exit 0; }
-done
-echo "dpkg-query: no path found matching pattern $2" >&2
-exit 1
-SH
 cat >"$work/bin/rpm" <<'SH'
 #!/bin/sh
 [ "$1" = -qf ] || exit 2
@@ -189,13 +181,19 @@ left_as() {
   got  $got
   want $want"
 }
-# unpacked PKG STEP: the system of STEP with the package's files removed as
-# dpkg or rpm removes them before the last script: the files, then its own
-# directories that are empty (not those of the system it was installed on).
-unpacked() {
-	(cd "$work/$1" && find etc ! -type d) | while read -r f; do rm -f "$work/$2/$f"; done
-	(cd "$work/$1" && find etc -mindepth 1 -type d | sort -r) | while read -r d; do
-		[ -d "$work/base/$d" ] || rmdir "$work/$2/$d" 2>/dev/null || :
+# removed PKG STEP [DIR...]: the system of STEP with the package's files
+# removed as dpkg and rpm remove them: the files, then the package's
+# directories that are empty, but the system's (those it had before) and
+# DIR..., which other packages hold too. Both do it before the last
+# script, dpkg again after it.
+removed() {
+	pkg=$1 on=$2
+	shift 2
+	(cd "$work/$pkg" && find etc ! -type d) | while read -r f; do rm -f "$work/$on/$f"; done
+	(cd "$work/$pkg" && find etc -mindepth 1 -type d | sort -r) | while read -r d; do
+		[ ! -d "$work/base/$d" ] || continue
+		for shared in "$@"; do [ "/$d" != "$shared" ] || continue 2; done
+		rmdir "$work/$on/$d" 2>/dev/null || :
 	done
 }
 
@@ -278,26 +276,26 @@ exits 0
 # shellcheck disable=SC2086 # the tables are words
 there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
 
-unpacked deb deb-remove
+removed deb deb-remove
 step deb-purge deb-remove deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" purge
 exits 0
+removed deb deb-purge
 # shellcheck disable=SC2086 # paths, one a word
 left_as $base etc/recovery "etc/recovery/${t1##*/}"
 same "$admin_table" "$t1"
 same "$admin_list" /etc/tvdetect/bttdata.list
 
-# Another probe's hardware list; the start script's directory is also
-# another package's, the tables' only this one's.
+# Another probe's hardware list.
 cp -a "$work/deb-install" "$work/deb-others"
 written deb-others
 rm "$work/deb-others$t1"
 cp "$admin_hwconf" "$work/deb-others$tvdetect_hwconf"
-unpacked deb deb-others
-step deb-purge-others deb-others deb OWNERS="${tvdetect_start_script%/*}=initscripts,tvdetect ${t0%/*}=tvdetect" \
-	DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" purge
+removed deb deb-others
+step deb-purge-others deb-others deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" purge
 exits 0
+removed deb deb-purge-others
 # shellcheck disable=SC2086 # paths, one a word
-left_as $base etc/rc.d etc/sysconfig etc/sysconfig/hwconf
+left_as $base etc/sysconfig etc/sysconfig/hwconf
 same "$admin_hwconf" "$tvdetect_hwconf"
 
 # --- the .rpm ---
@@ -327,7 +325,7 @@ called "chkconfig --del tvdetect"
 # shellcheck disable=SC2086 # the tables are words
 there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
 
-unpacked rpm rpm-erase-units
+removed rpm rpm-erase-units
 step rpm-erase rpm-erase-units rpm sh "$scripts/rpm-POSTUN" 0
 exits 0
 # shellcheck disable=SC2086 # paths, one a word
@@ -341,9 +339,11 @@ written rpm-others
 rm "$work/rpm-others$t1"
 cp "$admin_hwconf" "$work/rpm-others$tvdetect_hwconf"
 step rpm-erase-units-others rpm-others rpm sh "$scripts/rpm-PREUN" 0
-unpacked rpm rpm-erase-units-others
+shared="${tvdetect_start_script%/*} ${tvdetect_hwconf%/*}"
+# shellcheck disable=SC2086 # paths, one a word
+removed rpm rpm-erase-units-others $shared
 step rpm-erase-others rpm-erase-units-others rpm \
-	OWNERS="${tvdetect_start_script%/*}=chkconfig,tvdetect ${tvdetect_hwconf%/*}=filesystem,tvdetect" \
+	OWNERS="${tvdetect_start_script%/*}=chkconfig,tvdetect ${tvdetect_hwconf%/*}=filesystem,tvdetect ${t0%/*}=tvdetect" \
 	sh "$scripts/rpm-POSTUN" 0
 exits 0
 # shellcheck disable=SC2086 # paths, one a word
