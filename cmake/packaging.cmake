@@ -52,7 +52,7 @@ set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
 # The directories are only directories; the init script and the kernel
 # hooks are programs that the package replaces on an upgrade, as RPM
 # packages keep them. The card tables are no files of the package:
-# tvcards update makes them (dist/rpm-tables).
+# tvcards update makes them (dist/rpm-tables.in).
 set(CPACK_RPM_USER_FILELIST)
 list(APPEND CPACK_RPM_USER_FILELIST "%dir /etc/rc.d/" "%dir /etc/sysconfig/"
      "%dir /etc/recovery/" "%attr(0755,root,root) /etc/init.d/tvdetect"
@@ -73,7 +73,7 @@ set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/dist/rpm-changelog)
 # /etc/kernel hooks; a file trigger on the modules directories follows
 # their kernels instead.
 file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
-file(READ ${tvdetect_dist}/rpm-tables tvdetect_rpm_tables)
+file(READ ${PROJECT_BINARY_DIR}/dist/rpm-tables tvdetect_rpm_tables)
 file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
      "${tvdetect_rpm_post}${tvdetect_rpm_tables}
 %transfiletriggerin -- /lib/modules /usr/lib/modules /usr/share/misc/pci.ids /usr/share/hwdata/pci.ids
@@ -89,7 +89,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables
 set(CPACK_RPM_POST_TRANS_SCRIPT_FILE
     ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables)
 set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
-set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-postun)
+set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-postun)
 
 set(CPACK_GENERATOR RPM)
 include(CPack)

@@ -7,12 +7,14 @@
 #include <getopt.h>
 #include <string>
 
+#include "marks.h"
+
 const int exit_ok = 0;
 const int exit_problem = 1;
 const int exit_usage = 2;
 // hwconf -o, update: a file that the command did not write was left as it
 // is.
-const int exit_kept = 3;
+const int exit_kept = TVCARDS_EXIT_KEPT;
 
 // "tvcards: MSG" on standard error.
 void say(const std::string &msg);

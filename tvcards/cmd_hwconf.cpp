@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "hwconf.h"
+#include "marks.h"
 #include "pcinames.h"
 
 namespace
@@ -19,7 +20,7 @@ const char hwconf_help[] =
 	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
 	"Write the hardware list that tvdetect reads, one block per PCI\n"
 	"function in bus order, read from the PCI bus through libpci. Its\n"
-	"first line is \"# written by tvcards hwconf\".\n"
+	"first line is \"" TVCARDS_HWCONF_MARK "\".\n"
 	"\n"
 	"  -s, --sysfs DIR    read DIR/bus/pci instead of /sys/bus/pci\n"
 	"  -o, --output FILE  write FILE (by temporary file and rename)\n"

@@ -8,9 +8,10 @@
 
 #include "file_io.h"
 #include "ids.h"
+#include "marks.h"
 #include "pcinames.h"
 
-const char hwconf_mark[] = "# written by tvcards hwconf";
+const char hwconf_mark[] = TVCARDS_HWCONF_MARK;
 
 namespace
 {

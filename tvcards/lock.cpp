@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-const char lock_name[] = ".tvcards-update.lock";
+#include "marks.h"
+
+const char lock_name[] = TVCARDS_UPDATE_LOCK;
 
 namespace
 {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -13,10 +14,13 @@
 #include "file_io.h"
 #include "ids.h"
 #include "listing.h"
+#include "marks.h"
 #include "pciids.h"
 #include "text.h"
 
-const char update_mark[] = "tvcards update: ";
+const char update_mark[] = TVCARDS_UPDATE_MARK;
+static_assert(offsetof(TVSETFILEHEAD, info) == TVCARDS_UPDATE_MARK_AT,
+	      "the mark is where the packages' scripts look for it");
 const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
 
 namespace

@@ -22,4 +22,7 @@
 #define START_SCRIPT_TEMP "/etc/rc.d/.tv.sh.XXXXXX"
 #define START_SCRIPT_FORMAT "\n%s\n"
 
+// The hardware list that is read.
+#define HWCONF_FILE "/etc/sysconfig/hwconf"
+
 #endif

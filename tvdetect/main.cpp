@@ -440,7 +440,7 @@ int main(int argc, char *argv[])
 
 	(void)argc;
 	(void)argv;
-	if (parse_hw_conf("/etc/sysconfig/hwconf") <= 0) {
+	if (parse_hw_conf(HWCONF_FILE) <= 0) {
 		printf("can't parse hw_conf_file ,please check!");
 		return 0;
 	}

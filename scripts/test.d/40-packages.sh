@@ -8,14 +8,15 @@
 # tvdetect linked against libc only and tvcards against libpci, saying the
 # program's version (run in a system of the suite); the .deb and the .rpm
 # hold the same files (tests/dist/package_check.sh), and their maintainer
-# scripts enable the units and clean up on purge without starting anything
-# (tests/dist/maintainer_check.sh).
+# scripts enable the units, run tvcards update and clean up on purge
+# without starting anything (tests/dist/maintainer_check.sh, which needs
+# systemctl and cmake).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the package stage"
 
-need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers mmdebstrap \
+need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers systemd cmake mmdebstrap \
 	debian-archive-keyring
 # The packaged i386 tvcards is run here too; it links libsystemd (status
 # asks systemd for the boot jobs).

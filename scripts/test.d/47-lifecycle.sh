@@ -13,7 +13,7 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the life-cycle stage"
-need_pkgs mmdebstrap debian-archive-keyring piuparts git
+need_pkgs mmdebstrap debian-archive-keyring piuparts git cmake
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/lifecycle
 suites=(bookworm trixie)

@@ -16,7 +16,7 @@ set -euo pipefail
 
 root_or_skip "the boot test"
 need_pkgs mmdebstrap arch-test debian-archive-keyring qemu-system-x86 e2fsprogs \
-	util-linux coreutils jq
+	util-linux coreutils jq cmake
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/boot
 cache=$dir/cache

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # check.sh LOG INIT DRIVER: reads the boot report in the serial log LOG of a
 # system booted with INIT (systemd or sysvinit) and checks it: the hardware
 # list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the
@@ -7,6 +8,11 @@
 # DRIVER "none", no start script and no TV driver; and that no unit of the
 # package failed. Prints each problem and exits 1 if there is one.
 set -euo pipefail
+# The marks tvcards writes, from the programs' headers.
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=/dev/null # the facts, from the headers
+. "$facts_top/tests/support/facts.sh"
 
 log=$1
 init=$2
@@ -33,7 +39,7 @@ kernel=$(field kernel)
 for table in bttdata cx88data saa7134data; do
 	header=$(field "table $table")
 	case $header in
-	*" records, tvcards update: "*"$kernel"*) ;;
+	*" records, $tvcards_update_mark"*"$kernel"*) ;;
 	*) fail "$table was not made by tvcards update from kernel $kernel: '$header'" ;;
 	esac
 done

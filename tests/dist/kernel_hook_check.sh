@@ -1,19 +1,24 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# kernel_hook_check.sh HOOK: runs the kernel hook as /etc/kernel/postinst.d
-# and postrm.d would, with tvcards replaced by a command that writes down
-# its arguments and ends with the status the case gives: the hook always
-# ends with 0, runs tvcards update (the removal hook leaving out the kernel
-# it is given, whose depmod files are still there), and reports a failure
-# but not a kept table (which tvcards reports itself).
+# kernel_hook_check.sh HOOK REMOVED-HOOK: runs the kernel hook as
+# /etc/kernel/postinst.d and postrm.d would, through the build's
+# tvcards-write (HOOK) and as the removed package leaves it, without
+# tvcards-write (REMOVED-HOOK); tvcards is replaced by a command that
+# writes down its arguments and ends with the status the case gives: the
+# hook always ends with 0, runs tvcards update (the removal hook leaving
+# out the kernel it is given, whose depmod files are still there), and
+# reports a failure but not a kept table (which tvcards reports itself).
 set -u
 hook=$1
+removed=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/bin" "$work/none" "$work/postinst.d" "$work/postrm.d"
-cp "$hook" "$work/postinst.d/tvdetect"
-cp "$hook" "$work/postrm.d/tvdetect"
+mkdir -p "$work/bin" "$work/postinst.d" "$work/postrm.d" "$work/removed/postinst.d" "$work/removed/postrm.d"
+for d in postinst.d postrm.d; do
+	cp "$hook" "$work/$d/tvdetect"
+	cp "$removed" "$work/removed/$d/tvdetect"
+done
 cat >"$work/bin/tvcards" <<'SH'
 #!/bin/sh
 echo "tvcards $*" >>"$CALLS"
@@ -22,20 +27,17 @@ exit "$STATUS"
 SH
 chmod +x "$work/bin/tvcards"
 
-failed="tvdetect: tvcards update failed (status 1) after"
-rest="; the card tables are as they were"
+failed="tvcards-write: tvcards update failed (status 1)"
 kver=6.1.0-9-686
 status=0
 # case | hook | its argument (-: none) | DEB_MAINT_PARAMS | tvcards' status
-# (none: no tvcards) | tvcards' arguments | stderr, \n between lines
+# | tvcards' arguments | stderr, \n between lines
 while IFS='|' read -r name dir arg params st want_calls want_err; do
 	want_err=$(printf '%b' "$want_err")
 	: >"$work/calls"
-	path=$work/bin
-	[ "$st" != none ] || path=$work/none
 	set -- "$arg"
 	[ "$arg" != - ] || set --
-	PATH=$path CALLS=$work/calls STATUS=$st DEB_MAINT_PARAMS=$params \
+	PATH=$work/bin:$PATH CALLS=$work/calls STATUS=$st DEB_MAINT_PARAMS=$params \
 		/bin/sh "$work/$dir/tvdetect" "$@" 2>"$work/err"
 	got=$?
 	got_err=$(cat "$work/err")
@@ -48,17 +50,17 @@ while IFS='|' read -r name dir arg params st want_calls want_err; do
 done <<CASES
 installed|postinst.d|$kver|configure|0|tvcards update|
 installed, a table kept|postinst.d|$kver|configure|3|tvcards update|tvcards: said by tvcards
-installed, update failed|postinst.d|$kver|configure|1|tvcards update|tvcards: said by tvcards\n$failed installing kernel $kver$rest
-installed, no version|postinst.d|-||1|tvcards update|tvcards: said by tvcards\n$failed installing a kernel$rest
+installed, update failed|postinst.d|$kver|configure|1|tvcards update|tvcards: said by tvcards\n$failed
+installed, no version|postinst.d|-||1|tvcards update|tvcards: said by tvcards\n$failed
 removed|postrm.d|$kver|remove|0|tvcards update --exclude-kernel $kver|
 purged|postrm.d|$kver|purge|0|tvcards update --exclude-kernel $kver|
 removed, not by dpkg|postrm.d|$kver||0|tvcards update --exclude-kernel $kver|
 removed, a table kept|postrm.d|$kver|remove|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
-removed, update failed|postrm.d|$kver|remove|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed removing kernel $kver$rest
-removed, no version|postrm.d|-|remove|1|tvcards update|tvcards: said by tvcards\n$failed removing a kernel$rest
+removed, update failed|postrm.d|$kver|remove|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed
+removed, no version|postrm.d|-|remove|1|tvcards update|tvcards: said by tvcards\n$failed
 removed, an empty version|postrm.d||remove|0|tvcards update|
 upgraded in place|postrm.d|$kver|upgrade 6.1.27-1|0|tvcards update|
-no tvcards|postinst.d|$kver|configure|none||
-no tvcards, removed|postrm.d|$kver|remove|none||
+package removed|removed/postinst.d|$kver|configure|0||
+package removed, kernel removed|removed/postrm.d|$kver|remove|0||
 CASES
 exit $status

@@ -24,6 +24,7 @@ cat >"$work/want" <<LIST
 -rw-r--r-- /usr/lib/systemd/system/tvdetect-hwconf.service
 -rw-r--r-- /usr/lib/systemd/system/tvdetect.service
 -rwxr-xr-x /usr/lib/tvdetect/boot-detect
+-rwxr-xr-x /usr/lib/tvdetect/tvcards-write
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/bash-completion/completions/tvcards
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.gz

@@ -21,6 +21,7 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
+#include "marks.h"
 #include "run_cases.h"
 
 namespace
@@ -334,7 +335,7 @@ const WriteCommand write_commands[] = {
 	  [](const std::string &dir) {
 		  lay_out_sysfs(dir + "/sys");
 		  write_file(dir + "/out/hwconf",
-			     "# written by tvcards hwconf\n-\nclass: OTHER\n");
+			     TVCARDS_HWCONF_MARK "\n-\nclass: OTHER\n");
 		  return std::vector<std::string>{
 			  TVCARDS_BIN,	"hwconf", "--sysfs",
 			  dir + "/sys", "-o",	  dir + "/out/hwconf"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # lifecycle.sh ROOT.tar OLD.deb NEW.deb KERNEL1.deb KERNEL2.deb DIR: the
 # package's life on a fresh Debian system (ROOT.tar, with kmod and
 # linux-base), with two of Debian's own kernel packages (KERNEL1 the older),
@@ -16,7 +17,9 @@
 #   the older kernel removed (its modules.alias stays), purged, installed
 #   again, then both purged: the tables name the kernels left, then come back
 #   to the shipped aliases;
-#   purged: the tables, the unit links and the hooks are gone.
+#   purged: the tables, the unit links, the hooks and the directories only
+#   the package held are gone; the administrator's listing and a hardware
+#   list that tvcards did not write stay.
 # Prints each step and exits 1 at the first that fails; dpkg's output and the
 # hooks' are in DIR/dpkg.log.
 set -euo pipefail
@@ -131,7 +134,7 @@ routed 1131 7199 none
 hook /etc/kernel/postinst.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
 routed 1131 7199 saa7134
 case $(in_root tvcards dump /etc/recovery/saa7134data | sed -n 's/^@info //p') in
-*"tvcards update: $kx "*) ;;
+*"$tvcards_update_mark$kx "*) ;;
 *) fail "saa7134data's header does not name $kx first" ;;
 esac
 rm -rf "$root/lib/modules/$kx"
@@ -174,4 +177,11 @@ left=$(cd "$root" && { find etc lib/systemd usr/lib/systemd \( -name '*tvdetect*
 	! -path 'etc/tvdetect' ! -path 'etc/tvdetect/*' 2>/dev/null || true; })
 [ -z "$left" ] || fail "purge left: $left"
 [ -f "$root/etc/tvdetect/bttdata.list" ] || fail "purge removed the administrator's /etc/tvdetect/bttdata.list"
+# The hardware list is the test's, not tvcards': it stays, and its
+# directory; the start script's and the tables' directories, which only
+# the package held, go.
+[ -f "$root$tvdetect_hwconf" ] || fail "purge removed $tvdetect_hwconf, which tvcards did not write"
+for d in "$(dirname "$tvdetect_start_script")" "$(dirname "${tvdetect_tables%% *}")"; do
+	[ ! -e "$root$d" ] || fail "purge left $d, holding: $(ls -A "$root$d")"
+done
 say "done"

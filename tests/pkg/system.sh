@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# shellcheck shell=bash disable=SC2154 # root: set by the test that sources this
+# shellcheck shell=bash disable=SC2154 # root: set by the test that sources this; the facts
 # Helpers of the life-cycle tests, on the system unpacked at $root; source
 # it after setting root and defining fail.
+
+# The marks tvcards writes, from the programs' headers.
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "${BASH_SOURCE[0]}")/../..
+# shellcheck source=/dev/null # the facts, from the headers
+. "$facts_top/tests/support/facts.sh"
 
 say() { printf '  %s\n' "$*"; }
 
@@ -37,7 +43,7 @@ made_from() {
 		info=$(in_root tvcards dump "/etc/recovery/$t" | sed -n 's/^@info "\(.*\)"$/\1/p')
 		for w in "$@"; do
 			case $info in
-			"tvcards update: $w, pci.ids"*) continue 2 ;;
+			"$tvcards_update_mark$w, pci.ids"*) continue 2 ;;
 			esac
 		done
 		fail "$t's header is '$info', not of tvcards update from $1"

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "fake_etc.h"
+#include "marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -224,7 +225,7 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	write_file(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
 	write_file(root + "/etc/group", "root:x:0:\nvideo:x:44:\n");
 	if (c.hwconf) {
-		std::string text = "# written by tvcards hwconf\n";
+		std::string text = TVCARDS_HWCONF_MARK "\n";
 		for (const PciFn &f : c.listed.empty() ? c.bus : c.listed)
 			text += entry_text(f);
 		write_file(root + "/etc/sysconfig/hwconf", text);
