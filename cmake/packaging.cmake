@@ -57,7 +57,7 @@ set(CPACK_RPM_PACKAGE_GROUP "System Environment/Base")
 set(etc ${CMAKE_INSTALL_FULL_SYSCONFDIR})
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/sbin /usr/lib /usr/share/man /usr/share/man/man1 /usr/share/man/man8
-    /usr/share/licenses /usr/lib/systemd /usr/lib/systemd/system
+    /usr/share/doc /usr/lib/systemd /usr/lib/systemd/system
     ${etc}/init.d /lib /lib/systemd /lib/systemd/system)
 # The directories are only directories; the init script and the kernel
 # hooks are programs that the package replaces on an upgrade, as RPM
@@ -68,16 +68,18 @@ list(APPEND CPACK_RPM_USER_FILELIST "%dir ${etc}/rc.d/" "%dir ${etc}/sysconfig/"
      "%dir ${etc}/recovery/" "%attr(0755,root,root) ${etc}/init.d/tvdetect"
      "%attr(0755,root,root) ${etc}/kernel/postinst.d/tvdetect"
      "%attr(0755,root,root) ${etc}/kernel/postrm.d/tvdetect")
-# The licence, where rpm keeps licences: the GPL's text, which RPM-based
-# systems have no common copy of, and the copyright file naming the holder.
-# CPack lays them out for the .rpm alone (CPACK_INSTALL_SCRIPTS); the .deb
-# has debhelper's copyright file.
+# The licence: the GPL's text, which RPM-based systems have no common copy
+# of, and the copyright file naming the holder, marked as the licence. CPack
+# lays them out for the .rpm alone (CPACK_INSTALL_SCRIPTS); the .deb has
+# debhelper's copyright file. In the package's documentation directory, as
+# the .deb's, rather than /usr/share/licenses, which the systems that use
+# rpm have from a package of their own, and a Debian system has not.
 set(CPACK_TVDETECT_LICENSES ${PROJECT_SOURCE_DIR}/COPYING
     ${PROJECT_SOURCE_DIR}/debian/copyright)
 set(CPACK_INSTALL_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rpm-licenses.cmake)
 list(APPEND CPACK_RPM_USER_FILELIST
-     "%license /usr/share/licenses/tvdetect/COPYING"
-     "%license /usr/share/licenses/tvdetect/copyright")
+     "%license /usr/share/doc/tvdetect/COPYING"
+     "%license /usr/share/doc/tvdetect/copyright")
 # Units given an absolute directory (as Debian's build does) are still the
 # package's own files, not configuration.
 if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")

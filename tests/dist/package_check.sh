@@ -33,14 +33,14 @@ cat >"$work/want" <<LIST
 -rw-r--r-- /usr/share/tvdetect/modules.alias
 LIST
 # The documentation, each packaging's own way: debhelper's copyright file
-# and changelog; rpm's licence directory, the changelog in the header.
+# and changelog; rpm's licence files, the changelog in the header.
 cat - "$work/want" >"$work/want.deb.all" <<LIST
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 cat - "$work/want" >"$work/want.rpm.all" <<LIST
--rw-r--r-- /usr/share/licenses/tvdetect/COPYING
--rw-r--r-- /usr/share/licenses/tvdetect/copyright
+-rw-r--r-- /usr/share/doc/tvdetect/COPYING
+-rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 for kind in deb rpm; do
 	sort -k2 "$work/want.$kind.all" >"$work/want.$kind"
@@ -105,10 +105,10 @@ for f in $(awk '{ print $2 }' "$work/want"); do
 		{ echo "$f differs between the deb and the rpm"; status=1; }
 done
 cmp -s "$work/deb.root/usr/share/doc/tvdetect/copyright" \
-	"$work/rpm.root/usr/share/licenses/tvdetect/copyright" ||
+	"$work/rpm.root/usr/share/doc/tvdetect/copyright" ||
 	{ echo "the deb and the rpm have different copyright files"; status=1; }
 rpm -qpL "$rpm" 2>/dev/null | sort >"$work/rpm.licenses"
-printf '%s\n' /usr/share/licenses/tvdetect/COPYING /usr/share/licenses/tvdetect/copyright |
+printf '%s\n' /usr/share/doc/tvdetect/COPYING /usr/share/doc/tvdetect/copyright |
 	diff -u - "$work/rpm.licenses" ||
 	{ echo "the rpm does not mark exactly its licence files as such"; status=1; }
 # The rpm's changelog starts with its own version's entry
