@@ -11,6 +11,8 @@ boot_detect=$1
 tvdetect=$2
 sample=$3
 work=$(mktemp -d)
+# shellcheck source=tests/dist/etc_case.sh
+. "$here/etc_case.sh"
 trap 'rm -rf "$work"' EXIT
 
 mkdir "$work/bin" "$work/crash"
@@ -62,13 +64,7 @@ while IFS='|' read -r name want_status want_calls want_message; do
 	[ "$name" = tvdetect-crashes ] && bin=$work/crash:$work/bin
 	: >"$dir/calls"
 	PATH=$bin:$PATH MODPROBE_LOG=$dir/calls \
-		sh "$here/../support/run-in-etc.sh" "$dir/etc" "$dir/out" sh "$boot_detect"
-	got=$?
-	if [ "$got" = 125 ] && [ "$(id -u)" -ne 0 ]; then
-		echo "no private mount namespace: skipped"
-		exit 77
-	fi
-	[ "$got" = 0 ] || { echo "$name: run-in-etc.sh failed ($got)"; status=1; continue; }
+		in_etc "$name" "$dir/etc" "$dir/out" sh "$boot_detect" || { status=1; continue; }
 	got_status=$(cat "$dir/out/status")
 	got_calls=$(paste -s -d, "$dir/calls")
 	got_message=$(grep '^boot-detect: ' "$dir/out/stderr" || echo -)

@@ -4,7 +4,9 @@
 # (scripts/packages.sh) each hold exactly the programs, their man pages, the
 # boot integration, the kernel hooks and the documentation, the same files
 # in both and the same bytes but for the programs (each packaging strips
-# them its own way), and no card table (tvcards update makes them); the
+# them its own way), and no card table (tvcards update makes them); each
+# one's documentation (the .deb's copyright file and changelog, the .rpm's
+# licence files and the changelog of its releases in its header); the
 # files under /etc as configuration files of the .deb and none of the .rpm;
 # the directories the boot and tvcards update write into; nothing under
 # /lib, /bin or /sbin; the maintainer scripts, with the .deb's trigger on
@@ -27,12 +29,23 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /usr/lib/tvdetect/tvcards-write
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/bash-completion/completions/tvcards
--rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
--rw-r--r-- /usr/share/doc/tvdetect/copyright
 -rw-r--r-- /usr/share/man/man1/tvcards.1.gz
 -rw-r--r-- /usr/share/man/man8/tvdetect.8.gz
 -rw-r--r-- /usr/share/tvdetect/modules.alias
 LIST
+# The documentation, each packaging's own way: debhelper's copyright file
+# and changelog; rpm's licence files, the changelog in the header.
+cat - "$work/want" >"$work/want.deb.all" <<LIST
+-rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
+-rw-r--r-- /usr/share/doc/tvdetect/copyright
+LIST
+cat - "$work/want" >"$work/want.rpm.all" <<LIST
+-rw-r--r-- /usr/share/doc/tvdetect/COPYING
+-rw-r--r-- /usr/share/doc/tvdetect/copyright
+LIST
+for kind in deb rpm; do
+	sort -k2 "$work/want.$kind.all" >"$work/want.$kind"
+done
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want" >"$work/want.deb.conf"
 # The .rpm keeps its init script and hooks as programs of the package.
 : >"$work/want.rpm.conf"
@@ -62,7 +75,7 @@ for kind in deb rpm; do
 	fi
 done
 for kind in deb rpm; do
-	diff -u "$work/want" "$work/$kind" ||
+	diff -u "$work/want.$kind" "$work/$kind" ||
 		{ echo "the $kind package does not hold exactly the expected files"; status=1; }
 	diff -u "$work/want.$kind.conf" "$work/$kind.conf" ||
 		{ echo "the $kind package does not mark exactly the expected files as configuration"; status=1; }
@@ -92,6 +105,18 @@ for f in $(awk '{ print $2 }' "$work/want"); do
 	cmp -s "$work/deb.root$f" "$work/rpm.root$f" ||
 		{ echo "$f differs between the deb and the rpm"; status=1; }
 done
+cmp -s "$work/deb.root/usr/share/doc/tvdetect/copyright" \
+	"$work/rpm.root/usr/share/doc/tvdetect/copyright" ||
+	{ echo "the deb and the rpm have different copyright files"; status=1; }
+rpm -qpL "$rpm" 2>/dev/null | sort >"$work/rpm.licenses"
+printf '%s\n' /usr/share/doc/tvdetect/COPYING /usr/share/doc/tvdetect/copyright |
+	diff -u - "$work/rpm.licenses" ||
+	{ echo "the rpm does not mark exactly its licence files as such"; status=1; }
+# The rpm's changelog starts with its own version's entry
+# (tests/dist/rpm_changelog_check.sh checks what the entries say).
+newest=$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n '1s/^\* .* - //p')
+[ "$newest" = "$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$rpm" 2>/dev/null)" ] ||
+	{ echo "the rpm's newest changelog entry is not of its version: $newest"; status=1; }
 dpkg-deb -f "$deb" Package | grep -qx tvdetect ||
 	{ echo "the deb is not named tvdetect"; status=1; }
 exit $status

@@ -2,6 +2,7 @@
 // tvcards explain on each outcome of a detection run, as text and as JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <dirent.h>

@@ -3,6 +3,7 @@
 // the tables it writes, and the lines it refuses without writing anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 #include <ostream>
 #include <set>

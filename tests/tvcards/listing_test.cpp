@@ -3,6 +3,7 @@
 // undoing each other for any table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <cstring>

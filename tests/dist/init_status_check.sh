@@ -1,0 +1,77 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# init_status_check.sh INIT: the init script's status, as LSB has it, in a
+# private /etc (tests/support/run-in-etc.sh) and a /run of its own, once for
+# each case below: the exit status and the message. The script's check for
+# the installed tvdetect is pointed at a file of the case's, its PATH and
+# its helper at stand-ins: tvcards that does nothing, boot-detect that
+# writes the start script, or fails when FAIL is set.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+# shellcheck source=tests/dist/etc_case.sh
+. "$here/etc_case.sh"
+
+mkdir "$work/bin"
+printf '#!/bin/sh\n' >"$work/bin/tvdetect"
+printf '#!/bin/sh\n' >"$work/bin/tvcards"
+cat >"$work/bin/boot-detect" <<'SH'
+#!/bin/sh
+[ -z "${FAIL:-}" ] || exit 1
+printf '\nmodprobe bttv\n' >/etc/rc.d/tv.sh
+SH
+chmod 755 "$work/bin/tvdetect" "$work/bin/tvcards" "$work/bin/boot-detect"
+sed -e "s|\[ ! -x [^ ]*/tvdetect \]|[ ! -x \"\$TVDETECT_PROGRAM\" ]|" \
+	-e "s|^PATH=.*|PATH=$work/bin:/usr/bin:/bin|" \
+	-e "s|/[^ ]*/boot-detect |$work/bin/boot-detect |" "$1" >"$work/init"
+# shellcheck disable=SC2016
+for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "	$work/bin/boot-detect "; do
+	grep -qF -- "$want" "$work/init" ||
+		{ echo "$1: no place for $want in it"; exit 1; }
+done
+
+# case | the run's own set-up in /etc and /run | who asks | status | message
+# (another user than root only when run as root itself)
+status=0
+ran=0
+while IFS='|' read -r name setup user want_status want_message; do
+	[ "$user" = root ] || [ "$(id -u)" -eq 0 ] || continue
+	ran=$((ran + 1))
+	dir=$work/$name
+	mkdir -p "$dir/etc/rc.d" "$dir/out"
+	program=$work/bin/tvdetect
+	[ "$name" = removed ] && program=$work/bin/none
+	# shellcheck disable=SC2016
+	TVDETECT_PROGRAM=$program in_etc "$name" "$dir/etc" "$dir/out" \
+		sh -c 'mount -t tmpfs tvdetect-test /run && eval "$1" &&
+			if [ "$3" = root ]; then exec sh "$2" status; fi &&
+			exec setpriv --reuid="$3" --regid="$3" --clear-groups sh "$2" status' \
+		_ "$setup" "$work/init" "$user" || { status=1; continue; }
+	got_status=$(cat "$dir/out/status")
+	got_message=$(cat "$dir/out/stdout" "$dir/out/stderr")
+	case $got_message in
+	*"$want_message"*) ok=yes ;;
+	*) ok=no ;;
+	esac
+	if [ "$got_status" != "$want_status" ] || [ "$ok" = no ]; then
+		echo "$name: got status $got_status, message '$got_message'"
+		echo "$name: want status $want_status, message '$want_message'"
+		status=1
+	fi
+done <<'CASES'
+ran-and-wrote|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|root|0|the detection ran, start script /etc/rc.d/tv.sh in place
+ran-found-no-card|: >/run/tvdetect.detected|root|3|the detection ran and found no TV card
+not-run-earlier-script|: >/etc/rc.d/tv.sh|root|3|the detection has not run since the boot
+not-run|:|root|3|the detection has not run since the boot
+removed|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|root|3|
+user-asks|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|65534|0|the detection ran, start script /etc/rc.d/tv.sh in place
+started|sh "$2" start >/dev/null|root|0|the detection ran, start script /etc/rc.d/tv.sh in place
+start-failed|: >/etc/rc.d/tv.sh && ! FAIL=1 sh "$2" start >/dev/null|root|3|the detection has not run since the boot
+started-again-failed|sh "$2" start >/dev/null && ! FAIL=1 sh "$2" start >/dev/null|root|3|the detection has not run since the boot
+rc.d-closed-to-user|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh && chmod 700 /etc/rc.d|65534|4|cannot look into /etc/rc.d
+CASES
+# The cases are read from here; a table that cannot be read runs none.
+[ "$ran" -ge 8 ] || { echo "only $ran cases ran"; status=1; }
+exit $status
