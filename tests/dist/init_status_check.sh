@@ -4,8 +4,8 @@
 # private /etc (tests/support/run-in-etc.sh) and a /run of its own, once for
 # each case below: the exit status and the message. The script's check for
 # the installed tvdetect is pointed at a file of the case's, its PATH and
-# its helper at stand-ins: tvcards that does nothing, boot-detect that
-# writes the start script, or fails when FAIL is set.
+# its helpers at stand-ins: tvcards-write that does nothing, boot-detect
+# that writes the start script, or fails when FAIL is set.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -16,18 +16,19 @@ chmod 755 "$work"
 
 mkdir "$work/bin"
 printf '#!/bin/sh\n' >"$work/bin/tvdetect"
-printf '#!/bin/sh\n' >"$work/bin/tvcards"
+printf '#!/bin/sh\n' >"$work/bin/tvcards-write"
 cat >"$work/bin/boot-detect" <<'SH'
 #!/bin/sh
 [ -z "${FAIL:-}" ] || exit 1
 printf '\nmodprobe bttv\n' >/etc/rc.d/tv.sh
 SH
-chmod 755 "$work/bin/tvdetect" "$work/bin/tvcards" "$work/bin/boot-detect"
+chmod 755 "$work/bin/tvdetect" "$work/bin/tvcards-write" "$work/bin/boot-detect"
 sed -e "s|\[ ! -x [^ ]*/tvdetect \]|[ ! -x \"\$TVDETECT_PROGRAM\" ]|" \
 	-e "s|^PATH=.*|PATH=$work/bin:/usr/bin:/bin|" \
-	-e "s|/[^ ]*/boot-detect |$work/bin/boot-detect |" "$1" >"$work/init"
+	-e "s|/[^ ]*/boot-detect |$work/bin/boot-detect |" \
+	-e "s|/[^ ]*/tvcards-write |$work/bin/tvcards-write |" "$1" >"$work/init"
 # shellcheck disable=SC2016
-for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "	$work/bin/boot-detect "; do
+for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "	$work/bin/boot-detect " "	$work/bin/tvcards-write "; do
 	grep -qF -- "$want" "$work/init" ||
 		{ echo "$1: no place for $want in it"; exit 1; }
 done
