@@ -13,6 +13,7 @@
 # comes from mmdebstrap's default mirror of it, with its updates and
 # security, which this machine's apt configuration reaches.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 arch=$1

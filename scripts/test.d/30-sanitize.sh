@@ -1,15 +1,15 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on, on x86_64 and on i386: the first report of any kind
 # fails the test it shows up in, including inside the end-to-end runs of the
 # binary.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-need_foreign_arch i386
-need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 # Unoptimised: every access the program's code makes is there to be
 # checked, and the builds take half the time. The optimised code is what
 # the other builds test.
@@ -25,7 +25,7 @@ export LSAN_OPTIONS=exitcode=99
 # The runs in a private /etc have no ld.so.cache, and the i386 loader looks
 # only in the multiarch directories: the sanitizer runtimes must be there,
 # not only in /usr/lib32.
-need_pkgs libasan8:i386 libubsan1:i386
+need_pkgs g++-multilib libpci-dev:i386 libasan8:i386 libubsan1:i386
 for build in asan asan-i386; do
 	say "sanitizers: $build"
 	ctest --test-dir "$out/$build" --output-on-failure -j "$jobs"

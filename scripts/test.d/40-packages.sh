@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The packages as scripts/packages.sh builds them for bookworm and trixie,
 # amd64 and i386, each with dpkg-buildpackage in a build root of its own
 # suite and architecture: lintian --pedantic of the suite itself on each
@@ -11,16 +12,15 @@
 # scripts enable the units and clean up on purge without starting anything
 # (tests/dist/maintainer_check.sh).
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the package stage"
 
-need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers mmdebstrap \
-	debian-archive-keyring
-# The packaged i386 tvcards is run here too; it links libsystemd (status
-# asks systemd for the boot jobs).
-need_foreign_arch i386
-need_pkgs "${i386_pkgs[@]}" libsystemd0:i386
+need_cmds lintian rpmlint readelf rpm mmdebstrap
+# The packaged i386 tvcards is run here too; it links libpci, the C++
+# runtime and libsystemd (status asks systemd for the boot jobs).
+need_pkgs libpci3:i386 libstdc++6:i386 libsystemd0:i386
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
 suites=(bookworm trixie)

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The amd64 package's life on fresh bookworm and trixie systems, the two
 # suites side by side (tests/pkg/lifecycle.sh): from 1.0.0, whose .deb is
 # built here from the tagged commit by its own scripts/packages.sh, through
@@ -10,10 +11,11 @@
 # named for a hash of what goes into them; the kernel packages in
 # out/lifecycle/kernels-SUITE/, under their archive names.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the life-cycle stage"
-need_pkgs mmdebstrap debian-archive-keyring piuparts git
+need_cmds mmdebstrap piuparts git
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/lifecycle
 suites=(bookworm trixie)

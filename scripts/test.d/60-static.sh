@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Static analysis: clang-format on every C and C++ source, clang-tidy with
 # the checked-in .clang-tidy and cppcheck over every file the build
 # compiles. Any finding fails, except those listed in
@@ -6,9 +7,10 @@
 # them, one "path check" per line. A listed finding that no longer shows up
 # must be taken off the list, so that it cannot come back unnoticed.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs clang clang-tidy clang-format cppcheck
+need_cmds clang-14 clang++-14 clang-format cppcheck shellcheck
 # clang-tidy 14 and the run-clang-tidy that comes with it.
 clang_tidy=clang-tidy-14
 run_clang_tidy=run-clang-tidy-14
