@@ -49,6 +49,9 @@ for b in native alone; do
 done
 grep -qx 'success i=2' "$runs/alone/stdout" && diff -r "$runs/native" "$runs/alone" ||
 	die "the tvdetect-only build does not run the sample system like the whole build"
+# Those runs' --inside, given by hand outside a namespace of their own,
+# mounts nothing.
+sh "$top/tests/support/inside_check.sh" || die "a script mounts over /etc outside a namespace of its own"
 
 # Its tests, without the tools: every test of tvdetect itself is there.
 configure_build "$out/alone-tests" -DTVDETECT_TOOLS=OFF "${hidden[@]}"

@@ -69,10 +69,7 @@ mkdir "$trixie_root"
 tar -xpf "$check_tar" -C "$trixie_root"
 # in_trixie COMMAND...: runs COMMAND in that system, without network.
 in_trixie() {
-	unshare --mount --net --pid --fork --propagation private sh -c '
-		root=$1 && shift && mount -t proc proc "$root/proc" &&
-		exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"' \
-		_ "$trixie_root" "$@"
+	in_root --offline "$trixie_root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"
 }
 
 # lint SUITE CHANGES: each suite's lintian on its own builds.

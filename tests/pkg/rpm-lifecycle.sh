@@ -35,7 +35,7 @@ tar -xpf "$roottar" -C "$root"
 
 rpm_run() {
 	echo "== rpm $*" >>"$dir/rpm.log"
-	in_root rpm "$@" >>"$dir/rpm.log" 2>&1 ||
+	in_root "$root" rpm "$@" >>"$dir/rpm.log" 2>&1 ||
 		{ tail -n 30 "$dir/rpm.log" >&2; fail "rpm $* failed"; }
 }
 # The system's files, each with its type and mode, but for rpm's database.
@@ -73,7 +73,7 @@ cp /tmp/kernel/modules.alias /tmp/kernel/modules.order %{buildroot}/lib/modules/
 /lib/modules/$kver/modules.alias
 /lib/modules/$kver/modules.order
 SPEC
-in_root rpmbuild --quiet --define '_topdir /tmp/kernel/build' -bb /tmp/kernel/kernel.spec \
+in_root "$root" rpmbuild --quiet --define '_topdir /tmp/kernel/build' -bb /tmp/kernel/kernel.spec \
 	>"$dir/rpmbuild.log" 2>&1 || { cat "$dir/rpmbuild.log" >&2; fail "rpmbuild of the kernel's package failed"; }
 kernel=$(cd "$root" && echo tmp/kernel/build/RPMS/x86_64/kernel-aliases-*.rpm)
 [ -f "$root/$kernel" ] || fail "rpmbuild made no kernel package"
@@ -104,7 +104,7 @@ $(sed 's|^|mkdir -p %{buildroot}|' <<<"$shared")
 %files
 $(sed 's|^|%dir |' <<<"$shared")
 SPEC
-in_root rpmbuild --quiet --define '_topdir /tmp/system/build' -bb /tmp/system/system.spec \
+in_root "$root" rpmbuild --quiet --define '_topdir /tmp/system/build' -bb /tmp/system/system.spec \
 	>>"$dir/rpmbuild.log" 2>&1 || { cat "$dir/rpmbuild.log" >&2; fail "rpmbuild of the system's package failed"; }
 rpm_run -i --nodeps --justdb /tmp/system/build/RPMS/noarch/system-directories-1-1.noarch.rpm
 files >"$dir/files.before"
