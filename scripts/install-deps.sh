@@ -61,15 +61,17 @@ bench) pkgs=("${build[@]}" "${bench[@]}") ;;
 esac
 
 if [ -n "$arch" ] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-	[ "$(id -u)" -eq 0 ] && [ -z "$check" ] ||
+	if [ "$(id -u)" -ne 0 ] || [ -n "$check" ]; then
 		die "dpkg does not take $arch packages (as root: scripts/install-deps.sh $what)"
+	fi
 	say "dpkg --add-architecture $arch"
 	dpkg --add-architecture "$arch"
 fi
-missing=$(missing_pkgs "${pkgs[@]}")
-[ -n "$missing" ] || exit 0
-[ "$(id -u)" -eq 0 ] && [ -z "$check" ] ||
-	die "missing Debian packages: $missing (as root: scripts/install-deps.sh $what)"
+absent=$(missing_pkgs "${pkgs[@]}")
+[ -n "$absent" ] || exit 0
+if [ "$(id -u)" -ne 0 ] || [ -n "$check" ]; then
+	die "missing Debian packages: $absent (as root: scripts/install-deps.sh $what)"
+fi
 
 # Other sessions on the machine may hold dpkg's lock for a while.
 apt=(apt-get -o DPkg::Lock::Timeout=600 -q)
@@ -77,9 +79,9 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 say "apt-get update"
 "${apt[@]}" update >"$log" 2>&1 || { cat "$log"; die "apt-get update failed"; }
-say "installing $missing"
-# shellcheck disable=SC2086 # package names, one word each
-DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends $missing \
-	>"$log" 2>&1 || { cat "$log"; die "could not install: $missing"; }
-missing=$(missing_pkgs "${pkgs[@]}")
-[ -z "$missing" ] || die "still not installed: $missing"
+say "installing $absent"
+read -r -a names <<<"$absent"
+DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${names[@]}" \
+	>"$log" 2>&1 || { cat "$log"; die "could not install: $absent"; }
+absent=$(missing_pkgs "${pkgs[@]}")
+[ -z "$absent" ] || die "still not installed: $absent"

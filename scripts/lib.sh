@@ -63,14 +63,17 @@ in_root() {
 		esac
 		shift
 	done
+	# shellcheck disable=SC2016 # the inner shell's own arguments
 	unshare "${ns[@]}" sh -c 'mount -t proc proc "$1/proc" && shift && exec chroot "$@"' \
 		_ "$1" ${user[@]+"${user[@]}"} "$@" </dev/null
 }
 
 # The -m32 build, with the i386 libpci (multiarch) for the card table tool
 # (scripts/install-deps.sh installs them).
+# shellcheck disable=SC2034 # for the scripts that source this file
 i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=ON)
+# shellcheck disable=SC2034 # for the scripts that source this file
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.

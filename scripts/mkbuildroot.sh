@@ -37,6 +37,7 @@ cp "$control" "$deps/debian/control"
 
 tmp=${tarball%.tar}.part.tar
 rm -f "$tmp"
+# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 mmdebstrap --quiet --arch="$arch" --variant=buildd --include=rpm \
 	--aptopt='APT::Install-Recommends "false"' \
 	--customize-hook='mkdir -p "$1/build/deps"' \

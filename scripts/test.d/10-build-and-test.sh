@@ -47,7 +47,7 @@ for b in native alone; do
 	sh "$top/tests/support/run-in-etc.sh" "$out/native/examples/etc" "$runs/$b" \
 		"$out/$b/tvdetect" || die "no private mount namespace for tvdetect"
 done
-grep -qx 'success i=2' "$runs/alone/stdout" && diff -r "$runs/native" "$runs/alone" ||
+{ grep -qx 'success i=2' "$runs/alone/stdout" && diff -r "$runs/native" "$runs/alone"; } ||
 	die "the tvdetect-only build does not run the sample system like the whole build"
 # Those runs' --inside, given by hand outside a namespace of their own,
 # mounts nothing.

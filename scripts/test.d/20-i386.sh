@@ -26,8 +26,8 @@ trap 'rm -rf "$empty"' EXIT
 mkdir "$empty/etc" "$empty/out"
 sh "$top/tests/support/run-in-etc.sh" "$empty/etc" "$empty/out" "$bin" ||
 	die "no private mount namespace for the i386 program"
-printf "can't parse hw_conf_file ,please check!" | cmp -s - "$empty/out/stdout" &&
-	[ "$(cat "$empty/out/status")" = 0 ] ||
+{ printf "can't parse hw_conf_file ,please check!" | cmp -s - "$empty/out/stdout" &&
+	[ "$(cat "$empty/out/status")" = 0 ]; } ||
 	die "the i386 tvdetect does not run in an empty /etc: status $(cat "$empty/out/status"), stderr: $(cat "$empty/out/stderr")"
 
 ctest --test-dir "$out/i386" --output-on-failure -j "$jobs"

@@ -13,7 +13,7 @@ mkdir -p "$out"
 # Unoptimised: every access the program's code makes is there to be
 # checked, and the builds take half the time. The optimised code is what
 # the other builds test.
-sanitize=(-DTVDETECT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
+sanitize=("-DTVDETECT_SANITIZE=address,undefined" -DCMAKE_BUILD_TYPE=Debug)
 configure_build "$out/asan" "${sanitize[@]}"
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
 	"${sanitize[@]}" "${i386_args[@]}"

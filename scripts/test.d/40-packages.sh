@@ -49,6 +49,7 @@ if [ ! -f "$check_tar" ]; then
 	say "making the trixie system for lintian (mmdebstrap)"
 	t0=$(date +%s)
 	# mmdebstrap takes the kind of output from the name's extension.
+	# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
 		--aptopt='APT::Install-Recommends "false"' \
 		--customize-hook='chroot "$1" apt-get clean' \

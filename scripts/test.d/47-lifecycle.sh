@@ -100,7 +100,7 @@ kernels() {
 		[ "$(wc -l <<<"$names")" = 2 ] || die "$suite has no two linux-image-*-amd64-unsigned packages"
 		# shellcheck disable=SC2086 # package names
 		(cd "$k.part" && apt-get -qq "${apt[@]}" download $names >&2) ||
-			die "cannot download $suite's $(echo $names)"
+			die "cannot download $suite's ${names//$'\n'/ }"
 		mv "$k.part" "$k"
 		debs=("$k"/linux-image-*.deb)
 	fi

@@ -22,6 +22,7 @@ sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
 
 tmp=${tarball%.tar}.part.tar
 rm -f "$tmp"
+# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 mmdebstrap --quiet --arch=i386 --variant=apt --include="$pkgs" \
 	--aptopt='APT::Install-Recommends "false"' \
 	--dpkgopt='path-exclude=/usr/share/doc/*' \

@@ -86,11 +86,11 @@ done
 mkdir "$work/deb.root" "$work/rpm.root"
 dpkg-deb -x "$deb" "$work/deb.root"
 rpm2cpio "$rpm" | (cd "$work/rpm.root" && cpio -idm --quiet)
-for f in $(awk '{ print $2 }' "$work/want"); do
+while read -r _ f _; do
 	case $f in /usr/bin/* | /usr/sbin/*) continue ;; esac
 	cmp -s "$work/deb.root$f" "$work/rpm.root$f" ||
 		{ echo "$f differs between the deb and the rpm"; status=1; }
-done
+done <"$work/want"
 dpkg-deb -f "$deb" Package | grep -qx tvdetect ||
 	{ echo "the deb is not named tvdetect"; status=1; }
 exit $status

@@ -89,6 +89,7 @@ rpm_run --initdb
 shared=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$pkg" 2>/dev/null | awk '$1 ~ /^d/ { print $2 }' |
 	while read -r d; do [ ! -d "$root$d" ] || echo "$d"; done)
 [ -n "$shared" ] || fail "the package shares no directory with the system: ${pkg##*/} unreadable?"
+mapfile -t shared <<<"$shared"
 mkdir -p "$root/tmp/system"
 cat >"$root/tmp/system/system.spec" <<SPEC
 Name: system-directories
@@ -100,9 +101,9 @@ BuildArch: noarch
 %description
 Directories that packages of the system own.
 %install
-$(sed 's|^|mkdir -p %{buildroot}|' <<<"$shared")
+$(printf 'mkdir -p %%{buildroot}%s\n' "${shared[@]}")
 %files
-$(sed 's|^|%dir |' <<<"$shared")
+$(printf '%%dir %s\n' "${shared[@]}")
 SPEC
 in_root "$root" rpmbuild --quiet --define '_topdir /tmp/system/build' -bb /tmp/system/system.spec \
 	>>"$dir/rpmbuild.log" 2>&1 || { cat "$dir/rpmbuild.log" >&2; fail "rpmbuild of the system's package failed"; }

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# shellcheck shell=bash disable=SC2154 # root: set by the test that sources this
+# shellcheck shell=bash
 # Helpers of the life-cycle tests, on the system unpacked at $root; source
 # it after setting root and defining fail. Commands run in that system
 # through scripts/lib.sh's in_root, with standard input closed, so that any
@@ -7,6 +7,7 @@
 
 # shellcheck source=scripts/lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+: "${root:?set root before sourcing system.sh}"
 
 # Each step indented, under the stage's own lines.
 say() { printf '  %s\n' "$*"; }

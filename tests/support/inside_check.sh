@@ -27,12 +27,15 @@ etc_mounts() { grep -c '^[^ ]* /etc ' /proc/self/mounts; }
 before=$(etc_mounts)
 
 status=0
-# name|command: each given --inside by hand.
-while IFS='|' read -r name cmd; do
+# Each script, given --inside by hand.
+for name in run-in-etc.sh bench/run.sh; do
+	case $name in
+	run-in-etc.sh) set -- sh "$top/tests/support/run-in-etc.sh" --inside "$work/tree" "$work/out" true ;;
+	bench/run.sh) set -- bash "$top/bench/run.sh" --inside "$work/out" "$work" ;;
+	esac
 	rm -f "$work/mount.calls"
 	got=0
-	# shellcheck disable=SC2086 # the command's words
-	PATH=$work/bin:$PATH $cmd >"$work/stdout" 2>"$work/stderr" </dev/null || got=$?
+	PATH=$work/bin:$PATH "$@" >"$work/stdout" 2>"$work/stderr" </dev/null || got=$?
 	if [ "$got" = 0 ]; then
 		echo "$name: --inside in the host's namespace exits 0"
 		status=1
@@ -44,21 +47,17 @@ while IFS='|' read -r name cmd; do
 	grep -q 'not in a mount namespace of its own' "$work/stderr" ||
 		{ echo "$name: no word of the refusal: $(cat "$work/stderr")"; status=1; }
 	[ "$(etc_mounts)" = "$before" ] || { echo "$name: the mounts on /etc changed"; status=1; }
-done <<EOF
-run-in-etc.sh|sh $top/tests/support/run-in-etc.sh --inside $work/tree $work/out true
-bench/run.sh|bash $top/bench/run.sh --inside $work/out $work
-EOF
+done
 
 # The stub sees what a script mounts in a namespace of its own: a check
 # that refused there too, or a stub that PATH does not reach, shows here.
 if [ "$(id -u)" -eq 0 ]; then
-	ns="unshare --mount --propagation private"
+	set -- unshare --mount --propagation private
 else
-	ns="unshare -r -m"
+	set -- unshare -r -m
 fi
 rm -f "$work/mount.calls"
-# shellcheck disable=SC2086 # the command's words
-PATH=$work/bin:$PATH $ns sh "$top/tests/support/run-in-etc.sh" --inside "$work/tree" "$work/out" true \
+PATH=$work/bin:$PATH "$@" sh "$top/tests/support/run-in-etc.sh" --inside "$work/tree" "$work/out" true \
 	>/dev/null 2>&1 </dev/null
 got=$?
 if [ "$got" != 125 ] || ! grep -q '^mount -t tmpfs .* /etc$' "$work/mount.calls" 2>/dev/null; then
