@@ -96,6 +96,12 @@ apt_sources() {
 	return 1
 }
 
+# apt_uris FILE: the archives' URIs in the apt sources FILE (one-line or
+# deb822), one a line.
+apt_uris() {
+	sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$1"
+}
+
 # source_tar FILE MTIME: the files of the tree that git knows of (tracked, or new
 # and not ignored) as a tarball that depends on their contents and modes
 # only, not on where the tree is or when it was checked out: each file's

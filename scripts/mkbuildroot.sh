@@ -24,8 +24,7 @@ mirror=()
 backports=()
 if [ "$suite" = bookworm ]; then
 	sources=$(apt_sources) || die "no Debian $suite apt sources on this machine"
-	uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$sources" |
-		grep -v security | head -n 1)
+	uri=$(apt_uris "$sources" | grep -v security | head -n 1)
 	[ -n "$uri" ] || die "no Debian mirror in $sources"
 	mirror=("$sources" "deb $uri $suite-backports main")
 	backports=(--customize-hook="printf 'Package: debhelper libdebhelper-perl\nPin: release n=$suite-backports\nPin-Priority: 500\n' >\"\$1/etc/apt/preferences.d/debhelper\"")

@@ -127,8 +127,7 @@ suite() {
 	rm -rf "$dir/run-$suite/root"
 	echo "life cycle on $suite: $((SECONDS - t0)) s"
 	t0=$SECONDS
-	mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' \
-		"$(sources_of "$suite")" | grep -v security | head -n 1)
+	mirror=$(apt_uris "$(sources_of "$suite")" | grep -v security | head -n 1)
 	echo "piuparts --no-upgrade-test ${new##*/} on $suite"
 	piuparts --no-upgrade-test --basetgz="$base" -d "$suite" -m "$mirror" "$new" \
 		>"$dir/piuparts-$suite.log" 2>&1 ||

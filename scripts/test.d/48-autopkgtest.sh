@@ -37,7 +37,7 @@ written=$(bash "$top/scripts/packages.sh" "${args[@]}" "$arch")
 
 # The testbeds take the archive this machine's apt uses.
 sources=$(apt_sources) || die "no Debian apt sources on this machine"
-uris=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$sources")
+uris=$(apt_uris "$sources")
 mirror=$(grep -v security <<<"$uris" | head -n 1)
 security=$(grep security <<<"$uris" | head -n 1)
 if [ -z "$mirror" ] || [ -z "$security" ]; then
