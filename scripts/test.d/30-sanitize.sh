@@ -8,6 +8,7 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
+need_pkgs g++-multilib libpci-dev:i386
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 # Unoptimised: every access the program's code makes is there to be
@@ -25,7 +26,7 @@ export LSAN_OPTIONS=exitcode=99
 # The runs in a private /etc have no ld.so.cache, and the i386 loader looks
 # only in the multiarch directories: the sanitizer runtimes must be there,
 # not only in /usr/lib32.
-need_pkgs g++-multilib libpci-dev:i386 libasan8:i386 libubsan1:i386
+need_pkgs libasan8:i386 libubsan1:i386
 for build in asan asan-i386; do
 	say "sanitizers: $build"
 	ctest --test-dir "$out/$build" --output-on-failure -j "$jobs"
