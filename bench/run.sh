@@ -27,10 +27,11 @@
 # BENCH_TVDETECT and BENCH_TVDETECT32 (other builds of tvdetect to measure,
 # an earlier version say).
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../scripts/lib.sh"
 
 if [ "${1:-}" != --inside ]; then
-	. "$(dirname "$0")/../scripts/lib.sh"
-	need_pkgs "${base_pkgs[@]}" g++-multilib hyperfine time
+	bash "$top/scripts/install-deps.sh" bench
 	out=${TVDETECT_OUT:-$top/out}
 	mkdir -p "$out"
 	say "building (out/bench, out/bench-i386)"
@@ -70,7 +71,8 @@ if [ "${1:-}" != --inside ]; then
 	exit 0
 fi
 
-# Inside the namespace.
+# Inside the namespace: never in the host's, whose /etc the tmpfs would hide.
+mounts_are_private || die "--inside: not in a mount namespace of its own; nothing mounted"
 out=$2
 work=$3
 bin=${BENCH_TVDETECT:-$out/bench/tvdetect}
@@ -94,7 +96,8 @@ field() { awk -F, -v n="$2" -v c="$3" 'NR == n + 1 { print $c }' "$1"; }
 cpu() { awk -v u="$(field "$1" "$2" 5)" -v s="$(field "$1" "$2" 6)" 'BEGIN { print u + s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v a="$1" 'BEGIN { printf "%.2f ms", a * 1000 }'; }
-clear_etc() { rm -rf /etc/* /etc/.[!.]* 2>/dev/null || true; }
+# Empties the tmpfs over /etc.
+clear_etc() { find /etc -mindepth 1 -delete; }
 
 echo "== (a) realistic system: tvdetect against the floor"
 "$make_system" realistic /etc

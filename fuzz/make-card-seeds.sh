@@ -11,7 +11,7 @@ cd "$(dirname "$0")/corpus/cardtable"
 le32() {
 	local v=$(($1 & 0xffffffff)) i
 	for i in 0 8 16 24; do
-		printf "\\$(printf %03o $(((v >> i) & 255)))"
+		printf '%b' "\\0$(printf %03o $(((v >> i) & 255)))"
 	done
 }
 

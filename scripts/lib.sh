@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Helpers shared by the build and test scripts; source it, do not run it.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -6,28 +7,36 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 say() { printf '==> %s\n' "$*"; }
 die() { printf '%s: %s\n' "${0##*/}" "$*" >&2; exit 1; }
+# shellcheck source=scripts/mount-ns.sh
+. "$top/scripts/mount-ns.sh"
 
-# need_pkgs PKG...: makes sure the Debian packages are installed; installs
-# them when run as root, names them otherwise.
-apt_updated=
+# need_pkgs PKG...: fails, naming them, unless the Debian packages are
+# installed. Installing is scripts/install-deps.sh's job alone.
 need_pkgs() {
+	local missing
+	missing=$(missing_pkgs "$@")
+	[ -z "$missing" ] || die "missing Debian packages: $missing (scripts/install-deps.sh installs them)"
+}
+
+# missing_pkgs PKG...: prints those of the Debian packages that are not
+# installed, on one line.
+missing_pkgs() {
 	local missing=() p
 	for p in "$@"; do
 		dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
 			grep -q 'install ok installed' || missing+=("$p")
 	done
-	[ ${#missing[@]} -eq 0 ] && return 0
-	if [ "$(id -u)" -ne 0 ]; then
-		die "missing Debian packages: ${missing[*]} (run as root to install them, or: sudo apt-get install ${missing[*]})"
-	fi
-	if [ -z "$apt_updated" ]; then
-		say "apt-get update"
-		apt-get update -qq || die "apt-get update failed"
-		apt_updated=1
-	fi
-	say "installing ${missing[*]}"
-	DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-		die "could not install: ${missing[*]}"
+	echo "${missing[*]}"
+}
+
+# need_cmds CMD...: fails, naming them, unless the commands are on PATH.
+need_cmds() {
+	local missing=() c
+	for c in "$@"; do
+		command -v "$c" >/dev/null || missing+=("$c")
+	done
+	[ ${#missing[@]} -eq 0 ] ||
+		die "no ${missing[*]} on PATH (scripts/install-deps.sh installs what the tests need)"
 }
 
 # root_or_skip WHAT: a stage that needs root (mmdebstrap, chroot) ends here
@@ -39,25 +48,32 @@ root_or_skip() {
 	exit 0
 }
 
-# need_foreign_arch ARCH: lets dpkg install packages of ARCH (such as
-# libpci-dev:i386) next to the host's; as root only, like need_pkgs.
-need_foreign_arch() {
-	dpkg --print-foreign-architectures | grep -qx "$1" && return 0
-	[ "$(id -u)" -eq 0 ] || die "dpkg does not take $1 packages (as root: dpkg --add-architecture $1)"
-	say "dpkg --add-architecture $1"
-	dpkg --add-architecture "$1" || die "could not add the architecture $1"
-	apt_updated=
+# in_root [--offline] [--user=NAME] ROOT CMD...: runs CMD chrooted into the
+# system unpacked at ROOT, with its own /proc, in a mount namespace of its
+# own, standard input closed. --offline: without network, and in PID, UTS
+# and IPC namespaces of its own too. --user: as that user and group of the
+# system.
+in_root() {
+	local ns=(--mount --propagation private) user=()
+	while :; do
+		case $1 in
+		--offline) ns+=(--net --uts --ipc --pid --fork) ;;
+		--user=*) user=("--userspec=${1#--user=}:${1#--user=}") ;;
+		*) break ;;
+		esac
+		shift
+	done
+	# shellcheck disable=SC2016 # the inner shell's own arguments
+	unshare "${ns[@]}" sh -c 'mount -t proc proc "$1/proc" && shift && exec chroot "$@"' \
+		_ "$1" ${user[@]+"${user[@]}"} "$@" </dev/null
 }
 
-# Packages every build needs (pci.ids: the default card tables are made
-# from it).
-base_pkgs=(g++ cmake make libgtest-dev util-linux pci.ids)
-
-# The -m32 build, with the i386 libpci (multiarch) for the card table tool,
-# and the C++ runtime where the i386 loader finds it without ld.so.cache.
-i386_pkgs=(g++-multilib pkg-config libpci-dev:i386 libstdc++6:i386)
+# The -m32 build, with the i386 libpci (multiarch) for the card table tool
+# (scripts/install-deps.sh installs them).
+# shellcheck disable=SC2034 # for the scripts that source this file
 i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 	-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=ON)
+# shellcheck disable=SC2034 # for the scripts that source this file
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.
@@ -78,6 +94,12 @@ apt_sources() {
 		[ -s "$f" ] && grep -q 'bookworm' "$f" && grep -q '/debian' "$f" && { echo "$f"; return 0; }
 	done
 	return 1
+}
+
+# apt_uris FILE: the archives' URIs in the apt sources FILE (one-line or
+# deb822), one a line.
+apt_uris() {
+	sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$1"
 }
 
 # source_tar FILE MTIME: the files of the tree that git knows of (tracked, or new

@@ -13,6 +13,7 @@
 # comes from mmdebstrap's default mirror of it, with its updates and
 # security, which this machine's apt configuration reaches.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 arch=$1
@@ -23,8 +24,7 @@ mirror=()
 backports=()
 if [ "$suite" = bookworm ]; then
 	sources=$(apt_sources) || die "no Debian $suite apt sources on this machine"
-	uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$sources" |
-		grep -v security | head -n 1)
+	uri=$(apt_uris "$sources" | grep -v security | head -n 1)
 	[ -n "$uri" ] || die "no Debian mirror in $sources"
 	mirror=("$sources" "deb $uri $suite-backports main")
 	backports=(--customize-hook="printf 'Package: debhelper libdebhelper-perl\nPin: release n=$suite-backports\nPin-Priority: 500\n' >\"\$1/etc/apt/preferences.d/debhelper\"")
@@ -36,6 +36,7 @@ cp "$control" "$deps/debian/control"
 
 tmp=${tarball%.tar}.part.tar
 rm -f "$tmp"
+# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 mmdebstrap --quiet --arch="$arch" --variant=buildd --include=rpm \
 	--aptopt='APT::Install-Recommends "false"' \
 	--customize-hook='mkdir -p "$1/build/deps"' \

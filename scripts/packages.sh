@@ -22,6 +22,7 @@
 # those of the packages already in $TVDETECT_OUT/packages/SUITE is not run
 # again.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 # The suites built, and the release number of those that get a backport's
@@ -59,7 +60,7 @@ for arch in "${archs[@]}"; do
 	esac
 done
 [ "$(id -u)" -eq 0 ] || die "needs root: the build roots are made and entered with mmdebstrap and chroot"
-need_pkgs mmdebstrap arch-test debian-archive-keyring dpkg-dev git
+need_cmds mmdebstrap dpkg-parsechangelog git
 
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
@@ -126,7 +127,8 @@ backport_entry() {
 build() {
 	local suite=$1 arch=$2
 	local dest=$out/packages/$suite root=$work/root-$suite-$arch stamp key
-	local bpo=${backport_of[$suite]} v=$version genchanges=
+	local bpo=${backport_of[$suite]} v=$version
+	local genchanges=()
 	mkdir -p "$dest"
 	key=$( (cat "$work/source.tar"; echo "${root_of[$suite/$arch]##*/}") | sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
@@ -141,7 +143,7 @@ build() {
 	tar -xpf "${root_of[$suite/$arch]}" -C "$root"
 	if [ -n "$bpo" ]; then
 		v=$version~bpo$bpo+1
-		[ -z "$previous" ] || genchanges=-v$previous
+		[ -z "$previous" ] || genchanges=("-v$previous")
 	fi
 	local src=/build/tvdetect-$v
 	mkdir -p "$root$src"
@@ -153,27 +155,19 @@ build() {
 		} >"$root$src/debian/changelog"
 		touch -r "$changelog" "$root$src/debian/changelog"
 	fi
+	install -m 755 "$top/scripts/build-in-root.sh" "$root/build/build-in-root.sh"
 	chroot "$root" chown -R builder: /build
 	say "building the $suite $arch packages (dpkg-buildpackage in the $suite $arch build root)" >&2
 	local t0
 	t0=$(date +%s)
 	# The caller's umask, time zone, locale and environment stay outside.
-	unshare --mount --net --uts --ipc --pid --fork --propagation private sh -c '
-		mount -t proc proc "$1/proc" &&
-		exec chroot --userspec=builder:builder "$1" /usr/bin/env -i \
-			PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 \
-			DEB_BUILD_OPTIONS="parallel=$3" /bin/sh -ec "
-			umask 022
-			cd $2
-			dpkg-buildpackage -F -us -uc $4
-			SOURCE_DATE_EPOCH=\$(dpkg-parsechangelog -STimestamp) &&
-			export SOURCE_DATE_EPOCH
-			cd obj-\$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
-			cpack -G RPM -B /build/rpm
-			"' _ "$root" "$src" "$jobs" "$genchanges" >"$dest/build-$arch.log" 2>&1 ||
+	in_root --offline --user=builder "$root" /usr/bin/env -i \
+		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
+		/bin/sh /build/build-in-root.sh "$src" ${genchanges[@]+"${genchanges[@]}"} >"$dest/build-$arch.log" 2>&1 ||
 		{ tail -n 60 "$dest/build-$arch.log" >&2; die "the $suite $arch build failed (log: $dest/build-$arch.log)"; }
 	say "$suite $arch built in $(($(date +%s) - t0)) s" >&2
 	local files=() f
+	rm "$root/build/build-in-root.sh"
 	for f in "$root"/build/*.deb "$root"/build/*.changes "$root"/build/*.buildinfo \
 		"$root"/build/*.dsc "$root"/build/*.tar.* "$root"/build/rpm/*.rpm; do
 		[ -f "$f" ] || die "the $suite $arch build wrote no ${f##*/}"

@@ -5,9 +5,10 @@
 # host's /etc is never touched), shows what it printed and the start script
 # it wrote, and then has tvcards explain the same system.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-need_pkgs "${base_pkgs[@]}" pkg-config libpci-dev pci.ids nlohmann-json3-dev
+bash "$top/scripts/install-deps.sh" sample
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 say "building in $out/sample"

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The native build and the whole test suite.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 out=${TVDETECT_OUT:-$top/out}
@@ -45,8 +47,11 @@ for b in native alone; do
 	sh "$top/tests/support/run-in-etc.sh" "$out/native/examples/etc" "$runs/$b" \
 		"$out/$b/tvdetect" || die "no private mount namespace for tvdetect"
 done
-grep -qx 'success i=2' "$runs/alone/stdout" && diff -r "$runs/native" "$runs/alone" ||
+{ grep -qx 'success i=2' "$runs/alone/stdout" && diff -r "$runs/native" "$runs/alone"; } ||
 	die "the tvdetect-only build does not run the sample system like the whole build"
+# Those runs' --inside, given by hand outside a namespace of their own,
+# mounts nothing.
+sh "$top/tests/support/inside_check.sh" || die "a script mounts over /etc outside a namespace of its own"
 
 # Its tests, without the tools: every test of tvdetect itself is there.
 configure_build "$out/alone-tests" -DTVDETECT_TOOLS=OFF "${hidden[@]}"

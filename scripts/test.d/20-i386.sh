@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The target architecture: tvdetect and the whole test suite built with -m32
 # and run there, with the same tests as the native build.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-need_foreign_arch i386
-need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}" binutils
+need_pkgs g++-multilib libpci-dev:i386 libstdc++6:i386
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/i386" "${i386_args[@]}"
@@ -25,8 +26,8 @@ trap 'rm -rf "$empty"' EXIT
 mkdir "$empty/etc" "$empty/out"
 sh "$top/tests/support/run-in-etc.sh" "$empty/etc" "$empty/out" "$bin" ||
 	die "no private mount namespace for the i386 program"
-printf "can't parse hw_conf_file ,please check!" | cmp -s - "$empty/out/stdout" &&
-	[ "$(cat "$empty/out/status")" = 0 ] ||
+{ printf "can't parse hw_conf_file ,please check!" | cmp -s - "$empty/out/stdout" &&
+	[ "$(cat "$empty/out/status")" = 0 ]; } ||
 	die "the i386 tvdetect does not run in an empty /etc: status $(cat "$empty/out/status"), stderr: $(cat "$empty/out/stderr")"
 
 ctest --test-dir "$out/i386" --output-on-failure -j "$jobs"

@@ -1,19 +1,20 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # leak checking on, on x86_64 and on i386: the first report of any kind
 # fails the test it shows up in, including inside the end-to-end runs of the
 # binary.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
+need_pkgs g++-multilib libpci-dev:i386
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-need_foreign_arch i386
-need_pkgs "${base_pkgs[@]}" "${i386_pkgs[@]}"
 # Unoptimised: every access the program's code makes is there to be
 # checked, and the builds take half the time. The optimised code is what
 # the other builds test.
-sanitize=(-DTVDETECT_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
+sanitize=("-DTVDETECT_SANITIZE=address,undefined" -DCMAKE_BUILD_TYPE=Debug)
 configure_build "$out/asan" "${sanitize[@]}"
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
 	"${sanitize[@]}" "${i386_args[@]}"

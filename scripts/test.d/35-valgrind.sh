@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The end-to-end cases and the fault injection runs once more, each run of
 # the binary under valgrind's memcheck: any memory error or leak makes the
 # run exit with 99, which no case expects. Quiet, so that the expected standard error still matches.
@@ -6,9 +7,10 @@
 # symbols, which this machine's architecture does not install; the i386 runs
 # are covered by the sanitizer stage.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs valgrind
+need_cmds valgrind
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 configure_build "$out/native"

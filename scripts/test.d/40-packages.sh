@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The packages as scripts/packages.sh builds them for bookworm and trixie,
 # amd64 and i386, each with dpkg-buildpackage in a build root of its own
 # suite and architecture: lintian --pedantic of the suite itself on each
@@ -12,16 +13,15 @@
 # without starting anything (tests/dist/maintainer_check.sh, which needs
 # systemctl and cmake).
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the package stage"
 
-need_pkgs lintian binutils rpm rpmlint cpio init-system-helpers systemd cmake mmdebstrap \
-	debian-archive-keyring
-# The packaged i386 tvcards is run here too; it links libsystemd (status
-# asks systemd for the boot jobs).
-need_foreign_arch i386
-need_pkgs "${i386_pkgs[@]}" libsystemd0:i386
+need_cmds lintian rpmlint readelf rpm mmdebstrap cmake systemctl
+# The packaged i386 tvcards is run here too; it links libpci, the C++
+# runtime and libsystemd (status asks systemd for the boot jobs).
+need_pkgs libpci3:i386 libstdc++6:i386 libsystemd0:i386
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
 suites=(bookworm trixie)
@@ -50,6 +50,7 @@ if [ ! -f "$check_tar" ]; then
 	say "making the trixie system for lintian (mmdebstrap)"
 	t0=$(date +%s)
 	# mmdebstrap takes the kind of output from the name's extension.
+	# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 	mmdebstrap --quiet --variant=apt --architectures=amd64,i386 --include="$check_pkgs" \
 		--aptopt='APT::Install-Recommends "false"' \
 		--customize-hook='chroot "$1" apt-get clean' \
@@ -70,10 +71,7 @@ mkdir "$trixie_root"
 tar -xpf "$check_tar" -C "$trixie_root"
 # in_trixie COMMAND...: runs COMMAND in that system, without network.
 in_trixie() {
-	unshare --mount --net --pid --fork --propagation private sh -c '
-		root=$1 && shift && mount -t proc proc "$root/proc" &&
-		exec chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"' \
-		_ "$trixie_root" "$@"
+	in_root --offline "$trixie_root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"
 }
 
 # lint SUITE CHANGES: each suite's lintian on its own builds.

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The packages are reproducible: scripts/packages.sh for bookworm and trixie,
 # amd64 and i386, once more, from a second copy of the tree at another path,
 # later, with another umask, time zone and locale, gives the same .deb,
@@ -6,11 +7,12 @@
 # $TVDETECT_OUT/packages (stage 40's, or made now). What differs is shown by
 # diffoscope. The build roots are shared.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the reproducibility stage"
 
-need_pkgs diffoscope-minimal git
+need_cmds diffoscope git
 out=${TVDETECT_OUT:-$top/out}
 suites=(bookworm trixie)
 archs=(amd64 i386)

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The amd64 package's life on fresh bookworm and trixie systems, the two
 # suites side by side (tests/pkg/lifecycle.sh): from 1.0.0, whose .deb is
 # built here from the tagged commit by its own scripts/packages.sh, through
@@ -10,10 +11,11 @@
 # named for a hash of what goes into them; the kernel packages in
 # out/lifecycle/kernels-SUITE/, under their archive names.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the life-cycle stage"
-need_pkgs mmdebstrap debian-archive-keyring piuparts git cmake
+need_cmds mmdebstrap piuparts git cmake
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/lifecycle
 suites=(bookworm trixie)
@@ -101,7 +103,7 @@ kernels() {
 		[ "$(wc -l <<<"$names")" = 2 ] || die "$suite has no two linux-image-*-amd64-unsigned packages"
 		# shellcheck disable=SC2086 # package names
 		(cd "$k.part" && apt-get -qq "${apt[@]}" download $names >&2) ||
-			die "cannot download $suite's $(echo $names)"
+			die "cannot download $suite's ${names//$'\n'/ }"
 		mv "$k.part" "$k"
 		debs=("$k"/linux-image-*.deb)
 	fi
@@ -128,8 +130,7 @@ suite() {
 	rm -rf "$dir/run-$suite/root"
 	echo "life cycle on $suite: $((SECONDS - t0)) s"
 	t0=$SECONDS
-	mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' \
-		"$(sources_of "$suite")" | grep -v security | head -n 1)
+	mirror=$(apt_uris "$(sources_of "$suite")" | grep -v security | head -n 1)
 	echo "piuparts --no-upgrade-test ${new##*/} on $suite"
 	piuparts --no-upgrade-test --basetgz="$base" -d "$suite" -m "$mirror" "$new" \
 		>"$dir/piuparts-$suite.log" 2>&1 ||

@@ -9,10 +9,11 @@
 # named for a hash of what goes into them; autopkgtest brings them up to
 # date (-U) on every run. TVDETECT_AUTOPKGTEST_SUITES picks other suites.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the autopkgtest stage"
-need_pkgs autopkgtest uidmap mmdebstrap debian-archive-keyring
+need_cmds autopkgtest newuidmap mmdebstrap
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/autopkgtest
 read -r -a suites <<<"${TVDETECT_AUTOPKGTEST_SUITES:-bookworm trixie}"
@@ -36,7 +37,7 @@ written=$(bash "$top/scripts/packages.sh" "${args[@]}" "$arch")
 
 # The testbeds take the archive this machine's apt uses.
 sources=$(apt_sources) || die "no Debian apt sources on this machine"
-uris=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p; s/^deb  *\(\[[^]]*\] *\)\{0,1\}\([^ ]*\) .*/\2/p' "$sources")
+uris=$(apt_uris "$sources")
 mirror=$(grep -v security <<<"$uris" | head -n 1)
 security=$(grep security <<<"$uris" | head -n 1)
 if [ -z "$mirror" ] || [ -z "$security" ]; then

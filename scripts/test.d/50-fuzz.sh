@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # Fuzzing: each libFuzzer target (the hardware list reader, the card table
 # reader, and tvcards' card listing and alias list parsers) for a bounded
 # time (TVDETECT_FUZZ_SECONDS, 60 by default) under AddressSanitizer and
@@ -7,11 +8,12 @@
 # and belongs in fuzz/regressions/<target>/ once it is fixed, where ctest
 # replays it.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 # clang 14 and the libFuzzer and sanitizer runtimes of that very version:
 # another clang would look for its own in vain, or link a mismatched one.
-need_pkgs clang-14 libclang-rt-14-dev
+need_cmds clang-14 clang++-14
 cxx=clang++-14
 cc=clang-14
 for rt in libclang_rt.fuzzer-x86_64.a libclang_rt.asan-x86_64.a libclang_rt.ubsan_standalone-x86_64.a; do

@@ -1,20 +1,21 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Static analysis: clang-format on every C and C++ source, clang-tidy with
-# the checked-in .clang-tidy and cppcheck over every file the build
-# compiles. Any finding fails, except those listed in
+# shellcheck shell=bash
+# Static analysis: shellcheck on every shell script, clang-format on every
+# C and C++ source, clang-tidy with the checked-in .clang-tidy and cppcheck
+# over every file the build compiles. Any finding fails, except those listed in
 # scripts/static-known.txt: findings in code whose owners have yet to fix
 # them, one "path check" per line. A listed finding that no longer shows up
 # must be taken off the list, so that it cannot come back unnoticed.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
-need_pkgs clang clang-tidy clang-format cppcheck
+need_cmds clang-14 clang++-14 clang-format cppcheck shellcheck
 # clang-tidy 14 and the run-clang-tidy that comes with it.
 clang_tidy=clang-tidy-14
 run_clang_tidy=run-clang-tidy-14
 command -v "$run_clang_tidy" >/dev/null || run_clang_tidy=run-clang-tidy
-command -v "$clang_tidy" >/dev/null && command -v "$run_clang_tidy" >/dev/null ||
-	die "no $clang_tidy or run-clang-tidy"
+need_cmds "$clang_tidy" "$run_clang_tidy"
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
 dir=$out/static
@@ -47,6 +48,55 @@ while IFS= read -r -d '' f; do
 	head -n 3 "$f" | grep -qF "$tag" || { echo "no licence line: $f (add: $tag)"; bad=1; }
 done < <(git ls-files -z --cached --others --exclude-standard)
 [ "$bad" = 0 ] || die "source files without their licence line"
+
+# shell_files: "SHELL PATH" for every shell script of the tree, known by
+# its #! line or by its name (.sh, the bash completion, rpm's scriptlets,
+# which /bin/sh runs). SHELL is sh or bash, or "named" where a shellcheck
+# directive in the file names it; the start scripts the tests expect
+# tvdetect to write are run by sh.
+shell_files() {
+	local f first
+	while IFS= read -r -d '' f; do
+		[ -f "$f" ] || continue
+		case $f in */corpus/* | */regressions/*) continue ;; esac
+		first=$(head -n 1 "$f" | tr -d '\0')
+		case $first in
+		'#!'*bash*) echo "bash $f" ;;
+		'#!'*/sh | '#!'*/sh' '*) echo "sh $f" ;;
+		'#!'*) ;;
+		*)
+			case $f in
+			*.bash-completion) echo "bash $f" ;;
+			dist/rpm-*) echo "sh $f" ;;
+			*.sh)
+				if head -n 5 "$f" | grep -q '^# shellcheck shell='; then
+					echo "named $f"
+				else
+					echo "sh $f"
+				fi
+				;;
+			esac
+			;;
+		esac
+	done < <(git ls-files -z --cached --others --exclude-standard)
+}
+
+say "shellcheck"
+# Sourced files are followed (-x), from the top of the tree, where the
+# source= directives start.
+shell_files >"$work/shell"
+status=0
+for shell in sh bash named; do
+	args=(-x)
+	[ "$shell" = named ] || args+=(-s "$shell")
+	sed -n "s/^$shell //p" "$work/shell" | tr '\n' '\0' |
+		xargs -0 -r shellcheck "${args[@]}" >>"$work/shellcheck" 2>&1 || status=1
+done
+if [ "$status" != 0 ] || [ -s "$work/shellcheck" ]; then
+	cat "$work/shellcheck"
+	die "shellcheck finds problems in the shell scripts"
+fi
+say "shellcheck: $(wc -l <"$work/shell") shell scripts clean"
 
 say "clang-format"
 bad=0
@@ -100,7 +150,7 @@ if [ -n "$new" ]; then
 	die "static analysis found problems"
 fi
 if [ -n "$gone" ]; then
-	printf 'no longer found, remove from %s:\n%s\n' "${known#$top/}" "$gone"
+	printf 'no longer found, remove from %s:\n%s\n' "${known#"$top"/}" "$gone"
 	die "scripts/static-known.txt lists findings that are fixed"
 fi
 n=$(wc -l <"$work/known")

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The package on the real target: fresh bookworm i386 systems with the
 # bookworm i386 .deb installed by dpkg, each booted under QEMU with its own
 # kernel and initramfs and checked from inside by a report on the serial
@@ -12,11 +13,11 @@
 # The root file systems are cached in out/boot/cache, keyed by the script
 # that makes them; the serial logs stay in out/boot/<boot>.serial.log.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the boot test"
-need_pkgs mmdebstrap arch-test debian-archive-keyring qemu-system-x86 e2fsprogs \
-	util-linux coreutils jq cmake
+need_cmds mmdebstrap qemu-system-i386 mkfs.ext4 jq cmake
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/boot
 cache=$dir/cache

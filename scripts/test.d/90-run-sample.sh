@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
 # The README's run command from a clean clone of what is committed: it must
 # build, run tvdetect on the sample system and have explain agree with it.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 clone=$(mktemp -d)

@@ -7,6 +7,8 @@
 # added as an administrator adds a board: as /etc/tvdetect/saa7134data.list,
 # followed by tvcards update.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 
 roottar=$1
 deb=$2
@@ -25,19 +27,15 @@ tar -xpf "$roottar" -C "$root"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp "$deb" "$root/tmp/"
-in_root() {
-	unshare --mount --propagation private sh -c '
-		mount -t proc proc "$1/proc" && shift && exec chroot "$@"' _ "$root" "$root" "$@"
-}
-in_root dpkg -i "/tmp/${deb##*/}" >"$dir/dpkg.log" 2>&1 ||
-	{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: dpkg -i ${deb##*/} failed" >&2; exit 1; }
+in_root "$root" dpkg -i "/tmp/${deb##*/}" >"$dir/dpkg.log" 2>&1 ||
+	{ cat "$dir/dpkg.log" >&2; die "dpkg -i ${deb##*/} failed"; }
 rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/${deb##*/}"
 
 if [ -n "$list" ]; then
 	mkdir -p "$root/etc/tvdetect"
 	cp "$list" "$root/etc/tvdetect/saa7134data.list"
-	in_root tvcards update >>"$dir/dpkg.log" 2>&1 ||
-		{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: tvcards update failed" >&2; exit 1; }
+	in_root "$root" tvcards update >>"$dir/dpkg.log" 2>&1 ||
+		{ cat "$dir/dpkg.log" >&2; die "tvcards update failed"; }
 fi
 
 install -m 755 "$here/bootcheck" "$root/usr/local/sbin/bootcheck"
@@ -51,7 +49,7 @@ if [ -e "$root/lib/systemd/system/multi-user.target" ] && [ -e "$root/sbin/init"
 else
 	install -m 755 "$here/bootcheck.init" "$root/etc/init.d/bootcheck"
 	chroot "$root" update-rc.d bootcheck defaults >>"$dir/dpkg.log" 2>&1 ||
-		{ cat "$dir/dpkg.log" >&2; echo "mkimage.sh: update-rc.d bootcheck failed" >&2; exit 1; }
+		{ cat "$dir/dpkg.log" >&2; die "update-rc.d bootcheck failed"; }
 fi
 
 cp "$root/boot/"vmlinuz-* "$dir/vmlinuz"

@@ -4,26 +4,25 @@
 # (systemd or sysvinit), with its kernel and initramfs, as a tarball made by
 # mmdebstrap from this machine's apt sources.
 set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../../scripts/lib.sh"
 
 init=$1
 tarball=$2
 case $init in
 systemd) initpkg=systemd-sysv ;;
 sysvinit) initpkg=sysvinit-core ;;
-*) echo "mkroot.sh: unknown init: $init" >&2; exit 2 ;;
+*) die "unknown init: $init" ;;
 esac
 # What the package needs besides the C and C++ libraries, so that it can be
 # installed with dpkg alone.
 pkgs=$initpkg,kmod,udev,linux-image-686,initramfs-tools,libpci3,pci.ids
 
-sources=
-for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
-	[ -s "$f" ] && grep -q 'bookworm' "$f" && grep -q '/debian' "$f" && { sources=$f; break; }
-done
-[ -n "$sources" ] || { echo "mkroot.sh: no Debian apt sources on this machine" >&2; exit 1; }
+sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
 
 tmp=${tarball%.tar}.part.tar
 rm -f "$tmp"
+# shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
 mmdebstrap --quiet --arch=i386 --variant=apt --include="$pkgs" \
 	--aptopt='APT::Install-Recommends "false"' \
 	--dpkgopt='path-exclude=/usr/share/doc/*' \

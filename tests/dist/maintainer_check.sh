@@ -103,7 +103,9 @@ chmod +x "$work/bin"/*
 cat >"$work/inside" <<'SH'
 in=$1 out=$2 pkg=$3
 shift 3
-[ "$(readlink /proc/self/ns/mnt)" != "$(readlink /proc/1/ns/mnt)" ] || exit 125
+# shellcheck source=scripts/mount-ns.sh
+. "$MOUNT_NS" || exit 125
+mounts_are_private || { echo "maintainer_check.sh: not in a mount namespace of its own; nothing mounted" >&2; exit 125; }
 mount -t tmpfs maintainer-check /etc || exit 125
 mount -t tmpfs maintainer-check /var/lib || exit 125
 mount -t overlay maintainer-check -o "lowerdir=$pkg/usr:/usr" /usr || exit 125
@@ -132,9 +134,9 @@ step() {
 	set -- env PATH="$work/bin:/usr/sbin:/usr/bin:/sbin:/bin" CALLS="$work/$step/calls" \
 		DPKG_MAINTSCRIPT_PACKAGE=tvdetect "$@"
 	if [ "$(id -u)" -eq 0 ]; then
-		unshare --mount --propagation private sh "$work/inside" "$local_from" "$work/$step" "$work/$local_pkg" "$@"
+		MOUNT_NS=$here/../../scripts/mount-ns.sh unshare --mount --propagation private sh "$work/inside" "$local_from" "$work/$step" "$work/$local_pkg" "$@"
 	else
-		unshare -r -m sh "$work/inside" "$local_from" "$work/$step" "$work/$local_pkg" "$@"
+		MOUNT_NS=$here/../../scripts/mount-ns.sh unshare -r -m sh "$work/inside" "$local_from" "$work/$step" "$work/$local_pkg" "$@"
 	fi
 	got=$?
 	if [ "$got" = 125 ] && [ "$(id -u)" -ne 0 ]; then

@@ -100,11 +100,11 @@ done
 mkdir "$work/deb.root" "$work/rpm.root"
 dpkg-deb -x "$deb" "$work/deb.root"
 rpm2cpio "$rpm" | (cd "$work/rpm.root" && cpio -idm --quiet)
-for f in $(awk '{ print $2 }' "$work/want"); do
+while read -r _ f _; do
 	case $f in /usr/bin/* | /usr/sbin/*) continue ;; esac
 	cmp -s "$work/deb.root$f" "$work/rpm.root$f" ||
 		{ echo "$f differs between the deb and the rpm"; status=1; }
-done
+done <"$work/want"
 cmp -s "$work/deb.root/usr/share/doc/tvdetect/copyright" \
 	"$work/rpm.root/usr/share/doc/tvdetect/copyright" ||
 	{ echo "the deb and the rpm have different copyright files"; status=1; }

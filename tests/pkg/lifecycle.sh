@@ -63,14 +63,14 @@ cp "$kdeb2" "$root/tmp/kernel2.deb"
 
 dpkg_run() {
 	echo "== dpkg $*" >>"$dir/dpkg.log"
-	in_root dpkg "$@" >>"$dir/dpkg.log" 2>&1 ||
+	in_root "$root" dpkg "$@" >>"$dir/dpkg.log" 2>&1 ||
 		{ tail -n 30 "$dir/dpkg.log" >&2; fail "dpkg $* failed"; }
 }
 # The kernels' packages need an initramfs tool, which nothing here uses.
 kernel_run() { dpkg_run --force-depends "$@"; }
 hook() {
 	echo "== $*" >>"$dir/dpkg.log"
-	in_root "$@" >>"$dir/dpkg.log" 2>&1 || fail "$* failed"
+	in_root "$root" "$@" >>"$dir/dpkg.log" 2>&1 || fail "$* failed"
 }
 
 # Debian's kernel names are long: a header names as many as fit beside
@@ -84,10 +84,10 @@ dpkg_run -i /tmp/old.deb
 # A board of the administrator's, added to the binary table as 1.0.0's
 # manual said: dump, one line more, build.
 {
-	in_root tvcards dump /etc/recovery/cx88data
+	in_root "$root" tvcards dump /etc/recovery/cx88data
 	echo '1234:5678 * "a board added by hand"'
 } >"$root/tmp/cx88.list"
-in_root tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
+in_root "$root" tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
 routed 1234 5678 cx8800
 
 say "upgrade to $(dpkg-deb -f "$new" Version)"
@@ -133,7 +133,7 @@ cp "$root/lib/modules/$k2/modules.order" "$root/lib/modules/$kx/"
 routed 1131 7199 none
 hook /etc/kernel/postinst.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
 routed 1131 7199 saa7134
-case $(in_root tvcards dump /etc/recovery/saa7134data | sed -n 's/^@info //p') in
+case $(in_root "$root" tvcards dump /etc/recovery/saa7134data | sed -n 's/^@info //p') in
 *"$tvcards_update_mark$kx "*) ;;
 *) fail "saa7134data's header does not name $kx first" ;;
 esac

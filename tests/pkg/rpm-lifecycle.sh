@@ -40,7 +40,7 @@ tar -xpf "$roottar" -C "$root"
 
 rpm_run() {
 	echo "== rpm $*" >>"$dir/rpm.log"
-	in_root rpm "$@" >>"$dir/rpm.log" 2>&1 ||
+	in_root "$root" rpm "$@" >>"$dir/rpm.log" 2>&1 ||
 		{ tail -n 30 "$dir/rpm.log" >&2; fail "rpm $* failed"; }
 }
 # The system's files, each with its type and mode, but for rpm's database.
@@ -78,7 +78,7 @@ cp /tmp/kernel/modules.alias /tmp/kernel/modules.order %{buildroot}/lib/modules/
 /lib/modules/$kver/modules.alias
 /lib/modules/$kver/modules.order
 SPEC
-in_root rpmbuild --quiet --define '_topdir /tmp/kernel/build' -bb /tmp/kernel/kernel.spec \
+in_root "$root" rpmbuild --quiet --define '_topdir /tmp/kernel/build' -bb /tmp/kernel/kernel.spec \
 	>"$dir/rpmbuild.log" 2>&1 || { cat "$dir/rpmbuild.log" >&2; fail "rpmbuild of the kernel's package failed"; }
 kernel=$(cd "$root" && echo tmp/kernel/build/RPMS/x86_64/kernel-aliases-*.rpm)
 [ -f "$root/$kernel" ] || fail "rpmbuild made no kernel package"
@@ -95,6 +95,7 @@ rpm_run --initdb
 shared=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$pkg" 2>/dev/null | awk '$1 ~ /^d/ { print $2 }' |
 	while read -r d; do [ ! -d "$root$d" ] || echo "$d"; done)
 [ -n "$shared" ] || fail "the package shares no directory with the system: ${pkg##*/} unreadable?"
+mapfile -t shared <<<"$shared"
 mkdir -p "$root/tmp/system"
 cat >"$root/tmp/system/system.spec" <<SPEC
 Name: system-directories
@@ -106,11 +107,11 @@ BuildArch: noarch
 %description
 Directories that packages of the system own.
 %install
-$(sed 's|^|mkdir -p %{buildroot}|' <<<"$shared")
+$(printf 'mkdir -p %%{buildroot}%s\n' "${shared[@]}")
 %files
-$(sed 's|^|%dir |' <<<"$shared")
+$(printf '%%dir %s\n' "${shared[@]}")
 SPEC
-in_root rpmbuild --quiet --define '_topdir /tmp/system/build' -bb /tmp/system/system.spec \
+in_root "$root" rpmbuild --quiet --define '_topdir /tmp/system/build' -bb /tmp/system/system.spec \
 	>>"$dir/rpmbuild.log" 2>&1 || { cat "$dir/rpmbuild.log" >&2; fail "rpmbuild of the system's package failed"; }
 rpm_run -i --nodeps --justdb /tmp/system/build/RPMS/noarch/system-directories-1-1.noarch.rpm
 files >"$dir/files.before"
@@ -150,10 +151,10 @@ rpm_run -i --nodeps /tmp/old.rpm
 # A board of the administrator's, added to the binary table as 1.0.0's
 # manual said: dump, one line more, build.
 {
-	in_root tvcards dump /etc/recovery/cx88data
+	in_root "$root" tvcards dump /etc/recovery/cx88data
 	echo '1234:5678 * "a board added by hand"'
 } >"$root/tmp/cx88.list"
-in_root tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
+in_root "$root" tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
 routed 1234 5678 cx8800
 say "upgrade to ${pkg##*/}"
 rpm_run -U --nodeps /tmp/tvdetect.rpm

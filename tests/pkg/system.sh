@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# shellcheck shell=bash disable=SC2154 # root: set by the test that sources this; the facts
+# shellcheck shell=bash disable=SC2154 # the facts, set by tests/support/facts.sh
 # Helpers of the life-cycle tests, on the system unpacked at $root; source
-# it after setting root and defining fail.
+# it after setting root and defining fail. Commands run in that system
+# through scripts/lib.sh's in_root, with standard input closed, so that any
+# question dpkg would ask fails the run.
+
+# shellcheck source=scripts/lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
+: "${root:?set root before sourcing system.sh}"
 
 # The marks tvcards writes, from the programs' headers.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
@@ -9,14 +15,8 @@ facts_top=$(dirname "${BASH_SOURCE[0]}")/../..
 # shellcheck source=/dev/null # the facts, from the headers
 . "$facts_top/tests/support/facts.sh"
 
+# Each step indented, under the stage's own lines.
 say() { printf '  %s\n' "$*"; }
-
-# in_root CMD...: CMD in the system, with /proc, standard input closed.
-in_root() {
-	unshare --mount --propagation private sh -c '
-		mount -t proc proc "$1/proc" && shift && exec chroot "$@"' \
-		_ "$root" "$root" "$@" </dev/null
-}
 
 # routed VENDOR DEVICE DRIVER: tvdetect, on a hardware list holding that
 # one device, writes the start script for DRIVER ("none": writes none).
@@ -24,7 +24,7 @@ routed() {
 	printf 'class: OTHER\nbus: PCI\nvendorId: %s\ndeviceId: %s\nsubVendorId: 0000\nsubDeviceId: 0000\n' \
 		"$1" "$2" >"$root/etc/sysconfig/hwconf"
 	rm -f "$root/etc/rc.d/tv.sh"
-	in_root /usr/sbin/tvdetect >/dev/null 2>&1 || true
+	in_root "$root" /usr/sbin/tvdetect >/dev/null 2>&1 || true
 	if [ "$3" = none ]; then
 		[ ! -e "$root/etc/rc.d/tv.sh" ] ||
 			fail "$1:$2 is routed to $(tr -d '\n' <"$root/etc/rc.d/tv.sh"), not to no driver"
@@ -40,7 +40,7 @@ routed() {
 made_from() {
 	local t info w
 	for t in bttdata cx88data saa7134data; do
-		info=$(in_root tvcards dump "/etc/recovery/$t" | sed -n 's/^@info "\(.*\)"$/\1/p')
+		info=$(in_root "$root" tvcards dump "/etc/recovery/$t" | sed -n 's/^@info "\(.*\)"$/\1/p')
 		for w in "$@"; do
 			case $info in
 			"$tvcards_update_mark$w, pci.ids"*) continue 2 ;;

@@ -8,7 +8,8 @@
 # /etc/rc.d (when there is one) in OUTDIR. TVDETECT_TEST_WRAPPER, if set, is
 # put before PROGRAM (valgrind, for example). TVDETECT_TEST_MERGE=1 sends
 # both streams to OUTDIR/stdout, as a boot log would see them.
-# Exit status 125 means the namespace could not be set up.
+# Exit status 125 means the namespace could not be set up; --inside is
+# how the script runs itself in the namespace, refused anywhere else.
 if [ "$1" != --inside ]; then
 	if [ "$(id -u)" -eq 0 ]; then
 		exec unshare --mount --propagation private sh "$0" --inside "$@"
@@ -16,6 +17,12 @@ if [ "$1" != --inside ]; then
 	exec unshare -r -m sh "$0" --inside "$@"
 fi
 shift
+# shellcheck source=scripts/mount-ns.sh
+. "$(dirname "$0")/../../scripts/mount-ns.sh" || exit 125
+if ! mounts_are_private; then
+	echo "run-in-etc.sh: --inside: not in a mount namespace of its own; nothing mounted" >&2
+	exit 125
+fi
 tree=$1
 out=$2
 shift 2
