@@ -16,7 +16,7 @@
 #include "families.h"
 
 static const char *const inputs[] = {
-	"/etc/sysconfig/hwconf",
+	HWCONF_FILE,
 	FAMILY0_TABLE,
 	FAMILY1_TABLE,
 	FAMILY2_TABLE,
