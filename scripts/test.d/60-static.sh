@@ -40,7 +40,7 @@ while IFS= read -r -d '' f; do
 	[ -f "$f" ] || continue
 	case $f in
 	*/corpus/* | */regressions/* | tests/tvcards/import/* | tests/tvcards/status/* | \
-		debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
+		tests/e2e/runs/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
 	*.cpp | *.h | *.c | CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | \
 		*.service | *.service.in | dist/rpm-* | *.bash-completion | man/*.[0-9] | debian/rules) ;;
 	*) head -n 1 "$f" | grep -q '^#!.*sh' || continue ;;

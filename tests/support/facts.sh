@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=sh disable=SC2154 # facts_top: set by the script that sources this
 # Sourced: the facts that cmake/facts.cmake reads from the programs'
 # headers (tvcards_update_mark, tvdetect_tables, ...) as shell variables,

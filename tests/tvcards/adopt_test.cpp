@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -188,9 +189,13 @@ std::string etc_text(const std::string &root)
 		return text + "-- etc/tvdetect (a file)\n" +
 		       read_file(listings);
 	text += "-- etc/tvdetect/\n";
-	for (const std::string &n : names_in(listings))
-		text += "-- etc/tvdetect/" + n + "\n" +
-			read_file(listings + "/" + n);
+	for (const std::string &n : names_in(listings)) {
+		text += "-- etc/tvdetect/";
+		text += n;
+		text += "\n";
+		text += read_file(
+			(std::filesystem::path(listings) / n).string());
+	}
 	return text;
 }
 

@@ -27,7 +27,8 @@ const Entries old_table = { { "table", "old" } };
 TEST(TempFile, CommittedReplacesItsTarget)
 {
 	const TempDir scratch;
-	const std::string dir = scratch.path(), target = dir + "/table";
+	const std::string &dir = scratch.path();
+	const std::string target = dir + "/table";
 	std::string err;
 	struct stat st;
 
@@ -97,7 +98,8 @@ TEST(TempFile, UncommittedLeavesNoFile)
 	};
 	for (const auto &c : cases) {
 		const TempDir scratch;
-		const std::string dir = scratch.path(), target = dir + "/table";
+		const std::string &dir = scratch.path();
+		const std::string target = dir + "/table";
 		write_file(target, "old");
 		c.let_go(target);
 		EXPECT_EQ(dir_entries(dir), old_table) << c.name;
@@ -109,7 +111,8 @@ TEST(TempFile, UncommittedLeavesNoFile)
 TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 {
 	const TempDir scratch;
-	const std::string dir = scratch.path(), target = dir + "/table";
+	const std::string &dir = scratch.path();
+	const std::string target = dir + "/table";
 	std::string err;
 	TempFile t;
 
@@ -140,7 +143,7 @@ TEST(TempFile, NoDirectoryNoFile)
 TEST(ReplaceFiles, RefusesTwoDirectories)
 {
 	const TempDir scratch;
-	const std::string top = scratch.path();
+	const std::string &top = scratch.path();
 	const std::string a = top + "/a/bttdata", b = top + "/b/cx88data";
 	std::vector<FileChange> set(2);
 	std::string err;
@@ -163,7 +166,7 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 TEST(ReplaceFiles, OneDirectoryChangesTogether)
 {
 	const TempDir scratch;
-	const std::string dir = scratch.path();
+	const std::string &dir = scratch.path();
 	const std::vector<std::string> names = { "bttdata", "cx88data",
 						 "saa7134data" };
 	std::vector<FileChange> set(3);
@@ -200,7 +203,7 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 	};
 	for (const auto &c : cases) {
 		const TempDir scratch;
-		const std::string dir = scratch.path();
+		const std::string &dir = scratch.path();
 		const std::string first = dir + "/bttdata";
 		// A directory with a file in it: no file is renamed over it.
 		const std::string second = dir + "/cx88data";
