@@ -11,7 +11,8 @@
 #      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script
 # The root file systems are cached in out/boot/cache, keyed by the script
-# that makes them; the serial logs stay in out/boot/<boot>.serial.log.
+# that makes them; the serial logs stay in out/boot/<boot>.serial.log, the
+# reports in out/boot/<boot>.report.log.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -86,7 +87,8 @@ for c in "${cases[@]}"; do
 		die "cannot make the image of boot $name"
 	(
 		start=$(date +%s)
-		bash "$boot/boot.sh" "$dir/$name" "$dir/$name.serial.log" && status=0 || status=$?
+		bash "$boot/boot.sh" "$dir/$name" "$dir/$name.serial.log" "$dir/$name.report.log" &&
+			status=0 || status=$?
 		echo "$(($(date +%s) - start))" >"$dir/$name/seconds"
 		exit "$status"
 	) &
@@ -98,17 +100,18 @@ i=0
 for c in "${cases[@]}"; do
 	read -r name init _ driver <<<"$c"
 	log=$dir/$name.serial.log
+	report=$dir/$name.report.log
 	status=0
 	wait "${pids[$i]}" || status=1
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
-	if [ "$status" = 0 ] && bash "$boot/check.sh" "$log" "$init" "$driver"; then
-		tr -d '\r' <"$log" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK hwconf|' || true
+	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver"; then
+		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK hwconf|' || true
 		rm -rf "${dir:?}/$name"
 		continue
 	fi
 	rm -f "$dir/$name/root.img"
-	echo "boot $name failed; serial log: $log"
+	echo "boot $name failed; serial log: $log, report: $report"
 	tail -n 40 "$log" 2>/dev/null || true
 	failed=1
 done

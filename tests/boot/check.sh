@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
-# check.sh LOG INIT DRIVER: reads the boot report in the serial log LOG of a
-# system booted with INIT (systemd or sysvinit) and checks it: the hardware
+# check.sh REPORT INIT DRIVER: reads the boot report REPORT (what the boot
+# check wrote on the second serial port) of a system booted with INIT (systemd or sysvinit) and checks it: the hardware
 # list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the
 # start script for DRIVER and DRIVER alone of the TV drivers loaded, or, for
 # DRIVER "none", no start script and no TV driver; and that no unit of the
@@ -24,7 +24,7 @@ fail() { echo "  $*"; bad=1; }
 field() { printf '%s\n' "$report" | sed -n "s/^$1: //p" | head -n 1; }
 
 if ! printf '%s\n' "$report" | grep -aqx 'done'; then
-	echo "  no complete boot report on the serial console"
+	echo "  no complete boot report on the second serial port"
 	exit 1
 fi
 
