@@ -47,8 +47,6 @@ const char adopt_help[] =
 	"Exit status: 0 every card taken, or none to take; 1 nothing written,\n"
 	"the listings as they were; 2 bad usage.\n";
 
-const long lock_wait_seconds = 60;
-
 struct AdoptOptions {
 	UpdateSources src;
 	std::string suffix = ".dpkg-bak";
@@ -125,15 +123,15 @@ int cmd_adopt(int argc, char **argv)
 		o.src.root.pop_back();
 	// The listings that update reads change: not while one runs.
 	path = o.src.root + "/etc/recovery";
-	switch (lock_file(path, o.dry_run, lock_wait_seconds * 1000, lock,
-			  why)) {
+	switch (lock_file(path, o.dry_run, default_lock_wait_seconds * 1000,
+			  lock, why)) {
 	case LockResult::locked:
 	case LockResult::absent:
 		break;
 	case LockResult::busy:
 		say(path + "/" + lock_name +
 		    ": locked by another tvcards update, gave up after " +
-		    std::to_string(lock_wait_seconds) + " s");
+		    std::to_string(default_lock_wait_seconds) + " s");
 		return exit_problem;
 	case LockResult::failed:
 		say(path + "/" + lock_name + ": cannot lock: " + why);

@@ -62,7 +62,6 @@ const char update_help[] =
 	"2 bad usage; 3 a table update did not make was kept, the others\n"
 	"are up to date.\n";
 
-const long default_wait = 60;
 const long most_wait = 86400;
 
 struct UpdateOptions {
@@ -140,7 +139,7 @@ long wait_seconds(const char *text)
 	long n;
 
 	if (text == nullptr)
-		return default_wait;
+		return default_lock_wait_seconds;
 	if (*text < '0' || *text > '9')
 		return -1;
 	errno = 0;

@@ -24,4 +24,7 @@ enum class LockResult {
 LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
 		     std::string &err);
 
+// How long update waits by default, and adopt always, for another run.
+const long default_lock_wait_seconds = 60;
+
 #endif
