@@ -3,9 +3,11 @@
 # bench/run.sh: measures tvdetect as a process, the x86_64 and the i386
 # build, and prints:
 #  (a) a whole run on a realistic system (40 devices, three tables of a few
-#      hundred cards, family 2 matches) against a floor process that only
-#      reads the same four files and writes the same start script
-#      (target: at most 1.10);
+#      hundred cards, family 2 matches) against a floor process that does
+#      only what every detection run must: reads the same four files, the
+#      tables each into one block, prints the same fixed lines and replaces
+#      the same start script (bench/floor.cpp; target: at most 1.10); and,
+#      with no target, against the reads and the replace alone;
 #  (b) CPU time (user + system) on a 50 MiB hardware list of about 220,000
 #      devices, no TV card, against wc -l on the same file: without card
 #      tables, and with tables of the real size (the build's default
@@ -35,20 +37,30 @@ if [ "${1:-}" != --inside ]; then
 	out=${TVDETECT_OUT:-$top/out}
 	mkdir -p "$out"
 	say "building (out/bench, out/bench-i386)"
+	# Measured as the package builds them, with Debian's hardening flags:
+	# bind now, the stack protector and the fortified calls have their
+	# cost, the floor's as well as tvdetect's.
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+	cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+	cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+	ldflags=$(dpkg-buildflags --get LDFLAGS)
 	# The benchmark is part of the tests' build; only what it runs is
 	# built.
 	cmake -S "$top" -B "$out/bench" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+		-DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
 		-DBUILD_TESTING=ON >"$out/bench.configure.log" 2>&1 ||
 		{ cat "$out/bench.configure.log"; die "configure failed"; }
-	targets=(tvdetect bench_make_system bench_floor default_tables)
+	targets=(tvdetect bench_make_system bench_floor bench_alternate default_tables)
 	grep -q 'reader_bench skipped' "$out/bench.configure.log" ||
 		targets+=(reader_bench)
 	cmake --build "$out/bench" -j "$jobs" --target "${targets[@]}" \
 		>"$out/bench.build.log" 2>&1 ||
 		{ cat "$out/bench.build.log"; die "build failed"; }
 	cmake -S "$top" -B "$out/bench-i386" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DBUILD_TESTING=ON -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32 \
-		-DCMAKE_EXE_LINKER_FLAGS=-m32 -DTVCARDS_LIBPCI=OFF \
+		-DBUILD_TESTING=ON -DCMAKE_C_FLAGS="-m32 $cflags" \
+		-DCMAKE_CXX_FLAGS="-m32 $cxxflags" \
+		-DCMAKE_EXE_LINKER_FLAGS="-m32 $ldflags" -DTVCARDS_LIBPCI=OFF \
 		>"$out/bench-i386.configure.log" 2>&1 ||
 		{ cat "$out/bench-i386.configure.log"; die "configure failed (i386)"; }
 	cmake --build "$out/bench-i386" -j "$jobs" --target tvdetect bench_floor \
@@ -80,6 +92,7 @@ bin32=${BENCH_TVDETECT32:-$out/bench-i386/tvdetect}
 make_system=$out/bench/bench/bench_make_system
 floor=$out/bench/bench/bench_floor
 floor32=$out/bench-i386/bench/bench_floor
+alternate=$out/bench/bench/bench_alternate
 cards=${BENCH_CARDS:-100}
 # The default tables of the build, when there are (and BENCH_CARDS is not
 # set), are the real size.
@@ -90,10 +103,6 @@ awk() { "$BENCH_AWK" "$@"; }
 archs="x86_64 i386"
 prog() { if [ "$1" = i386 ]; then echo "$bin32"; else echo "$bin"; fi; }
 
-# mean user system of hyperfine's CSV line N (1-based, after the header).
-field() { awk -F, -v n="$2" -v c="$3" 'NR == n + 1 { print $c }' "$1"; }
-# user + system of line N.
-cpu() { awk -v u="$(field "$1" "$2" 5)" -v s="$(field "$1" "$2" 6)" 'BEGIN { print u + s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v a="$1" 'BEGIN { printf "%.2f ms", a * 1000 }'; }
 # Empties the tmpfs over /etc.
@@ -106,7 +115,8 @@ echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes;" \
 	"$(stat -c %s /etc/recovery/cx88data)," \
 	"$(stat -c %s /etc/recovery/saa7134data) bytes"
 # Runs of a millisecond drift with the machine's load: on one CPU, five
-# rounds that each time both, and the middle ratio of medians is the figure.
+# rounds that each take the three in turn (bench/alternate.cpp), and the
+# middle ratio of medians is the figure.
 # The last CPU this script may use.
 pin=$(taskset -cp $$ | sed 's/.*: //; s/.*[,-]//')
 for arch in $archs; do
@@ -118,45 +128,52 @@ for arch in $archs; do
 	printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh ||
 		{ echo "the realistic system did not match family 2 ($arch)" >&2; exit 1; }
 	: >"$work/a.ratios"
-	for round in 1 2 3 4 5; do
-		taskset -c "$pin" hyperfine -N -i -w 20 -r "${BENCH_RUNS_A:-200}" \
-			--export-csv "$work/a$round.csv" "$f" "$b" >"$work/a.log" 2>&1
-		fm=$(field "$work/a$round.csv" 1 4)
-		tm=$(field "$work/a$round.csv" 2 4)
-		echo "$(ratio "$tm" "$fm") $(ratio "$(cpu "$work/a$round.csv" 2)" "$(cpu "$work/a$round.csv" 1)") $fm $tm" >>"$work/a.ratios"
+	for _ in 1 2 3 4 5; do
+		taskset -c "$pin" "$alternate" "${BENCH_RUNS_A:-200}" \
+			"$f" "$b" "$f,--reads" >"$work/a.times"
+		{ read -r fm fc; read -r tm tc; read -r rm _; } <"$work/a.times"
+		echo "$(ratio "$tm" "$fm") $(ratio "$tc" "$fc") $fm $tm $(ratio "$tm" "$rm") $rm" >>"$work/a.ratios"
 	done
 	sort -n "$work/a.ratios" >"$work/a.sorted"
-	read -r ra rc fm tm < <(sed -n 3p "$work/a.sorted")
+	read -r ra rc fm tm rr rm < <(sed -n 3p "$work/a.sorted")
 	echo "   $arch: rounds (wall, CPU): $(cut -d' ' -f1,2 "$work/a.ratios" | tr '\n' ';' | sed 's/;$//; s/;/; /g')"
-	echo "   $arch: floor $(ms "$fm"), tvdetect $(ms "$tm") (median wall time, middle round)"
+	echo "   $arch: floor $(ms "$fm"), tvdetect $(ms "$tm"), reads alone $(ms "$rm") (median wall time, middle round)"
 	echo "   (a) $arch: wall time ratio: $ra   CPU time ratio: $rc   target <= 1.10"
+	echo "   (a) $arch: against the reads alone: $rr   (no target)"
 done
 
 echo "== (b) 50 MiB hardware list, no TV card: CPU time against wc -l"
 # CPU time of tvdetect (both builds) and of wc -l on what /etc holds now;
-# sets t_x86_64, t_i386 and wc. The machine's load drifts, so five rounds
-# each time all three on one CPU, and the round of the middle x86_64 ratio
-# gives the figures.
+# sets t_x86_64, t_i386, and wc_x86_64 and wc_i386, the wc -l each is
+# measured against. The machine's load drifts, so five rounds each take the
+# three in turn on one CPU, and each build's figures are those of the round
+# of its middle ratio.
 measure_b() {
-	local round
 	: >"$work/b.rounds"
-	for round in 1 2 3 4 5; do
-		taskset -c "$pin" hyperfine -N -i -w 2 -r "${BENCH_RUNS_B:-10}" \
-			--export-csv "$work/b.csv" "$bin" "$bin32" \
-			"wc -l /etc/sysconfig/hwconf" >"$work/b.log" 2>&1
-		echo "$(ratio "$(cpu "$work/b.csv" 1)" "$(cpu "$work/b.csv" 3)")" \
-			"$(cpu "$work/b.csv" 1) $(cpu "$work/b.csv" 2)" \
-			"$(cpu "$work/b.csv" 3)" >>"$work/b.rounds"
+	for _ in 1 2 3 4 5; do
+		taskset -c "$pin" "$alternate" -w 2 "${BENCH_RUNS_B:-10}" \
+			"$bin" "$bin32" wc,-l,/etc/sysconfig/hwconf >"$work/b.times"
+		{ read -r _ c1; read -r _ c2; read -r _ c3; } <"$work/b.times"
+		echo "$(ratio "$c1" "$c3") $(ratio "$c2" "$c3") $c1 $c2 $c3" >>"$work/b.rounds"
 	done
-	read -r _ t_x86_64 t_i386 wc < <(sort -n "$work/b.rounds" | sed -n 3p)
+	read -r _ _ t_x86_64 _ wc_x86_64 < <(sort -n -k1,1 "$work/b.rounds" | sed -n 3p)
+	read -r _ _ _ t_i386 wc_i386 < <(sort -n -k2,2 "$work/b.rounds" | sed -n 3p)
+}
+# The figures of (b) as the two builds' ratios to wc -l.
+b_ratios() {
+	echo "x86_64 $(ratio "$t_x86_64" "$wc_x86_64"), i386 $(ratio "$t_i386" "$wc_i386")"
+}
+# The times of (b), each build's with its wc -l.
+b_times() {
+	echo "x86_64 $(ms "$t_x86_64") (wc -l $(ms "$wc_x86_64")), i386 $(ms "$t_i386") (wc -l $(ms "$wc_i386"))"
 }
 clear_etc
 devices=$("$make_system" large /etc 50)
 size=$(stat -c %s /etc/sysconfig/hwconf)
 echo "   hwconf $size bytes, $devices devices"
 measure_b
-echo "   no card tables: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
-echo "   (b) no tables: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   (without tables: no target)"
+echo "   no card tables: $(b_times)"
+echo "   (b) no tables: $(b_ratios)   (without tables: no target)"
 clear_etc
 if [ -n "$defaults" ]; then
 	"$make_system" large /etc 50 >/dev/null
@@ -170,8 +187,8 @@ fi
 measure_b
 real_x86_64=$t_x86_64
 real_i386=$t_i386
-echo "   $real: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
-echo "   (b) $real: x86_64 $(ratio "$t_x86_64" "$wc"), i386 $(ratio "$t_i386" "$wc")   target <= 3"
+echo "   $real: $(b_times)"
+echo "   (b) $real: $(b_ratios)   target <= 3"
 echo "== (c) peak resident memory on that file, $real"
 for arch in $archs; do
 	/usr/bin/time -o "$work/c.time" -f %M "$(prog "$arch")" >/dev/null 2>&1 || true
@@ -180,7 +197,7 @@ for arch in $archs; do
 done
 "$make_system" repeat /etc 10
 measure_b
-echo "   ten times the cards: x86_64 $(ms "$t_x86_64"), i386 $(ms "$t_i386"), wc -l $(ms "$wc")"
+echo "   ten times the cards: $(b_times)"
 echo "   (b) ten times the cards against $real: x86_64 $(ratio "$t_x86_64" "$real_x86_64"), i386 $(ratio "$t_i386" "$real_i386")   target <= 1.5"
 
 [ "${BENCH_GROWTH:-1}" = 0 ] && exit 0
@@ -192,9 +209,9 @@ for n in 1000 10000 100000 250000; do
 		clear_etc
 		"$make_system" grow /etc "$n" "$c"
 		# The nested walk of an earlier version takes seconds here.
-		hyperfine -N -i -w 1 -r 5 --export-csv "$work/g.csv" \
-			"$bin" "$bin32" >"$work/g.log" 2>&1
-		line+=$(printf ' %22s' "$(ms "$(cpu "$work/g.csv" 1)") / $(ms "$(cpu "$work/g.csv" 2)")")
+		"$alternate" -w 1 5 "$bin" "$bin32" >"$work/g.times"
+		{ read -r _ c1; read -r _ c2; } <"$work/g.times"
+		line+=$(printf ' %22s' "$(ms "$c1") / $(ms "$c2")")
 	done
 	echo "$line"
 done

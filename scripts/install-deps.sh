@@ -39,8 +39,9 @@ checks=(valgrind clang-14 libclang-rt-14-dev clang clang-tidy clang-format cppch
 as_root=(mmdebstrap arch-test debian-archive-keyring rpmlint cpio init-system-helpers
 	libsystemd0:i386 diffoscope-minimal piuparts autopkgtest uidmap
 	qemu-system-x86 e2fsprogs coreutils jq)
-# bench/run.sh: hyperfine and GNU time, and the -m32 build of tvdetect.
-bench=(hyperfine time g++-multilib)
+# bench/run.sh: GNU time, the -m32 build of tvdetect, and
+# dpkg-buildflags for the flags the package is built with.
+bench=(time g++-multilib dpkg-dev)
 
 check=
 if [ "${1:-}" = --check ]; then
