@@ -108,6 +108,15 @@ ms() { awk -v a="$1" 'BEGIN { printf "%.2f ms", a * 1000 }'; }
 # Empties the tmpfs over /etc.
 clear_etc() { find /etc -mindepth 1 -delete; }
 
+# Whether the floor F prints what tvdetect printed into a.out and a.err,
+# but the reader's count lines, and writes the same script.
+floor_agrees() {
+	"$1" >"$work/f.out" 2>"$work/f.err" &&
+		cmp -s "$work/f.out" "$work/a.out" &&
+		head -n 1 "$work/a.err" | cmp -s - "$work/f.err" &&
+		printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh
+}
+
 echo "== (a) realistic system: tvdetect against the floor"
 "$make_system" realistic /etc
 echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes;" \
@@ -127,6 +136,9 @@ for arch in $archs; do
 	"$b" >"$work/a.out" 2>"$work/a.err" || true
 	printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh ||
 		{ echo "the realistic system did not match family 2 ($arch)" >&2; exit 1; }
+	rm /etc/rc.d/tv.sh
+	floor_agrees "$f" ||
+		{ echo "the floor does not do what tvdetect does ($arch)" >&2; exit 1; }
 	: >"$work/a.ratios"
 	for _ in 1 2 3 4 5; do
 		taskset -c "$pin" "$alternate" "${BENCH_RUNS_A:-200}" \
