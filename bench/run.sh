@@ -221,7 +221,7 @@ for n in 1000 10000 100000 250000; do
 		clear_etc
 		"$make_system" grow /etc "$n" "$c"
 		# The nested walk of an earlier version takes seconds here.
-		"$alternate" -w 1 5 "$bin" "$bin32" >"$work/g.times"
+		taskset -c "$pin" "$alternate" -w 1 5 "$bin" "$bin32" >"$work/g.times"
 		{ read -r _ c1; read -r _ c2; } <"$work/g.times"
 		line+=$(printf ' %22s' "$(ms "$c1") / $(ms "$c2")")
 	done
