@@ -11,10 +11,10 @@
  *    at boot must: a synced temporary file renamed over it, then the
  *    directory synced (a plain fopen("w") would leave a cut script after a
  *    crash), and say what it wrote.
- * With --reads it only reads the four files, 64 KiB at a time, and replaces
- * the script: the least any program that reads these files can do.
- * It reads nothing of the list, so neither the count lines of the reader
- * nor any matching is in it.
+ * It reads nothing of the list, so neither the reader's count lines nor any
+ * matching is in it. With --reads it only reads the four files, 64 KiB at a
+ * time, and replaces the script: the least that any program reading these
+ * files can do.
  */
 #include <fcntl.h>
 #include <stdio.h>
