@@ -123,18 +123,9 @@ int cmd_adopt(int argc, char **argv)
 		o.src.root.pop_back();
 	// The listings that update reads change: not while one runs.
 	path = o.src.root + "/etc/recovery";
-	switch (lock_file(path, o.dry_run, default_lock_wait_seconds * 1000,
-			  lock, why)) {
-	case LockResult::locked:
-	case LockResult::absent:
-		break;
-	case LockResult::busy:
-		say(path + "/" + lock_name +
-		    ": locked by another tvcards update, gave up after " +
-		    std::to_string(default_lock_wait_seconds) + " s");
-		return exit_problem;
-	case LockResult::failed:
-		say(path + "/" + lock_name + ": cannot lock: " + why);
+	if (!lock_tables(path, o.dry_run, default_lock_wait_seconds, lock,
+			 why)) {
+		say(why);
 		return exit_problem;
 	}
 	if (!plan_adoption(o.src, o.suffix, plan, err)) {

@@ -193,17 +193,8 @@ int cmd_update(int argc, char **argv)
 	// stays put, and purge removes it. A dry run makes nothing, and shares
 	// the lock with others.
 	path = o.src.root + "/etc/recovery";
-	switch (lock_file(path, o.dry_run, wait * 1000, lock, why)) {
-	case LockResult::locked:
-	case LockResult::absent:
-		break;
-	case LockResult::busy:
-		say(path + "/" + lock_name +
-		    ": locked by another tvcards update, gave up after " +
-		    std::to_string(wait) + " s");
-		return exit_problem;
-	case LockResult::failed:
-		say(path + "/" + lock_name + ": cannot lock: " + why);
+	if (!lock_tables(path, o.dry_run, wait, lock, why)) {
+		say(why);
 		return exit_problem;
 	}
 	if (!plan_update(o.src, o.force, plan, err)) {

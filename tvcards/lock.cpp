@@ -107,3 +107,25 @@ LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
 	}
 	return r;
 }
+
+bool lock_tables(const std::string &dir, bool shared, long wait_seconds,
+		 int &fd, std::string &message)
+{
+	const std::string path = dir + "/" + lock_name;
+	std::string why;
+
+	switch (lock_file(dir, shared, wait_seconds * 1000, fd, why)) {
+	case LockResult::locked:
+	case LockResult::absent:
+		return true;
+	case LockResult::busy:
+		message = path +
+			  ": locked by another tvcards update, gave up after " +
+			  std::to_string(wait_seconds) + " s";
+		return false;
+	case LockResult::failed:
+		break;
+	}
+	message = path + ": cannot lock: " + why;
+	return false;
+}

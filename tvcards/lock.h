@@ -27,4 +27,10 @@ LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
 // How long update waits by default, and adopt always, for another run.
 const long default_lock_wait_seconds = 60;
 
+// lock_file for a command on the tables' directory DIR, waiting at most
+// WAIT_SECONDS: true when it may go on (LOCKED or ABSENT), else false with
+// the message that says why in MESSAGE.
+bool lock_tables(const std::string &dir, bool shared, long wait_seconds,
+		 int &fd, std::string &message);
+
 #endif
