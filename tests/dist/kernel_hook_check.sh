@@ -30,14 +30,20 @@ chmod +x "$work/bin/tvcards"
 failed="tvcards-write: tvcards update failed (status 1)"
 kver=6.1.0-9-686
 status=0
-# case | hook | its argument (-: none) | DEB_MAINT_PARAMS | tvcards' status
-# | tvcards' arguments | stderr, \n between lines
+# case | hook | its argument (-: none) | DEB_MAINT_PARAMS (-: unset) |
+# tvcards' status | tvcards' arguments | stderr, \n between lines
 while IFS='|' read -r name dir arg params st want_calls want_err; do
 	want_err=$(printf '%b' "$want_err")
 	: >"$work/calls"
 	set -- "$arg"
 	[ "$arg" != - ] || set --
-	PATH=$work/bin:$PATH CALLS=$work/calls STATUS=$st DEB_MAINT_PARAMS=$params \
+	if [ "$params" = - ]; then
+		unset DEB_MAINT_PARAMS
+	else
+		DEB_MAINT_PARAMS=$params
+		export DEB_MAINT_PARAMS
+	fi
+	PATH=$work/bin:$PATH CALLS=$work/calls STATUS=$st \
 		/bin/sh "$work/$dir/tvdetect" "$@" 2>"$work/err"
 	got=$?
 	got_err=$(cat "$work/err")
@@ -51,15 +57,21 @@ done <<CASES
 installed|postinst.d|$kver|configure|0|tvcards update|
 installed, a table kept|postinst.d|$kver|configure|3|tvcards update|tvcards: said by tvcards
 installed, update failed|postinst.d|$kver|configure|1|tvcards update|tvcards: said by tvcards\n$failed
+installed, not by dpkg|postinst.d|$kver|-|0|tvcards update|
 installed, no version|postinst.d|-||1|tvcards update|tvcards: said by tvcards\n$failed
 removed|postrm.d|$kver|remove|0|tvcards update --exclude-kernel $kver|
 purged|postrm.d|$kver|purge|0|tvcards update --exclude-kernel $kver|
-removed, not by dpkg|postrm.d|$kver||0|tvcards update --exclude-kernel $kver|
+removed, not by dpkg|postrm.d|$kver|-|0|tvcards update --exclude-kernel $kver|
+removed, DEB_MAINT_PARAMS empty|postrm.d|$kver||0|tvcards update --exclude-kernel $kver|
 removed, a table kept|postrm.d|$kver|remove|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
 removed, update failed|postrm.d|$kver|remove|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed
 removed, no version|postrm.d|-|remove|1|tvcards update|tvcards: said by tvcards\n$failed
 removed, an empty version|postrm.d||remove|0|tvcards update|
 upgraded in place|postrm.d|$kver|upgrade 6.1.27-1|0|tvcards update|
+upgrade failed, new package's postrm|postrm.d|$kver|failed-upgrade 6.1.27-1|0|tvcards update|
+upgrade undone, old files back|postrm.d|$kver|abort-upgrade 6.1.27-1|0|tvcards update|
+installation undone|postrm.d|$kver|abort-install|0|tvcards update --exclude-kernel $kver|
+files taken by another package|postrm.d|$kver|disappear linux-image-x 1|0|tvcards update|
 package removed|removed/postinst.d|$kver|configure|0||
 package removed, kernel removed|removed/postrm.d|$kver|remove|0||
 CASES
