@@ -133,11 +133,10 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 }
 
 bool write_adoption(const AdoptPlan &plan, const std::string &root,
-		    std::string &path, std::string &err)
+		    std::string &path, Replacement &r)
 {
 	const std::string dir = root + "/etc/tvdetect";
 	std::vector<FileChange> set;
-	size_t failed = 0;
 	bool made;
 
 	for (const AdoptTable &a : plan.tables) {
@@ -155,14 +154,16 @@ bool write_adoption(const AdoptPlan &plan, const std::string &root,
 	made = mkdir(dir.c_str(), 0755) == 0;
 	if (!made && errno != EEXIST) {
 		path = dir;
-		err = strerror(errno);
+		r = Replacement();
+		r.err = strerror(errno);
 		return false;
 	}
-	if (replace_files(set, failed, err))
+	if (replace_files(set, r))
 		return true;
-	path = set[failed].path;
-	// Only a directory made here, and so empty again: nothing of the set
-	// stays.
+	path = set[r.failed].path;
+	// Only a directory made here. It is empty again unless a listing
+	// could not be put back (R.left says which), and then it stays with
+	// it: rmdir removes no directory that holds a file.
 	if (made)
 		rmdir(dir.c_str());
 	return false;

@@ -38,9 +38,9 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 		   AdoptPlan &plan, SourceError &err);
 
 // Writes every listing that gains cards, as one set; ROOT/etc/tvdetect is
-// made where it is missing, and removed again should the set fail. On a
-// failure, false with the path in PATH, and every listing as it was.
+// made where it is missing, and removed again should the set fail and leave
+// it empty. As replace_files, with the path that failed in PATH.
 bool write_adoption(const AdoptPlan &plan, const std::string &root,
-		    std::string &path, std::string &err);
+		    std::string &path, Replacement &r);
 
 #endif

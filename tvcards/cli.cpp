@@ -26,6 +26,20 @@ int bad_usage(const std::string &msg, const char *command)
 	return exit_usage;
 }
 
+int say_replacement(bool replaced, const std::string &path,
+		    const Replacement &r)
+{
+	if (replaced) {
+		if (!r.unsynced.empty())
+			say(r.unsynced);
+		return exit_ok;
+	}
+	say(path + ": cannot write: " + r.err);
+	for (const std::string &l : r.left)
+		say(l);
+	return exit_problem;
+}
+
 void print_version()
 {
 	printf("tvcards %s%s\n", TVCARDS_VERSION,

@@ -7,6 +7,7 @@
 #include <getopt.h>
 #include <string>
 
+#include "file_io.h"
 #include "marks.h"
 
 const int exit_ok = 0;
@@ -21,6 +22,13 @@ void say(const std::string &msg);
 // Says MSG and how to get help for COMMAND (null: the tool); returns
 // exit_usage.
 int bad_usage(const std::string &msg, const char *command);
+
+// After a replace_file(s) that returned REPLACED: says why the file at
+// PATH could not be written and what each file of the set is left as, or
+// that the files replaced may not last a crash. exit_problem when not
+// REPLACED, else exit_ok.
+int say_replacement(bool replaced, const std::string &path,
+		    const Replacement &r);
 
 // "tvcards VERSION" on standard output.
 void print_version();

@@ -45,7 +45,8 @@ const char adopt_help[] =
 	"  -h, --help           show this help\n"
 	"\n"
 	"Exit status: 0 every card taken, or none to take; 1 nothing written,\n"
-	"the listings as they were; 2 bad usage.\n";
+	"the listings as they were, but for those said to be left new;\n"
+	"2 bad usage.\n";
 
 struct AdoptOptions {
 	UpdateSources src;
@@ -132,9 +133,11 @@ int cmd_adopt(int argc, char **argv)
 		say(source_error_text(err));
 		return exit_problem;
 	}
-	if (!o.dry_run && !write_adoption(plan, o.src.root, path, why)) {
-		say(path + ": cannot write: " + why);
-		return exit_problem;
+	if (!o.dry_run) {
+		Replacement r;
+		if (say_replacement(write_adoption(plan, o.src.root, path, r),
+				    path, r) != exit_ok)
+			return exit_problem;
 	}
 	for (const AdoptTable &a : plan.tables)
 		show(a, o.dry_run);

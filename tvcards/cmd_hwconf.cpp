@@ -95,6 +95,8 @@ int cmd_hwconf(int argc, char **argv)
 	const std::string output = o.output;
 	switch (write_hwconf(output, text, o.force, err)) {
 	case HwconfWrite::written:
+		if (!err.empty())
+			say(err);
 		return exit_ok;
 	case HwconfWrite::kept:
 		say(output + kept_text);

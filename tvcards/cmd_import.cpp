@@ -43,7 +43,8 @@ const char import_help[] =
 	"  -V, --version             show the version\n"
 	"\n"
 	"Exit status: 0 written, a table left with no card included; 1\n"
-	"nothing written, the tables left as they were; 2 bad usage.\n";
+	"nothing written, the tables left as they were, but for those said\n"
+	"to be left new; 2 bad usage.\n";
 
 struct ImportOptions {
 	ImportSources src;
@@ -73,22 +74,21 @@ int take_import(int opt, const char *arg, void *ctx)
 // The renames themselves are three: when the second or third fails, each
 // table is still whole, either the old one or the new one, but the set is
 // mixed, old tables beside new ones, until the next import (import does not
-// read the old tables, so it cannot put them back as update does). The
-// directory is synced once the three are in place.
+// read the old tables, so it cannot put them back as update does), and the
+// message says which is which. The directory is synced once the three are
+// in place.
 int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
 	std::vector<FileChange> set(INFILE_NUM);
-	std::string err;
-	size_t failed;
+	Replacement r;
+	bool ok;
 
 	for (int f = 0; f < INFILE_NUM; f++) {
 		set[f].path = dir + "/" + tv_families[f].name;
 		set[f].bytes = join_table(tables[f]);
 	}
-	if (replace_files(set, failed, err))
-		return exit_ok;
-	say(set[failed].path + ": cannot write: " + err);
-	return exit_problem;
+	ok = replace_files(set, r);
+	return say_replacement(ok, set[r.failed].path, r);
 }
 
 } // namespace

@@ -129,11 +129,8 @@ int cmd_build(int argc, char **argv)
 			return exit_problem;
 		return exit_ok;
 	}
-	if (!replace_file(output, bytes, err)) {
-		say(output + ": cannot write: " + err);
-		return exit_problem;
-	}
-	return exit_ok;
+	Replacement r;
+	return say_replacement(replace_file(output, bytes, r), output, r);
 }
 
 int cmd_dump(int argc, char **argv)

@@ -58,7 +58,8 @@ const char update_help[] =
 	"  -h, --help           show this help\n"
 	"\n"
 	"Exit status: 0 the tables are up to date; 1 nothing written, the\n"
-	"tables as they were (so too when the lock is held all the wait);\n"
+	"tables as they were, but for those said to be left new (so too when\n"
+	"the lock is held all the wait);\n"
 	"2 bad usage; 3 a table update did not make was kept, the others\n"
 	"are up to date.\n";
 
@@ -216,10 +217,9 @@ int cmd_update(int argc, char **argv)
 	}
 	if (o.dry_run)
 		return st;
-	if (!write_update(plan, path, why)) {
-		say(path + ": cannot write: " + why);
+	Replacement r;
+	if (say_replacement(write_update(plan, path, r), path, r) != exit_ok)
 		return exit_problem;
-	}
 	for (const TablePlan &t : plan.tables)
 		if (!t.emptied.empty())
 			say(t.emptied);

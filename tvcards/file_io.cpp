@@ -10,6 +10,8 @@
 #include "temp_file.h"
 
 const char input_limit_text[] = "larger than 16 MiB";
+const char unsynced_text[] =
+	"; the files are in place but may not last a crash";
 
 namespace
 {
@@ -77,58 +79,101 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 }
 
 bool replace_file(const std::string &path, const std::string &bytes,
-		  std::string &err)
+		  Replacement &r)
 {
-	TempFile tmp;
+	std::vector<FileChange> set(1);
 
-	if (!tmp.write(path, bytes, err))
-		return false;
-	if (!tmp.commit()) {
-		err = strerror(errno);
-		return false;
-	}
-	return sync_dir_of(path, err);
+	set[0].path = path;
+	set[0].bytes = bytes;
+	return replace_files(set, r);
 }
+
+namespace
+{
+
+// Puts back the file C that was renamed into place: "" when it is as it
+// was, else why it is left new.
+std::string put_back(const FileChange &c, TempFile &old)
+{
+	switch (c.before) {
+	case Before::held:
+		if (old.commit())
+			return "";
+		return std::string(" (cannot be put back: ") + strerror(errno) +
+		       ")";
+	case Before::absent:
+		if (unlink(c.path.c_str()) == 0 || errno == ENOENT)
+			return "";
+		return std::string(" (cannot be removed: ") + strerror(errno) +
+		       ")";
+	case Before::unknown:
+		break;
+	}
+	return " (what it held is not known)";
+}
+
+// What the file at PATH holds now that it was not renamed, or was put
+// back.
+std::string left_as_before(const std::string &path)
+{
+	struct stat st;
+
+	if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+		return path + ": left missing";
+	return path + ": left old";
+}
+
+} // namespace
 
 // The old bytes go to temporary files beside the new ones before anything
 // is renamed, so that putting a file back is one rename that needs no room
 // and cannot throw.
-bool replace_files(const std::vector<FileChange> &set, size_t &failed,
-		   std::string &err)
+bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 {
 	std::vector<TempFile> news(set.size()), olds(set.size());
+	std::vector<std::string> left(set.size());
+	const std::string dir = set.empty() ? "" : dir_of(set[0].path);
 	size_t i, renamed = 0;
+	bool mixed = false;
 	int e;
 
+	r = Replacement();
 	for (i = 1; i < set.size(); i++) {
-		if (dir_of(set[i].path) != dir_of(set[0].path)) {
-			failed = i;
-			err = "not in the same directory as " + set[0].path;
+		if (dir_of(set[i].path) != dir) {
+			r.failed = i;
+			r.err = "not in the same directory as " + set[0].path;
 			return false;
 		}
 	}
 	for (i = 0; i < set.size(); i++) {
-		failed = i;
-		if (!news[i].write(set[i].path, set[i].bytes, err))
+		r.failed = i;
+		if (!news[i].write(set[i].path, set[i].bytes, r.err))
 			return false;
 		if (set[i].before == Before::held &&
-		    !olds[i].write(set[i].path, set[i].old, err))
+		    !olds[i].write(set[i].path, set[i].old, r.err))
 			return false;
 	}
 	while (renamed < set.size() && news[renamed].commit())
 		renamed++;
 	if (renamed < set.size()) {
-		failed = renamed;
+		r.failed = renamed;
 		e = errno;
 		for (i = 0; i < renamed; i++) {
-			if (set[i].before == Before::held)
-				olds[i].commit();
-			else if (set[i].before == Before::absent)
-				unlink(set[i].path.c_str());
+			left[i] = put_back(set[i], olds[i]);
+			mixed = mixed || !left[i].empty();
 		}
-		err = strerror(e);
+		r.err = strerror(e);
+		for (i = 0; mixed && i < set.size(); i++)
+			r.left.push_back(left[i].empty()
+						 ? left_as_before(set[i].path)
+						 : set[i].path + ": left new" +
+							   left[i]);
 		return false;
 	}
-	failed = 0;
-	return set.empty() || sync_dir_of(set[0].path, err);
+	r.failed = 0;
+	e = set.empty() ? 0 : sync_dir(dir.c_str());
+	if (e != 0)
+		r.unsynced = dir + " cannot be synced: " + strerror(e) +
+			     unsynced_text;
+	return true;
 }

@@ -23,11 +23,26 @@ extern const char input_limit_text[];
 bool read_whole_file(const std::string &path, std::string &bytes,
 		     std::string &err);
 
+// What replace_files or replace_file did besides its result.
+struct Replacement {
+	size_t failed = 0; // the file of the set that could not be replaced
+	std::string err; // why not
+	// Set when every file was replaced but their directory could not be
+	// synced: the new files are in place, but a crash may bring back
+	// earlier ones. The message says so.
+	std::string unsynced;
+	// Set when a file was left other than it was: one line for each file
+	// of the set, "PATH: left old", "PATH: left new (...)" or "PATH: left
+	// missing". Empty when every file is as it was.
+	std::vector<std::string> left;
+};
+
 // Writes BYTES to a temporary file beside PATH, renames it over PATH and
 // syncs the directory, so that PATH never holds half a file and the new
-// one is still there after a crash.
+// one is still there after a crash. False, with R.err, when PATH is as it
+// was; true once renamed, with R.unsynced when the sync failed.
 bool replace_file(const std::string &path, const std::string &bytes,
-		  std::string &err);
+		  Replacement &r);
 
 // What a file of a set held before the set changed, which decides how it
 // is put back should a later file of the set fail.
@@ -47,11 +62,12 @@ struct FileChange {
 
 // Writes every file of SET beside its path, and renames them only when all
 // are written; then syncs their directory. Should a rename fail, the files
-// renamed before it are put back as their BEFORE says. The files must all
-// be in one directory, as nothing else makes the renames last with one
-// sync: a set that is not is refused before anything is written. False,
-// with the index of the file that failed in FAILED, on any failure.
-bool replace_files(const std::vector<FileChange> &set, size_t &failed,
-		   std::string &err);
+// renamed before it are put back as their BEFORE says, each checked. The
+// files must all be in one directory, as nothing else makes the renames
+// last with one sync: a set that is not is refused before anything is
+// written. True when every file is replaced (R.unsynced set when the sync
+// failed); false, with R.failed and R.err, when one could not be, and
+// R.left when the set is not as it was.
+bool replace_files(const std::vector<FileChange> &set, Replacement &r);
 
 #endif

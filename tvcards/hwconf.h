@@ -40,7 +40,8 @@ enum class HwconfWrite { written, kept, failed };
 // Writes TEXT to PATH by temporary file and rename. An existing PATH is
 // replaced only when it is empty or its first line is the mark, or with
 // FORCE; otherwise it is kept. On failure ERR says why and PATH is left as it
-// was.
+// was; written, ERR is empty or says that the directory could not be
+// synced.
 HwconfWrite write_hwconf(const std::string &path, const std::string &text,
 			 bool force, std::string &err);
 

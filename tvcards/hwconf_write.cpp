@@ -126,7 +126,8 @@ HwconfWrite write_hwconf(const std::string &path, const std::string &text,
 		if (ours == 0)
 			return HwconfWrite::kept;
 	}
-	if (!replace_file(path, text, err))
-		return HwconfWrite::failed;
-	return HwconfWrite::written;
+	Replacement r;
+	bool written = replace_file(path, text, r);
+	err = written ? r.unsynced : r.err;
+	return written ? HwconfWrite::written : HwconfWrite::failed;
 }

@@ -92,18 +92,14 @@ std::string dir_of(const std::string &path)
 	return path.substr(0, slash);
 }
 
-bool sync_dir_of(const std::string &path, std::string &err)
+int sync_dir(const char *dir) noexcept
 {
-	std::string dir = dir_of(path);
 	int fd, e = 0;
 
-	fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0 || fsync(fd) != 0)
 		e = errno;
 	if (fd >= 0)
 		close(fd);
-	if (e == 0)
-		return true;
-	err = "replaced, but " + dir + " cannot be synced: " + strerror(e);
-	return false;
+	return e;
 }

@@ -28,7 +28,7 @@ class TempFile
 	// Renames the file over its target; from then on this holds no file.
 	// False, with errno, when it holds none or the rename fails: the file
 	// is removed and the target is as it was. The directory is not
-	// synced here (sync_dir_of), so that a set of renames needs one sync.
+	// synced here (sync_dir), so that a set of renames needs one sync.
 	bool commit() noexcept;
 
 	// Removes the file now, if this holds one.
@@ -49,7 +49,9 @@ class TempFile
 // The directory part of PATH: "." when it has none.
 std::string dir_of(const std::string &path);
 
-// Syncs the directory that holds PATH, so that a rename in it lasts.
-bool sync_dir_of(const std::string &path, std::string &err);
+// Syncs the directory DIR, so that a rename in it lasts: 0, or the errno
+// of the failure. It allocates nothing, so that it cannot throw once files
+// are renamed.
+int sync_dir(const char *dir) noexcept;
 
 #endif

@@ -417,10 +417,9 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	return true;
 }
 
-bool write_update(const UpdatePlan &plan, std::string &path, std::string &err)
+bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r)
 {
 	std::vector<FileChange> set;
-	size_t failed;
 
 	for (const TablePlan &t : plan.tables) {
 		if (t.fate != TableFate::write)
@@ -432,8 +431,9 @@ bool write_update(const UpdatePlan &plan, std::string &path, std::string &err)
 		c.old = t.old;
 		set.push_back(c);
 	}
-	if (set.empty() || replace_files(set, failed, err))
+	r = Replacement();
+	if (set.empty() || replace_files(set, r))
 		return true;
-	path = set[failed].path;
+	path = set[r.failed].path;
 	return false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "checktv.h"
+#include "file_io.h"
 #include "import.h"
 #include "source_error.h"
 #include "table.h"
@@ -88,9 +89,9 @@ bool installed_kernels(const std::string &dir,
 bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		 SourceError &err);
 
-// Writes every table of the plan that is to be written, as one set: on a
-// failure, false with the path in PATH, and the tables are as they were.
-bool write_update(const UpdatePlan &plan, std::string &path, std::string &err);
+// Writes every table of the plan that is to be written, as one set, as
+// replace_files does; PATH is the one that failed.
+bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r);
 
 // The header text without its seal: "tvcards update: " with the kernel
 // versions (as many as fit, then "+N" for the rest) or "shipped aliases",

@@ -7,6 +7,8 @@
  *                              NAME (not in env, a shell or valgrind's
  *                              launcher on the way to it)
  *   FAULT_INJECT=FUNC:N        fail the N-th call of FUNC
+ *   FAULT_INJECT=FUNC:N-M      fail its N-th to M-th calls, for what a
+ *                              program does after a failure failing too
  *   FAULT_INJECT_COUNTS=PATH   at exit, write "FUNC COUNT" for every FUNC
  *                              called, and "injected FUNC N" when the
  *                              failure was made
@@ -61,7 +63,7 @@ static const char *const funcs[F_NUM] = {
 
 static int armed;
 static int target = -1;
-static unsigned long target_n;
+static unsigned long target_n, target_last;
 static int injected;
 static unsigned long counts[F_NUM];
 static const char *counts_path;
@@ -72,7 +74,8 @@ static int fail_now(int func)
 	if (!armed)
 		return 0;
 	counts[func]++;
-	if (func != target || counts[func] != target_n)
+	if (func != target || counts[func] < target_n ||
+	    counts[func] > target_last)
 		return 0;
 	injected = 1;
 	return 1;
@@ -149,6 +152,7 @@ static void configure(const char *argv0)
 	const char *prog = getenv("FAULT_INJECT_PROGRAM");
 	const char *fault = getenv("FAULT_INJECT");
 	const char *base = strrchr(argv0, '/');
+	char *end;
 	size_t len;
 	int i;
 
@@ -160,7 +164,9 @@ static void configure(const char *argv0)
 		len = strlen(funcs[i]);
 		if (strncmp(fault, funcs[i], len) == 0 && fault[len] == ':') {
 			target = i;
-			target_n = strtoul(fault + len + 1, NULL, 10);
+			target_n = strtoul(fault + len + 1, &end, 10);
+			target_last = *end == '-' ? strtoul(end + 1, NULL, 10)
+						  : target_n;
 		}
 	}
 	armed = 1;

@@ -88,9 +88,11 @@ struct Injected {
 };
 
 // Runs ARGV (its program the one to fail) in a private /etc laid out from
-// ETC, failing the N-th call of FUNC (none when FUNC is empty).
+// ETC, failing the N-th call of FUNC (none when FUNC is empty), or the N-th
+// to the LAST-th.
 Injected run_failing(const EtcTree &etc, const std::vector<std::string> &argv,
-		     const std::string &func, unsigned long n)
+		     const std::string &func, unsigned long n,
+		     unsigned long last = 0)
 {
 	TempDir tmp;
 	const std::string &dir = tmp.path();
@@ -108,7 +110,8 @@ Injected run_failing(const EtcTree &etc, const std::vector<std::string> &argv,
 		":verify_asan_link_order=0");
 #endif
 	if (!func.empty())
-		cmd.push_back("FAULT_INJECT=" + func + ":" + std::to_string(n));
+		cmd.push_back("FAULT_INJECT=" + func + ":" + std::to_string(n) +
+			      (last > n ? "-" + std::to_string(last) : ""));
 	cmd.insert(cmd.end(), wrapper().begin(), wrapper().end());
 	cmd.insert(cmd.end(), argv.begin(), argv.end());
 
@@ -311,6 +314,10 @@ void lay_out_sysfs(const std::string &root)
 
 const char earlier_table[] = "an earlier table, not a real one\n";
 
+// What the tools say when the files are replaced but not synced.
+const char unsynced_text[] =
+	"; the files are in place but may not last a crash";
+
 // The commands of the card table tool that write files, each through its
 // write path.
 const WriteCommand write_commands[] = {
@@ -467,16 +474,36 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 		EXPECT_EQ(read_file(in(dir, o)), whole[o]) << o;
 	expect_counted(plain.counts, w.calls);
 
+	// The last fsync is the directory's, once every file is renamed.
+	const std::string dir_sync = "fsync call " +
+				     std::to_string(plain.counts["fsync"]) +
+				     " fails";
+	// The last fflush is standard output's as the tool ends, its work
+	// done: status 1 with the files written.
+	const std::string out_flush = "fflush call " +
+				      std::to_string(plain.counts["fflush"]) +
+				      " fails";
 	w.setup(dir);
 	int runs = every_failure(
 		{}, argv, plain.counts,
 		[&](const Injected &r, const std::string &what) {
 			const RunResult &x = r.run;
+			bool unsynced =
+				x.err.find(unsynced_text) != std::string::npos;
+			bool told = x.err.find(": left ") != std::string::npos;
 			expect_normal_end(x, what);
 			// The message may be the PCI library's own.
 			if (x.status == 1) {
 				EXPECT_FALSE(x.err.empty())
 					<< what << ": no message";
+			}
+			// The files are in place: a success that says they
+			// may not last a crash.
+			if (what == dir_sync) {
+				EXPECT_TRUE(unsynced) << what << "\n" << x.err;
+			}
+			if (unsynced) {
+				EXPECT_EQ(x.status, 0) << what;
 			}
 			bool all_earlier = true, all_whole = true;
 			for (const std::string &o : w.outputs) {
@@ -486,16 +513,23 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 					      got == w.fixed(earlier[o]);
 				all_whole =
 					all_whole && got == w.fixed(whole[o]);
-				std::string want = w.fixed(whole[o]);
-				if (x.status == 0)
-					EXPECT_EQ(got, want) << what;
-				else
-					EXPECT_TRUE(
-						got == w.fixed(earlier[o]) ||
-						got == want)
+				// Status 1 is nothing written, but for the
+				// files said to be left new.
+				bool left_new =
+					x.err.find(in(dir, o) + ": left new") !=
+					std::string::npos;
+				bool done = x.status == 0 || left_new ||
+					    what == out_flush;
+				std::string want =
+					w.fixed(done ? whole[o] : earlier[o]);
+				EXPECT_EQ(got, want) << what << ": " << o;
+				if (told) {
+					EXPECT_NE(x.err.find(in(dir, o) +
+							     ": left "),
+						  std::string::npos)
 						<< what << ": " << o
-						<< " neither as it was nor "
-						   "whole";
+						<< " not told";
+				}
 			}
 			if (w.one_set) {
 				EXPECT_TRUE(all_earlier || all_whole)
@@ -508,6 +542,41 @@ TEST_P(WriteFaults, EveryFailureLeavesTheFilesWhole)
 		},
 		w.spared);
 	std::cout << w.name << ": " << runs << " injected failures\n";
+}
+
+// The second table's rename fails, and so does putting the first one back:
+// update says what each table is left as, and that is what each holds.
+TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
+{
+	REQUIRE_NAMESPACES();
+	const WriteCommand &w = *std::find_if(
+		std::begin(write_commands), std::end(write_commands),
+		[](const WriteCommand &c) {
+			return std::string(c.name) == "tvcards_update";
+		});
+	TempDir tmp;
+	const std::string &dir = tmp.path();
+	const std::string rec = dir + "/root/etc/recovery";
+	const std::string eio = strerror(EIO);
+
+	std::vector<std::string> argv = w.setup(dir);
+	ASSERT_EQ(run_in_etc({}, argv).status, 0);
+	const std::string made = read_file(rec + "/bttdata");
+	w.setup(dir);
+	const std::vector<std::string> before = dir_names(rec);
+	Injected r = run_failing({}, argv, "rename", 2, 3);
+	EXPECT_TRUE(r.injected);
+	EXPECT_EQ(r.run.status, 1);
+	EXPECT_EQ(r.run.err,
+		  "tvcards: " + rec + "/cx88data: cannot write: " + eio + "\n" +
+			  "tvcards: " + rec +
+			  "/bttdata: left new (cannot be put back: " + eio +
+			  ")\n" + "tvcards: " + rec + "/cx88data: left old\n" +
+			  "tvcards: " + rec + "/saa7134data: left old\n");
+	EXPECT_EQ(read_file(rec + "/bttdata"), made);
+	EXPECT_EQ(read_file(rec + "/cx88data"), earlier_table);
+	EXPECT_EQ(read_file(rec + "/saa7134data"), earlier_table);
+	EXPECT_EQ(dir_names(rec), before);
 }
 
 void PrintTo(const WriteCommand &w, std::ostream *os)

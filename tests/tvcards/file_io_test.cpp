@@ -146,8 +146,7 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 	const std::string &top = scratch.path();
 	const std::string a = top + "/a/bttdata", b = top + "/b/cx88data";
 	std::vector<FileChange> set(2);
-	std::string err;
-	size_t failed = 99;
+	Replacement r;
 
 	write_file(a, "old a");
 	write_file(b, "old b");
@@ -155,9 +154,10 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 	set[0].bytes = "new a";
 	set[1].path = b;
 	set[1].bytes = "new b";
-	EXPECT_FALSE(replace_files(set, failed, err));
-	EXPECT_EQ(failed, 1U);
-	EXPECT_EQ(err, "not in the same directory as " + a);
+	EXPECT_FALSE(replace_files(set, r));
+	EXPECT_EQ(r.failed, 1U);
+	EXPECT_EQ(r.err, "not in the same directory as " + a);
+	EXPECT_TRUE(r.left.empty());
 	EXPECT_EQ(dir_entries(top + "/a"), (Entries{ { "bttdata", "old a" } }));
 	EXPECT_EQ(dir_entries(top + "/b"),
 		  (Entries{ { "cx88data", "old b" } }));
@@ -170,8 +170,7 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 	const std::vector<std::string> names = { "bttdata", "cx88data",
 						 "saa7134data" };
 	std::vector<FileChange> set(3);
-	std::string err;
-	size_t failed = 99;
+	Replacement r;
 
 	write_file(dir + "/bttdata", "old");
 	for (size_t i = 0; i < set.size(); i++) {
@@ -181,7 +180,8 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 	set[0].before = Before::held;
 	set[0].old = "old";
 	set[1].before = Before::absent;
-	ASSERT_TRUE(replace_files(set, failed, err)) << err;
+	ASSERT_TRUE(replace_files(set, r)) << r.err;
+	EXPECT_EQ(r.unsynced, "");
 	EXPECT_EQ(dir_entries(dir),
 		  (Entries{ { "bttdata", "new bttdata" },
 			    { "cx88data", "new cx88data" },
@@ -189,17 +189,20 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 }
 
 // When the second rename fails, the first file is put back as its Before
-// says; no temporary file is left either way.
+// says, and what each file is left as is told when that is not as it was;
+// no temporary file is left either way.
 TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 {
 	const struct {
 		Before before;
 		bool there; // a file at the first path before
 		const char *after; // its bytes after; nullptr: no file
+		const char *left; // what the first is told left as
 	} cases[] = {
-		{ Before::held, true, "old" },
-		{ Before::absent, false, nullptr },
-		{ Before::unknown, true, "new" },
+		{ Before::held, true, "old", nullptr },
+		{ Before::absent, false, nullptr, nullptr },
+		{ Before::unknown, true, "new",
+		  "left new (what it held is not known)" },
 	};
 	for (const auto &c : cases) {
 		const TempDir scratch;
@@ -208,8 +211,7 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		// A directory with a file in it: no file is renamed over it.
 		const std::string second = dir + "/cx88data";
 		std::vector<FileChange> set(2);
-		std::string err;
-		size_t failed = 99;
+		Replacement r;
 		Entries left = { { "cx88data", "(directory)" } };
 
 		if (c.there)
@@ -224,9 +226,13 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		set[1].bytes = "new";
 		set[1].before = Before::absent;
 		const int n = (int)c.before;
-		EXPECT_FALSE(replace_files(set, failed, err)) << n;
-		EXPECT_EQ(failed, 1U) << n;
-		EXPECT_EQ(err, strerror(EISDIR)) << n;
+		EXPECT_FALSE(replace_files(set, r)) << n;
+		EXPECT_EQ(r.failed, 1U) << n;
+		EXPECT_EQ(r.err, strerror(EISDIR)) << n;
+		std::vector<std::string> told;
+		if (c.left != nullptr)
+			told = { first + ": " + c.left, second + ": left old" };
+		EXPECT_EQ(r.left, told) << n;
 		if (c.after != nullptr)
 			left["bttdata"] = c.after;
 		EXPECT_EQ(dir_entries(dir), left) << n;
