@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ret = match();
 	FUZZ_CHECK(ret == (ref_match(cards, hw) ? 1 : -1));
 	FUZZ_CHECK(g_file_info == NULL);
-	// A match leaves the count; no match empties the list.
-	FUZZ_CHECK(g_file_info_num == (ret == 1 ? (int)cards.size() : 0));
+	// Either way the list is released, its count with it.
+	FUZZ_CHECK(g_file_info_num == 0);
 	FUZZ_CHECK(fuzz_err_text().empty());
 	g_hw_info = NULL;
 	g_hw_info_num = 0;

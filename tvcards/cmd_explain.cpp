@@ -2,6 +2,7 @@
 // tvcards explain: what tvdetect would do on a system, and why.
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "cli.h"
 #include "commands.h"
@@ -72,7 +73,13 @@ int cmd_explain(int argc, char **argv)
 	if (st >= 0)
 		return st;
 
-	Explanation e = explain(o.root);
+	Explanation e;
+	try {
+		e = explain(o.root);
+	} catch (const std::system_error &x) {
+		say(x.what());
+		return exit_problem;
+	}
 	std::string out = o.json ? explain_json(e) : explain_text(e);
 	fputs(out.c_str(), stdout);
 	// tvdetect's reader took the file (a directory reads as no entry);

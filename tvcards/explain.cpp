@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "detect_module.h"
@@ -15,23 +16,45 @@
 namespace
 {
 
+const char out_text[] = "standard output cannot be set aside";
+const char err_text[] = "standard error cannot be set aside";
+const char null_text[] = "/dev/null cannot be opened";
+// What is known when tvdetect's reader fails on a file that passes every
+// check made here: it says why (its allocation, a file changed since) only
+// on the output set aside.
+const char reader_refused[] = "tvdetect's reader did not take it";
+
 // tvdetect's functions report progress on standard output and standard
-// error; while they run, both go to /dev/null.
+// error; while they run, both go to /dev/null. Where either cannot be set
+// aside first, nothing is redirected and this throws: its words would
+// otherwise go into what explain prints, or explain's into /dev/null.
 class Silence
 {
       public:
 	Silence()
 	{
+		int null = -1, e;
+
 		fflush(stdout);
 		fflush(stderr);
 		saved_out_ = dup(1);
-		saved_err_ = dup(2);
-		int null = open("/dev/null", O_WRONLY);
-		if (null >= 0) {
-			dup2(null, 1);
-			dup2(null, 2);
-			close(null);
+		saved_err_ = saved_out_ >= 0 ? dup(2) : -1;
+		if (saved_err_ >= 0)
+			null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if (null < 0) {
+			e = errno;
+			if (saved_out_ >= 0)
+				close(saved_out_);
+			if (saved_err_ >= 0)
+				close(saved_err_);
+			throw std::system_error(e, std::generic_category(),
+						saved_out_ < 0	 ? out_text
+						: saved_err_ < 0 ? err_text
+								 : null_text);
 		}
+		dup2(null, 1);
+		dup2(null, 2);
+		close(null);
 	}
 	~Silence()
 	{
@@ -83,7 +106,7 @@ std::string hwconf_problem(const std::string &path)
 		return why;
 	if (stat(path.c_str(), &st) == 0 && st.st_size == 0)
 		return "empty";
-	return "not read (out of memory?)";
+	return std::string("it opens and is not empty; ") + reader_refused;
 }
 
 std::string table_problem(const std::string &path, bool &missing)
@@ -104,7 +127,7 @@ std::string table_problem(const std::string &path, bool &missing)
 		       std::to_string(table.head.infonum) + " records";
 	if (table.records.empty())
 		return "holds no complete record";
-	return "not read (out of memory?)";
+	return std::string("it reads whole here; ") + reader_refused;
 }
 
 // Records in the file beyond the header, which bounds what may be copied

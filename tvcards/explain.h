@@ -75,7 +75,8 @@ struct Explanation {
 };
 
 // Reads everything and writes nothing; tvdetect's own messages are kept
-// out of this program's output.
+// out of this program's output. Throws std::system_error when they cannot
+// be (no descriptor left to set standard output aside, no /dev/null).
 Explanation explain(const std::string &root);
 
 std::string explain_text(const Explanation &e);

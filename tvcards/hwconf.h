@@ -17,9 +17,6 @@ struct PciFunction {
 	std::string driver; // the bound kernel driver; empty for none
 };
 
-// Whether this build can read the bus at all (it needs libpci).
-bool pci_bus_built_in();
-
 // Every function on the bus under SYSFS/bus/pci (SYSFS is normally /sys),
 // in bus order. On failure ERR says why.
 bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,

@@ -91,11 +91,6 @@ bool bus_order(const PciFunction &a, const PciFunction &b)
 
 } // namespace
 
-bool pci_bus_built_in()
-{
-	return true;
-}
-
 bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
 		  std::string &err)
 {
@@ -131,11 +126,6 @@ bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
 }
 
 #else
-
-bool pci_bus_built_in()
-{
-	return false;
-}
 
 bool read_pci_bus(const std::string &, std::vector<PciFunction> &,
 		  std::string &err)

@@ -110,8 +110,7 @@ static int match_walk(void)
 			hw = &hw_info_curr[h];
 			if (!record_meets_entry(set, hw))
 				continue;
-			free(g_file_info);
-			g_file_info = NULL;
+			release_card_list();
 			return 1;
 		}
 	}
@@ -349,8 +348,7 @@ int match(void)
 		release_card_list();
 		return -1;
 	}
-	free(g_file_info);
-	g_file_info = NULL;
+	release_card_list();
 	return 1;
 }
 
@@ -461,7 +459,7 @@ int main(int argc, char *argv[])
 	hw_index_release(&g_hw_index);
 	free(g_hw_info);
 	g_hw_info = NULL;
-	free(g_file_info);
-	g_file_info = NULL;
+	g_hw_info_num = 0;
+	release_card_list();
 	return 1;
 }

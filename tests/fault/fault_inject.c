@@ -52,13 +52,14 @@ enum {
 	F_FCHMOD,
 	F_FSYNC,
 	F_OPEN,
+	F_DUP,
 	F_NUM
 };
 
 static const char *const funcs[F_NUM] = {
-	"fopen",  "fread",   "fwrite", "fflush", "fclose",
-	"malloc", "stat",    "fstat",  "write",	 "close",
-	"rename", "mkstemp", "fchmod", "fsync",	 "open",
+	"fopen",  "fread", "fwrite", "fflush", "fclose", "malloc",
+	"stat",	  "fstat", "write",  "close",  "rename", "mkstemp",
+	"fchmod", "fsync", "open",   "dup",
 };
 
 static int armed;
@@ -318,6 +319,7 @@ FAILING(int, mkstemp, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, mkstemp64, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, fchmod, (int fd, mode_t mode), (fd, mode), F_FCHMOD, -1, EIO)
 FAILING(int, fsync, (int fd), (fd), F_FSYNC, -1, EIO)
+FAILING(int, dup, (int fd), (fd), F_DUP, -1, EMFILE)
 
 /* open takes its mode only with O_CREAT or O_TMPFILE. */
 #define FAILING_OPEN(name)                                                   \

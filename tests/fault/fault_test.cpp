@@ -77,9 +77,10 @@ void expect_counted(const Counts &counts, const std::vector<const char *> &fs)
 
 // The functions of the preload library; each program is failed in all of
 // them that it calls.
-const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
-			      "malloc", "stat",	   "fstat",  "write",  "close",
-			      "rename", "mkstemp", "fchmod", "fsync",  "open" };
+const char *const funcs[] = { "fopen",	"fread",  "fwrite", "fflush",
+			      "fclose", "malloc", "stat",   "fstat",
+			      "write",	"close",  "rename", "mkstemp",
+			      "fchmod", "fsync",  "open",   "dup" };
 
 struct Injected {
 	RunResult run;
@@ -577,6 +578,76 @@ TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
 	EXPECT_EQ(read_file(rec + "/cx88data"), earlier_table);
 	EXPECT_EQ(read_file(rec + "/saa7134data"), earlier_table);
 	EXPECT_EQ(dir_names(rec), before);
+}
+
+// explain sets standard output and error aside while tvdetect's reader
+// runs: when it cannot, it says so where they still go, and nothing of the
+// reader's is printed.
+TEST(ExplainFaults, NoDescriptorToSetOutputAside)
+{
+	REQUIRE_NAMESPACES();
+	TempDir tmp;
+	const std::vector<std::string> argv = { TVCARDS_BIN, "explain",
+						"--root", tmp.path() };
+	const char *const streams[] = { "output", "error" };
+	Injected plain = run_failing({}, argv, "", 0);
+	ASSERT_GT(plain.counts["dup"], 1U);
+	for (unsigned long n : { 1UL, 2UL }) {
+		Injected r = run_failing({}, argv, "dup", n);
+		EXPECT_TRUE(r.injected) << n;
+		EXPECT_EQ(r.run.status, 1) << n;
+		EXPECT_EQ(r.run.out, "") << n;
+		EXPECT_EQ(r.run.err,
+			  std::string("tvcards: standard ") + streams[n - 1] +
+				  " cannot be set aside: " + strerror(EMFILE) +
+				  "\n")
+			<< n;
+	}
+}
+
+// When tvdetect's reader fails on a hardware list or a table that explain
+// itself reads, explain says that, and guesses at no cause.
+TEST(ExplainFaults, ReaderFailureSaysWhatIsKnown)
+{
+	REQUIRE_NAMESPACES();
+	if (!fails_malloc())
+		GTEST_SKIP() << "allocations are not failed in this build";
+	TempDir tmp;
+	const std::string root = tmp.path();
+	write_file(root + "/etc/sysconfig/hwconf",
+		   "-\nclass: VIDEO\nvendorId: 109e\ndeviceId: 036e\n"
+		   "subVendorId: 0070\nsubDeviceId: 13eb\n");
+	write_file(root + "/cards.list", "109e:036e 0070:13eb \"WinTV\"\n");
+	write_file(root + "/etc/recovery/bttdata", ""); // its directory
+	ASSERT_EQ(run_in_etc({}, { TVCARDS_BIN, "build", root + "/cards.list",
+				   "-o", root + "/etc/recovery/bttdata" })
+			  .status,
+		  0);
+	const std::vector<std::string> argv = { TVCARDS_BIN, "explain",
+						"--root", root };
+	const std::string hw = "hardware list: " + root +
+			       "/etc/sysconfig/hwconf: cannot be read (it "
+			       "opens and is not empty; tvdetect's reader did "
+			       "not take it)\n";
+	const std::string table = root +
+				  "/etc/recovery/bttdata: refused (it "
+				  "reads whole here; tvdetect's reader did "
+				  "not take it)\n";
+	Injected plain = run_failing({}, argv, "", 0);
+	bool hw_seen = false, table_seen = false;
+	// Up to the table's reader: the allocations after it are explain's
+	// own, which end in "out of memory".
+	for (unsigned long n = 1;
+	     n <= plain.counts["malloc"] && !(hw_seen && table_seen); n++) {
+		Injected r = run_failing({}, argv, "malloc", n);
+		EXPECT_EQ(r.run.out.find('?'), std::string::npos) << n << ":\n"
+								  << r.run.out;
+		hw_seen = hw_seen || r.run.out.find(hw) != std::string::npos;
+		table_seen = table_seen ||
+			     r.run.out.find(table) != std::string::npos;
+	}
+	EXPECT_TRUE(hw_seen);
+	EXPECT_TRUE(table_seen);
 }
 
 void PrintTo(const WriteCommand &w, std::ostream *os)

@@ -131,9 +131,9 @@ TEST_P(Match, ResultAndRelease)
 	PHWCONFINFO hw = g_hw_info;
 
 	EXPECT_EQ(match(), c.result);
-	// The card list is released either way; a match leaves its count.
+	// The card list is released either way, its count with it.
 	EXPECT_EQ(g_file_info, nullptr);
-	EXPECT_EQ(g_file_info_num, c.result == 1 ? (int)c.cards.size() : 0);
+	EXPECT_EQ(g_file_info_num, 0);
 	EXPECT_EQ(g_hw_info, hw);
 	EXPECT_EQ(g_hw_info_num, (int)c.hw.size());
 }
@@ -221,7 +221,7 @@ void expect_like_walk(const Drawn &d, int want, const char *how)
 	set_lists(d.cards, d.hw);
 	EXPECT_EQ(match(), want) << how;
 	EXPECT_EQ(g_file_info, nullptr) << how;
-	EXPECT_EQ(g_file_info_num, want == 1 ? (int)d.cards.size() : 0) << how;
+	EXPECT_EQ(g_file_info_num, 0) << how;
 	release_lists();
 }
 
