@@ -1,11 +1,16 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# completion_check.sh FILE: sources the bash completion FILE and checks what
-# it offers for a few command lines: the commands, a command's options, the
-# directories and files that options and commands take, and the card tables
-# of the tables' directory for dump and check.
+# completion_check.sh FILE TVCARDS: sources the bash completion FILE and
+# checks what it offers against what the program TVCARDS has: the commands
+# its --help lists; for each command, the options its --help lists, each
+# held to the command's own option table (whether it takes a value), all
+# of them offered after "-", the long ones after "--", nothing after one
+# that takes a value and all again after one that takes none. Then a few
+# command lines: the directories and files that options and commands take,
+# and the card tables of the tables' directory for dump and check.
 set -u
 completion=$(realpath "$1")
+tvcards=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/cwd/sysroot" "$work/cwd/sysfs" "$work/recovery"
@@ -37,13 +42,83 @@ offers() {
 	fi
 }
 
+sorted() {
+	printf '%s\n' "$@" | sed '/^$/d' | sort | paste -sd' '
+}
+
+# The options of a help text, "SHORT LONG VALUE" a line (SHORT "-" where
+# there is none, VALUE empty for none).
+help_options() {
+	sed -nE 's/^  (-[[:alnum:]]), (--[[:alnum:]-]+)( [A-Z]+)?( .*)?$/\1 \2\3/p
+		s/^  (--[[:alnum:]-]+)( [A-Z]+)?( .*)?$/- \1\2/p'
+}
+
+# The commands, as the tool's help lists them.
+commands=$("$tvcards" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z]\+\) .*/\1/p')
+if [ -z "$commands" ]; then
+	echo "no command in tvcards --help"
+	exit 1
+fi
+# shellcheck disable=SC2086 # words
+offers 'tvcards ' "$(sorted $commands)"
+# shellcheck disable=SC2046 # words
+offers 'tvcards -' "$(sorted $("$tvcards" --help | help_options | cut -d' ' -f1-2 | tr ' ' '\n' | grep -v '^-$'))"
+
+# said_empty CMD OPTION: what the command says of an empty value given to
+# OPTION, before --help, which would end the parsing.
+said_empty() {
+	case $2 in
+	--*) "$tvcards" "$1" "$2=" --help 2>&1 >/dev/null | head -n 1 ;;
+	*) "$tvcards" "$1" "$2" "" --help 2>&1 >/dev/null | head -n 1 ;;
+	esac
+}
+
+for cmd in $commands; do
+	# Every command takes -V, --version, as the tool does, listed or not.
+	table=$("$tvcards" "$cmd" --help | help_options)
+	printf '%s\n' "$table" | grep -q -- ' --version$' ||
+		table=$(printf '%s\n-V --version' "$table")
+	all="" long="" vals="" plain=""
+	while read -r short name value; do
+		all="$all $name"
+		long="$long $name"
+		[ "$short" = - ] || all="$all $short"
+		for o in $name $short; do
+			[ "$o" != - ] || continue
+			said=$(said_empty "$cmd" "$o")
+			if [ -n "$value" ]; then
+				vals="$vals $o"
+				want="tvcards: $o is empty"
+			else
+				plain="$plain $o"
+				want=""
+				[ "$o" != "$name" ] || want="tvcards: $o takes no value"
+			fi
+			if [ "$said" != "$want" ]; then
+				printf "tvcards %s --help lists %s%s, but it says '%s'\n" \
+					"$cmd" "$o" "${value:+ $value}" "$said"
+				status=1
+			fi
+		done
+	done <<TABLE
+$table
+TABLE
+	# shellcheck disable=SC2086 # words
+	offers "tvcards $cmd -" "$(sorted $all)"
+	# shellcheck disable=SC2086
+	offers "tvcards $cmd --" "$(sorted $long)"
+	for o in $vals; do
+		offers "tvcards $cmd $o -" ''
+	done
+	for o in $plain; do
+		# shellcheck disable=SC2086
+		offers "tvcards $cmd $o --" "$(sorted $long)"
+	done
+done
+
 t=$work/recovery
-offers 'tvcards ' 'adopt build check dump explain hwconf import status update'
 offers 'tvcards st' 'status'
-offers 'tvcards -' '--help --version'
-offers 'tvcards status --' '--help --json --numeric --pci-ids --root --version'
 offers 'tvcards update --d' '--dry-run'
-offers 'tvcards adopt --' '--dry-run --help --pci-ids --root --suffix --version'
 offers 'tvcards adopt --root ' 'sysfs sysroot'
 offers 'tvcards adopt -s ' ''
 offers 'tvcards adopt --suffix ' ''
