@@ -91,25 +91,35 @@ bool replace_file(const std::string &path, const std::string &bytes,
 namespace
 {
 
-// Puts back the file C that was renamed into place: "" when it is as it
-// was, else why it is left new.
-std::string put_back(const FileChange &c, TempFile &old)
+// Puts back the file C that was renamed into place, allocating nothing,
+// so that every file is put back before any message is made: 0 when it is
+// as it was, else the errno of the failure, or -1 when what it held is not
+// known.
+int put_back(const FileChange &c, TempFile &old) noexcept
 {
 	switch (c.before) {
 	case Before::held:
-		if (old.commit())
-			return "";
-		return std::string(" (cannot be put back: ") + strerror(errno) +
-		       ")";
+		return old.commit() ? 0 : errno;
 	case Before::absent:
-		if (unlink(c.path.c_str()) == 0 || errno == ENOENT)
-			return "";
-		return std::string(" (cannot be removed: ") + strerror(errno) +
-		       ")";
+		return unlink(c.path.c_str()) == 0 || errno == ENOENT ? 0
+								      : errno;
 	case Before::unknown:
 		break;
 	}
-	return " (what it held is not known)";
+	return -1;
+}
+
+// Why the file C, renamed into place, is left new: put_back's E.
+std::string left_new(const FileChange &c, int e)
+{
+	std::string why = " (what it held is not known)";
+
+	if (e > 0)
+		why = std::string(c.before == Before::held
+					  ? " (cannot be put back: "
+					  : " (cannot be removed: ") +
+		      strerror(e) + ")";
+	return c.path + ": left new" + why;
 }
 
 // What the file at PATH holds now that it was not renamed, or was put
@@ -131,7 +141,7 @@ std::string left_as_before(const std::string &path)
 bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 {
 	std::vector<TempFile> news(set.size()), olds(set.size());
-	std::vector<std::string> left(set.size());
+	std::vector<int> back(set.size(), 0);
 	const std::string dir = set.empty() ? "" : dir_of(set[0].path);
 	size_t i, renamed = 0;
 	bool mixed = false;
@@ -159,15 +169,14 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 		r.failed = renamed;
 		e = errno;
 		for (i = 0; i < renamed; i++) {
-			left[i] = put_back(set[i], olds[i]);
-			mixed = mixed || !left[i].empty();
+			back[i] = put_back(set[i], olds[i]);
+			mixed = mixed || back[i] != 0;
 		}
 		r.err = strerror(e);
 		for (i = 0; mixed && i < set.size(); i++)
-			r.left.push_back(left[i].empty()
-						 ? left_as_before(set[i].path)
-						 : set[i].path + ": left new" +
-							   left[i]);
+			r.left.push_back(back[i] != 0
+						 ? left_new(set[i], back[i])
+						 : left_as_before(set[i].path));
 		return false;
 	}
 	r.failed = 0;

@@ -613,7 +613,7 @@ TEST(ExplainFaults, ReaderFailureSaysWhatIsKnown)
 	if (!fails_malloc())
 		GTEST_SKIP() << "allocations are not failed in this build";
 	TempDir tmp;
-	const std::string root = tmp.path();
+	const std::string &root = tmp.path();
 	write_file(root + "/etc/sysconfig/hwconf",
 		   "-\nclass: VIDEO\nvendorId: 109e\ndeviceId: 036e\n"
 		   "subVendorId: 0070\nsubDeviceId: 13eb\n");
