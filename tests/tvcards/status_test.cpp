@@ -291,6 +291,11 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 	const std::string out =
 		replace_all(replace_all(text.out, root_, "ROOT"),
 			    import_fixtures, "FIXTURES");
+	// TVCARDS_WRITE_EXPECTED=1 writes the text it got as the expected
+	// text instead, for a change that means to alter it; git diff then
+	// shows what changed, to be read before it is committed.
+	if (getenv("TVCARDS_WRITE_EXPECTED") != nullptr)
+		write_file(fixtures + "/" + c.name + ".txt", out);
 	EXPECT_EQ(out, read_file(fixtures + "/" + c.name + ".txt"));
 
 	std::vector<std::string> json_args = args;
@@ -361,7 +366,8 @@ TEST(StatusJson, FactsOfAWorkingCard)
 	EXPECT_EQ(links[6]["nodes"][0]["group"], "video");
 }
 
-// Without a PCI bus to read the chain cannot start: said, not aborted.
+// Without a PCI bus to read the chain cannot start: not known, said, not
+// aborted.
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
 {
 	TempDir tmp;
@@ -373,9 +379,10 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 			  "such file or directory\n"
 			: "bus: cannot be read: built without libpci, cannot "
 			  "read the PCI bus\n";
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
-		  want + "verdict: the PCI bus cannot be read\n");
+		  want + "verdict: could not tell: the PCI bus cannot be "
+			 "read\n");
 }
 
 TEST(StatusUsage, BadUsageIsTwo)
