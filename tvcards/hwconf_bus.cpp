@@ -145,7 +145,7 @@ bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
 	value.push_back('\0');
 	pacc = scan_c(value.data());
 	if (pacc == nullptr) {
-		err = "libpci: " + std::string(scan_message);
+		err = scan_message;
 		return false;
 	}
 	fns.clear();

@@ -86,6 +86,8 @@ std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
 		      &name)) {
 		names_on = false;
 		names_error = lookup_message;
+		while (!names_error.empty() && names_error.back() == '\n')
+			names_error.pop_back();
 		return "";
 	}
 	return name ? name : "";

@@ -668,7 +668,7 @@ void judge_script(const CardStatus &c, Link &l)
 		l.state = LinkState::ok;
 		return;
 	}
-	if (s.denied) {
+	if (s.denied || (s.now_denied && s.exists && s.unsafe.empty())) {
 		l.state = LinkState::unknown;
 		return;
 	}
@@ -940,10 +940,21 @@ Status read_status(const StatusSources &src)
 		find_record(sys, c);
 		if (c.family < 0)
 			continue;
+		c.vendor_name = pci_vendor_name(fn.vendor);
+		c.device_name = pci_device_name(fn.vendor, fn.device);
+		c.subsystem_name = pci_subsystem_name(
+			fn.vendor, fn.device, fn.subvendor, fn.subdevice);
 		find_entry(sys, c);
 		if (!sys.script_read) {
 			sys.script_read = true;
 			read_script(sys, sys.script);
+			sys.script.now_denied =
+				!sys.e.hw_read && denied(sys.e.hwconf);
+			for (const FamilyResult &f : sys.e.families)
+				sys.script.now_denied =
+					sys.script.now_denied ||
+					(f.state != TableState::read &&
+					 denied(f.table));
 		}
 		c.script = sys.script;
 		c.jobs = jobs;

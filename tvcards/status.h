@@ -107,6 +107,9 @@ struct ScriptLink {
 	bool current = false;
 	std::string unsafe; // why the boot would not run it; "" when it would
 	std::string unsafe_dir; // the part of it that is the directory's
+	// What tvdetect would write now cannot be told: only root may read
+	// the hardware list or a table.
+	bool now_denied = false;
 };
 
 struct UnitState {
@@ -170,6 +173,8 @@ struct Link {
 struct CardStatus {
 	PciFunction fn;
 	std::string address; // 0000:00:03.0
+	// pci.ids' names for it, as far as they are known.
+	std::string vendor_name, device_name, subsystem_name;
 	int family = -1; // the family whose driver should take it
 	HwconfLink hwconf;
 	TableLink table;

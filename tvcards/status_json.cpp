@@ -7,7 +7,6 @@
 
 #include "detect_module.h"
 #include "ids.h"
-#include "pcinames.h"
 #include "table.h"
 #include "text.h"
 
@@ -45,8 +44,9 @@ json time_json(const FileTime &t)
 	return t.known ? json((long long)t.time) : json(nullptr);
 }
 
-json bus_json(const PciFunction &f)
+json bus_json(const CardStatus &c)
 {
+	const PciFunction &f = c.fn;
 	json j = { { "vendor", f.vendor },
 		   { "device", f.device },
 		   { "subvendor", f.subvendor },
@@ -55,10 +55,9 @@ json bus_json(const PciFunction &f)
 		   { "ids",
 		     ids_text(f.vendor, f.device, f.subvendor, f.subdevice) } };
 
-	j["vendor_name"] = opt_text(pci_vendor_name(f.vendor));
-	j["device_name"] = opt_text(pci_device_name(f.vendor, f.device));
-	j["subsystem_name"] = opt_text(pci_subsystem_name(
-		f.vendor, f.device, f.subvendor, f.subdevice));
+	j["vendor_name"] = opt_text(c.vendor_name);
+	j["device_name"] = opt_text(c.device_name);
+	j["subsystem_name"] = opt_text(c.subsystem_name);
 	return j;
 }
 
@@ -222,7 +221,7 @@ json link_json(const CardStatus &c, int link)
 {
 	switch (link) {
 	case link_bus:
-		return bus_json(c.fn);
+		return bus_json(c);
 	case link_hwconf:
 		return hwconf_json(c.hwconf);
 	case link_table:

@@ -6,7 +6,6 @@
 #include "detect_module.h"
 #include "ids.h"
 #include "listing.h"
-#include "pcinames.h"
 #include "text.h"
 
 namespace
@@ -20,8 +19,12 @@ std::string when(const FileTime &t)
 std::string bus_text(const CardStatus &c)
 {
 	const PciFunction &f = c.fn;
-	std::string names =
-		pci_names_text(f.vendor, f.device, f.subvendor, f.subdevice);
+	std::string names = c.vendor_name;
+
+	if (!c.device_name.empty())
+		names += (names.empty() ? "" : " ") + c.device_name;
+	if (!c.subsystem_name.empty())
+		names += " [" + c.subsystem_name + "]";
 
 	return c.address + " " +
 	       ids_text(f.vendor, f.device, f.subvendor, f.subdevice) +
@@ -138,6 +141,9 @@ std::string script_text(const CardStatus &c)
 		return out;
 	}
 	out += " " + quote_bytes(s.text) + " of " + when(s.written) + ": ";
+	if (s.now_denied && s.unsafe.empty())
+		return out + "whether tvdetect would write it now is not known "
+			     "(root can tell); the boot runs it";
 	if (s.current)
 		out += "what tvdetect would write now";
 	else

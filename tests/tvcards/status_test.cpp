@@ -5,6 +5,7 @@
 // systems.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 
@@ -58,6 +59,11 @@ struct StatusCase {
 	std::string script; // /etc/rc.d/tv.sh; empty: none
 	uid_t script_owner = 0;
 	bool script_link = false; // tv.sh a link to the script beside it
+	// Changes made after the layout: what breaks the system in a way
+	// the fields above do not say.
+	std::function<void(const std::string &root)> tweak;
+	bool as_nobody = false; // run as another user than root
+	std::string pci_ids; // status's own pci.ids; empty: the fixture's
 	int status = 0;
 	const char *verdict = "";
 	// For each card: its first broken link (JSON key) and each link's
@@ -89,6 +95,35 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
 	return c;
+}
+
+void must(bool ok, const std::string &what)
+{
+	if (!ok)
+		throw std::runtime_error(what + ": " + strerror(errno));
+}
+
+void set_time(const std::string &path)
+{
+	struct timespec t[2] = { { written, 0 }, { written, 0 } };
+
+	must(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0,
+	     "utimensat " + path);
+}
+
+// A character device node as udev makes it: root's, group video.
+void device_node(const std::string &path, unsigned minor, unsigned major = 81)
+{
+	must(mknod(path.c_str(), S_IFCHR | 0660, makedev(major, minor)) == 0,
+	     "mknod " + path);
+	must(chown(path.c_str(), 0, 44) == 0, "chown " + path);
+	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
+}
+
+// The PCI function's directory in the fake sysfs.
+std::string device_dir(const std::string &root, const char *address)
+{
+	return root + "/sys/bus/pci/devices/" + address;
 }
 
 std::vector<StatusCase> status_cases()
@@ -145,6 +180,108 @@ std::vector<StatusCase> status_cases()
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
 	two.script = "\nmodprobe bttv\n";
 	two.cards.push_back({ nullptr, ok_chain });
+	add("hwconf_entry_without_sub_ids", nullptr, ok_chain).listed = {
+		host_bridge, e1000, bound(saa7133, "")
+	};
+	v.back().listed[2].subvendor = 0;
+	v.back().listed[2].subdevice = 0;
+	add("script_with_more_than_its_line", "start_script", script_broken)
+		.script = "\nmodprobe saa7134\nrm -rf /home\n";
+	add("script_a_directory", "start_script", script_broken).tweak =
+		[](const std::string &root) {
+			must(mkdir((root + "/etc/rc.d/tv.sh").c_str(), 0755) ==
+				     0 ||
+				     errno == EEXIST,
+			     "mkdir");
+		};
+	v.back().script = "";
+	add("node_of_another_device", "device_nodes",
+	    "ok ok ok ok not-known ok broken")
+		.tweak = [](const std::string &root) {
+		must(unlink((root + "/dev/video0").c_str()) == 0, "unlink");
+		device_node(root + "/dev/video0", 3, 1);
+	};
+	// Whatever sysfs names stays text, and a pasted fix runs no more than
+	// it says.
+	StatusCase &hostile =
+		add("bound_to_a_driver_with_a_hostile_name", "driver",
+		    driver_broken);
+	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
+	hostile.video.clear();
+	add("node_with_a_hostile_name", "device_nodes",
+	    "ok ok ok ok not-known ok broken")
+		.tweak = [](const std::string &root) {
+		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
+		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
+				   name + "/dev",
+			   "81:9\n");
+		write_file(root + "/dev/" + name, "");
+	};
+	// A card no table and no alias names is a card all the same when
+	// one of the drivers holds it.
+	StatusCase &unknown = add("unknown_board_bound_to_saa7134", "table",
+				  "ok ok broken broken not-known ok ok");
+	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
+	unknown.video = { "0000:00:03.0" };
+	StatusCase &built_in = add("driver_built_into_the_kernel", "driver",
+				   driver_broken);
+	built_in.bus = { host_bridge, bound(e1000, "") };
+	built_in.loaded.clear();
+	built_in.video.clear();
+	built_in.local =
+		"8086:100e * \"QEMU e1000, standing in for a card\"\n";
+	built_in.tweak = [](const std::string &root) {
+		write_file(root + "/lib/modules/" + release + "/modules.builtin",
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
+	};
+	const char *no_nodes = "ok ok ok ok not-known ok broken";
+	StatusCase &two_broken =
+		add("two_cards_both_broken", "device_nodes", no_nodes);
+	two_broken.bus.push_back(bt878);
+	two_broken.loaded = { "bttv", "saa7134" };
+	two_broken.video.clear();
+	two_broken.script = "\nmodprobe bttv\n";
+	two_broken.cards = { { "device_nodes", no_nodes },
+			     { "device_nodes", no_nodes } };
+	StatusCase &names = add("pci_ids_with_a_bad_line", nullptr, ok_chain);
+	names.pci_ids = "8086  Intel Corporation\n\tbad\x1b[31m\n";
+	StatusCase &nobody = add("hwconf_only_root_may_read", nullptr,
+				 "ok not-known ok not-known not-known ok ok");
+	nobody.as_nobody = true;
+	nobody.status = TVCARDS_EXIT_NOT_KNOWN;
+	nobody.verdict = "not known";
+	nobody.tweak = [](const std::string &root) {
+		must(chmod((root + "/etc/sysconfig/hwconf").c_str(), 0600) == 0,
+		     "chmod");
+	};
+	StatusCase &odd = add("device_without_a_vendor_file", nullptr, "");
+	odd.tweak = [](const std::string &root) {
+		must(unlink((device_dir(root, "0000:00:03.0") + "/vendor")
+				    .c_str()) == 0,
+		     "unlink");
+	};
+	odd.status = TVCARDS_EXIT_NOT_KNOWN;
+	odd.verdict = "not known";
+	odd.cards.clear();
+	StatusCase &unread = add("nothing_names_a_card_can_be_read", nullptr,
+				 "");
+	unread.bus = { host_bridge, e1000 };
+	unread.loaded.clear();
+	unread.video.clear();
+	unread.script = "";
+	unread.tweak = [](const std::string &root) {
+		for (const char *f : { "/etc/recovery/bttdata",
+				       "/etc/recovery/cx88data",
+				       "/etc/recovery/saa7134data" })
+			must(unlink((root + f).c_str()) == 0, "unlink");
+		must(unlink((root + "/lib/modules/" + release +
+			     "/modules.alias")
+				    .c_str()) == 0,
+		     "unlink");
+	};
+	unread.status = TVCARDS_EXIT_NOT_KNOWN;
+	unread.verdict = "not known";
+	unread.cards.clear();
 	StatusCase &no_card = add("no_tv_card", nullptr, ok_chain);
 	no_card.bus = { host_bridge, e1000 };
 	no_card.loaded.clear();
@@ -164,29 +301,6 @@ std::string entry_text(const PciFn &f)
 		 "subVendorId: %04x\nsubDeviceId: %04x\n",
 		 f.vendor, f.device, f.subvendor, f.subdevice);
 	return buf;
-}
-
-void must(bool ok, const std::string &what)
-{
-	if (!ok)
-		throw std::runtime_error(what + ": " + strerror(errno));
-}
-
-void set_time(const std::string &path)
-{
-	struct timespec t[2] = { { written, 0 }, { written, 0 } };
-
-	must(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0,
-	     "utimensat " + path);
-}
-
-// A character device node as udev makes it: root's, group video.
-void device_node(const std::string &path, unsigned minor)
-{
-	must(mknod(path.c_str(), S_IFCHR | 0660, makedev(81, minor)) == 0,
-	     "mknod " + path);
-	must(chown(path.c_str(), 0, 44) == 0, "chown " + path);
-	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
 }
 
 // The pieces one after the other.
@@ -281,11 +395,23 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
 	lay_out_system(c, root_);
-	const std::vector<std::string> args = { "status", "--root", root_,
-						"--pci-ids",
-						import_fixtures + "/pci.ids" };
+	if (c.tweak)
+		c.tweak(root_);
+	std::string pci_ids = import_fixtures + "/pci.ids";
+	if (!c.pci_ids.empty()) {
+		pci_ids = root_ + "/bad.ids";
+		write_file(pci_ids, c.pci_ids);
+	}
+	std::vector<std::string> args = { TVCARDS_BIN, "status", "--root",
+					  root_, "--pci-ids", pci_ids };
+	if (c.as_nobody) {
+		// Another user reaches the root, but not what only root reads.
+		must(chmod(root_.c_str(), 0755) == 0, "chmod");
+		args.insert(args.begin(), { "setpriv", "--reuid=65534",
+					    "--regid=65534", "--clear-groups" });
+	}
 
-	ToolResult text = run_tool(args);
+	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
 	EXPECT_EQ(text.err, "");
 	const std::string out =
@@ -300,7 +426,7 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 
 	std::vector<std::string> json_args = args;
 	json_args.push_back("--json");
-	ToolResult r = run_tool(json_args);
+	ToolResult r = run_program(json_args);
 	EXPECT_EQ(r.status, c.status) << r.err;
 	json j = json::parse(r.out);
 	EXPECT_EQ(j["verdict"], c.verdict);
