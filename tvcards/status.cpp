@@ -197,8 +197,13 @@ void find_entry(System &sys, CardStatus &c)
 	h.path = e.hwconf;
 	h.written = mtime_of(h.path);
 	if (!e.hw_read) {
+		struct stat st;
 		h.error = e.hw_why;
 		h.denied = denied(h.path);
+		h.dir_missing =
+			stat(h.path.substr(0, h.path.rfind('/')).c_str(), &st) !=
+				0 &&
+			errno == ENOENT;
 		return;
 	}
 	if (read_whole_file(h.path, text, err))
@@ -622,6 +627,8 @@ void judge_hwconf(const HwconfLink &h, Link &l)
 	if (h.error.empty() && !h.ours)
 		set_fix(l, { write + " --force" },
 			"run the hardware probe that wrote it, or ");
+	else if (h.dir_missing)
+		set_fix(l, { "mkdir -p /etc/sysconfig", write });
 	else
 		set_fix(l, { write });
 }

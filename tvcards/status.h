@@ -56,6 +56,7 @@ struct HwconfLink {
 	// four identifiers equal.
 	bool four = false;
 	bool denied = false; // error is a permission: root can tell
+	bool dir_missing = false; // so is the directory it would be in
 };
 
 enum class Origin {

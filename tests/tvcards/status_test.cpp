@@ -5,9 +5,11 @@
 // systems.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <regex>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -15,7 +17,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "detect_module.h"
 #include "fake_etc.h"
+#include "import.h"
 #include "marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
@@ -26,6 +30,7 @@ namespace
 {
 
 const std::string fixtures = TVCARDS_STATUS_FIXTURES;
+const std::string schema = TVCARDS_STATUS_SCHEMA;
 const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
 const char release[] = "6.1.0-test";
 // 2026-01-02 03:04:05 UTC: the hardware list's and the start script's time.
@@ -376,6 +381,20 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	}
 }
 
+// What Debian's JSON Schema validator finds wrong with the document TEXT
+// against the schema the documentation gives; "" for nothing.
+std::string schema_errors(const std::string &text, const std::string &dir)
+{
+	const std::string doc = dir + "/status.json";
+
+	write_file(doc, text);
+	ToolResult r = run_program(
+		{ "/usr/bin/python3", TVCARDS_VALIDATE_JSON, schema, doc });
+	if (r.status != 0 && r.out.empty())
+		return "the validator did not run: " + r.err;
+	return r.out;
+}
+
 class StatusTest : public testing::TestWithParam<StatusCase>
 {
       protected:
@@ -429,6 +448,7 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 	ToolResult r = run_program(json_args);
 	EXPECT_EQ(r.status, c.status) << r.err;
 	json j = json::parse(r.out);
+	EXPECT_EQ(schema_errors(r.out, root_), "");
 	EXPECT_EQ(j["verdict"], c.verdict);
 	EXPECT_EQ(j["exit_status"], c.status);
 	EXPECT_EQ(j["root"], root_);
@@ -526,6 +546,265 @@ TEST(StatusUsage, BadUsageIsTwo)
 	EXPECT_EQ(help.status, 0);
 	EXPECT_NE(help.out.find("Exit status: 0 every TV card works"),
 		  std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// Each fix as the system takes it, on the fake root: the files it names
+// under the root, tvcards and tvdetect run for real, and what the kernel
+// and udev do for the commands that ask them (modprobe, a driver's bind,
+// unbind and new_id, udevadm trigger) done to the fake sysfs and /dev.
+class FakeSystem
+{
+      public:
+	FakeSystem(std::string root, std::string pci_ids)
+		: root_(std::move(root)), pci_ids_(std::move(pci_ids))
+	{
+	}
+
+	// "" when COMMAND ran, else what went wrong.
+	std::string apply(const std::string &command)
+	{
+		std::smatch m;
+		static const std::regex echo_to_driver(
+			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
+			"([^/]*)/(bind|unbind|new_id)'?$");
+		static const std::regex modprobe("^modprobe (\\S+)$");
+
+		if (std::regex_match(command, m, modprobe))
+			return load(m[1]);
+		if (std::regex_match(command, m, echo_to_driver))
+			return driver_file(unquote(m[1]), m[3], m[4]);
+		if (command == "udevadm trigger --subsystem-match=video4linux")
+			return trigger();
+		if (command == "/usr/lib/tvdetect/boot-detect")
+			return detect();
+		std::string cmd = rooted(command);
+		if (cmd.rfind("tvcards update", 0) == 0)
+			cmd += " --root " + root_ + " --pci-ids " + pci_ids_;
+		if (cmd.rfind("tvcards hwconf", 0) == 0)
+			cmd += " --sysfs " + root_ + "/sys";
+		cmd = std::regex_replace(cmd, std::regex("^tvcards "),
+					 std::string(TVCARDS_BIN) + " ");
+		ToolResult r = run_program({ "bash", "-c", cmd });
+		return r.status == 0 || r.status == TVCARDS_EXIT_KEPT
+			       ? ""
+			       : cmd + ": status " + std::to_string(r.status) +
+					 ": " + r.err;
+	}
+
+      private:
+	std::string root_, pci_ids_;
+
+	static std::string unquote(const std::string &s)
+	{
+		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
+						    : s;
+	}
+
+	// The system's paths in a shell command made the root's.
+	std::string rooted(const std::string &command) const
+	{
+		static const std::regex system_path(
+			"(^|[\\s>'])/(etc|dev|sys)/");
+		return std::regex_replace(command, system_path,
+					  "$1" + root_ + "/$2/");
+	}
+
+	std::string devices() const
+	{
+		return root_ + "/sys/bus/pci/devices/";
+	}
+
+	std::vector<std::string> addresses() const
+	{
+		std::vector<std::string> v;
+		DIR *d = opendir(devices().c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.')
+				v.push_back(e->d_name);
+		if (d)
+			closedir(d);
+		return v;
+	}
+
+	unsigned id(const std::string &addr, const char *file) const
+	{
+		return (unsigned)std::stoul(
+			read_file(devices() + addr + "/" + file), nullptr, 16);
+	}
+
+	bool bound(const std::string &addr) const
+	{
+		struct stat st;
+		return lstat((devices() + addr + "/driver").c_str(), &st) == 0;
+	}
+
+	void bind(const std::string &addr, const std::string &driver)
+	{
+		const std::string dir = root_ + "/sys/bus/pci/drivers/" + driver;
+		write_file(dir + "/.keep", "");
+		must(symlink(dir.c_str(), (devices() + addr + "/driver").c_str()) ==
+			     0,
+		     "symlink");
+	}
+
+	// The kernel binds a free device that one of the module's aliases
+	// names when the module is loaded.
+	std::string load(const std::string &module)
+	{
+		std::vector<Alias> aliases;
+		SourceError err;
+		std::string release =
+			read_file(root_ + "/proc/sys/kernel/osrelease");
+		release.pop_back();
+
+		write_file(root_ + "/sys/module/" + module + "/refcnt", "1\n");
+		if (!read_alias_file(root_ + "/lib/modules/" + release +
+					     "/modules.alias",
+				     aliases, err))
+			return "modprobe: no alias list";
+		for (const std::string &addr : addresses())
+			for (const Alias &a : aliases)
+				if (!bound(addr) &&
+				    tv_families[a.family].driver == module &&
+				    alias_binds(a, id(addr, "vendor"),
+						id(addr, "device"),
+						id(addr, "subsystem_vendor"),
+						id(addr, "subsystem_device")))
+					bind(addr, module);
+		return "";
+	}
+
+	std::string driver_file(const std::string &value,
+				const std::string &driver,
+				const std::string &file)
+	{
+		if (file == "unbind") {
+			if (!bound(value))
+				return "unbind: " + value + " is not bound";
+			must(unlink((devices() + value + "/driver").c_str()) ==
+				     0,
+			     "unlink");
+		} else if (file == "bind") {
+			if (bound(value))
+				return "bind: " + value + " is bound";
+			bind(value, driver);
+		} else {
+			unsigned v, d;
+			if (sscanf(value.c_str(), "%x %x", &v, &d) != 2)
+				return "new_id: " + value;
+			for (const std::string &addr : addresses())
+				if (!bound(addr) && id(addr, "vendor") == v &&
+				    id(addr, "device") == d)
+					bind(addr, driver);
+		}
+		return "";
+	}
+
+	// udev makes the node each video4linux device asks for, as sysfs
+	// numbers it.
+	std::string trigger()
+	{
+		for (const std::string &addr : addresses()) {
+			const std::string v4l = devices() + addr + "/video4linux/";
+			DIR *d = opendir(v4l.c_str());
+			for (struct dirent *e; d && (e = readdir(d));) {
+				unsigned ma, mi;
+				const std::string node =
+					root_ + "/dev/" + e->d_name;
+				if (e->d_name[0] == '.' ||
+				    sscanf(read_file(v4l + e->d_name + "/dev")
+						   .c_str(),
+					   "%u:%u", &ma, &mi) != 2 ||
+				    access(node.c_str(), F_OK) == 0)
+					continue;
+				device_node(node, mi, ma);
+			}
+			if (d)
+				closedir(d);
+		}
+		return "";
+	}
+
+	// The boot's detection: the real tvdetect, with the root's /etc as
+	// its own, in a mount namespace; its /etc/rc.d then becomes the
+	// root's.
+	std::string detect()
+	{
+		TempDir out;
+		ToolResult r = run_program({ TVDETECT_RUN_IN_ETC,
+					     root_ + "/etc", out.path(),
+					     TVDETECT_BIN });
+		if (r.status != 0)
+			return "run-in-etc.sh: " + r.err;
+		ToolResult cp = run_program(
+			{ "sh", "-c",
+			  "rm -rf \"$1/etc/rc.d\" && cp -a \"$2/rc.d\" "
+			  "\"$1/etc/rc.d\"",
+			  "sh", root_, out.path() });
+		return cp.status == 0 ? "" : "cp: " + cp.err;
+	}
+};
+
+int link_index(const json &card)
+{
+	const json &links = card["links"];
+
+	if (card["broken_link"].is_null())
+		return (int)links.size();
+	for (size_t i = 0; i < links.size(); i++)
+		if (links[i]["link"] == card["broken_link"])
+			return (int)i;
+	return -1;
+}
+
+// A fix fixes: on every system of the table, the commands of the fix of
+// each card's first broken link, applied, take that card's chain past the
+// link. A fix that is something to do by hand has no commands.
+TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
+{
+	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
+		GTEST_SKIP() << "needs libpci and root: device nodes and owners";
+	setenv("TZ", "UTC", 1);
+	for (const StatusCase &c : status_cases()) {
+		SCOPED_TRACE(c.name);
+		if (c.as_nobody)
+			continue; // the fixes are root's to run
+		TempDir tmp;
+		const std::string &root = tmp.path();
+		lay_out_system(c, root);
+		if (c.tweak)
+			c.tweak(root);
+		const std::string pci_ids = import_fixtures + "/pci.ids";
+		const std::vector<std::string> args = {
+			"status", "--root", root, "--pci-ids", pci_ids, "--json"
+		};
+		FakeSystem sys(root, pci_ids);
+		const json before = json::parse(run_tool(args).out);
+		for (const json &card : before["cards"]) {
+			const int at = link_index(card);
+			if (card["broken_link"].is_null() ||
+			    card["links"][(size_t)at]["fix_commands"].empty())
+				continue;
+			for (const std::string cmd :
+			     card["links"][(size_t)at]["fix_commands"])
+				ASSERT_EQ(sys.apply(cmd), "") << cmd;
+			const json after = json::parse(run_tool(args).out);
+			const json *now = nullptr;
+			for (const json &a : after["cards"])
+				if (a["address"] == card["address"])
+					now = &a;
+			ASSERT_NE(now, nullptr) << card["address"];
+			EXPECT_GT(link_index(*now), at)
+				<< card["address"] << " still breaks at "
+				<< (*now)["broken_link"] << " after "
+				<< card["links"][(size_t)at]["fix"];
+		}
+	}
 }
 
 } // namespace
