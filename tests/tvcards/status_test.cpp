@@ -531,6 +531,38 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 			 "read\n");
 }
 
+// A root deeper than libpci's paths can hold: libpci's error is the bus's
+// state, and the JSON is whole.
+TEST(StatusText, RootTooLongForLibpciIsNotKnown)
+{
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	TempDir tmp;
+	std::string root = tmp.path();
+	for (int i = 0; i < 6; i++)
+		root += "/" + std::string(200, 'd');
+	write_file(root + "/sys/bus/pci/devices/.keep", "");
+	ToolResult r = run_tool({ "status", "--root", root });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(r.out, "bus: cannot be read: directory name too long\n"
+			 "verdict: could not tell: the PCI bus cannot be read\n");
+	ToolResult j = run_tool({ "status", "--root", root, "--json" });
+	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");
+	EXPECT_EQ(json::parse(j.out)["verdict"], "not known");
+}
+
+// A root that is not there is a system whose state is not known.
+TEST(StatusText, NoSuchRootIsNotKnown)
+{
+	TempDir tmp;
+	ToolResult r = run_tool({ "status", "--root", tmp.path() + "/none" });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(replace_all(r.err, tmp.path(), "TMP"),
+		  "tvcards: TMP/none: no such directory\n");
+}
+
 TEST(StatusUsage, BadUsageIsTwo)
 {
 	for (const std::vector<std::string> &args :
