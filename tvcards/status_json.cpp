@@ -173,10 +173,6 @@ json jobs_json(const JobsLink &j)
 
 json driver_json(const DriverLink &d)
 {
-	json aliases = json::array();
-
-	for (const Alias &a : d.module_aliases)
-		aliases.push_back(alias_text(a));
 	return { { "module", d.module },
 		 { "loaded", d.loaded },
 		 { "built_in", d.built_in },
@@ -184,10 +180,12 @@ json driver_json(const DriverLink &d)
 		 { "bound_error", opt_text(d.bound_error) },
 		 { "aliases_file", d.aliases },
 		 { "aliases_error", opt_text(d.aliases_error) },
-		 { "module_alias_count", aliases.size() },
+		 { "module_alias_count", d.module_aliases.size() },
 		 { "binding_alias",
-		   d.binding_alias >= 0 ? json(aliases[(size_t)d.binding_alias])
-					: json(nullptr) } };
+		   d.binding_alias >= 0
+			   ? json(alias_text(
+				     d.module_aliases[(size_t)d.binding_alias]))
+			   : json(nullptr) } };
 }
 
 json nodes_json(const NodesLink &n)
