@@ -58,7 +58,7 @@ test)
 	arch=i386
 	;;
 sample) pkgs=("${build[@]}" "${tools[@]}") ;;
-bench) pkgs=("${build[@]}" "${bench[@]}") ;;
+bench) pkgs=("${build[@]}" "${tools[@]}" "${bench[@]}") ;;
 *) die "unknown set: $what (test, sample or bench)" ;;
 esac
 
