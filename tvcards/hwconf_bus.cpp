@@ -5,8 +5,8 @@
 #ifdef TVCARDS_HAVE_LIBPCI
 #include <algorithm>
 #include <cctype>
-#include <csetjmp>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "detect_module.h"
@@ -201,8 +201,8 @@ void find_entry(System &sys, CardStatus &c)
 		h.error = e.hw_why;
 		h.denied = denied(h.path);
 		h.dir_missing =
-			stat(h.path.substr(0, h.path.rfind('/')).c_str(), &st) !=
-				0 &&
+			stat(h.path.substr(0, h.path.rfind('/')).c_str(),
+			     &st) != 0 &&
 			errno == ENOENT;
 		return;
 	}
@@ -373,11 +373,11 @@ void plan_table(System &sys, CardStatus &c)
 		t.update_adds = t.update_adds || record_meets_entry(&r, &hw);
 	for (const std::string &list : update_lists(sys))
 		for (const Alias &a : alias_list(sys, list).aliases)
-			t.update_adds = t.update_adds ||
-					(a.family == c.family &&
-					 alias_binds(a, c.fn.vendor,
-						     c.fn.device, c.fn.subvendor,
-						     c.fn.subdevice));
+			t.update_adds =
+				t.update_adds ||
+				(a.family == c.family &&
+				 alias_binds(a, c.fn.vendor, c.fn.device,
+					     c.fn.subvendor, c.fn.subdevice));
 }
 
 void find_record(System &sys, CardStatus &c)
@@ -755,8 +755,8 @@ void judge_driver(const CardStatus &c, Link &l)
 		cmds.push_back("echo " + shell_word(ids) + " >" + drivers +
 			       d.module + "/new_id");
 	else if (!d.bound.empty() && d.bound != d.module)
-		cmds.push_back("echo " + c.address + " >" + drivers +
-			       d.module + "/bind");
+		cmds.push_back("echo " + c.address + " >" + drivers + d.module +
+			       "/bind");
 	if (cmds.empty())
 		set_advice(l, "see dmesg | grep " + d.module +
 				      " (the driver did not take the card)");
@@ -904,7 +904,8 @@ Status read_status(const StatusSources &src)
 			LineSplitter split(builtin);
 			std::string line;
 			while (split.next(line)) {
-				std::string m = line.substr(line.rfind('/') + 1);
+				std::string m =
+					line.substr(line.rfind('/') + 1);
 				if (m.size() > 3 &&
 				    m.compare(m.size() - 3, 3, ".ko") == 0)
 					sys.built_in.push_back(
@@ -972,9 +973,9 @@ Status read_status(const StatusSources &src)
 		// Whether the boot jobs ran is worth knowing, but the chain
 		// holds without it: not asking systemd tells nothing less.
 		for (int i = 0; i < link_count; i++)
-			unknown = unknown || (i != link_jobs &&
-					      c.links[i].state ==
-						      LinkState::unknown);
+			unknown = unknown ||
+				  (i != link_jobs &&
+				   c.links[i].state == LinkState::unknown);
 		s.cards.push_back(std::move(c));
 	}
 	if (broken)
@@ -983,9 +984,10 @@ Status read_status(const StatusSources &src)
 		s.verdict = Verdict::not_known;
 	else
 		s.verdict = s.cards.empty() ? Verdict::no_card : Verdict::works;
-	s.exit_status = s.verdict == Verdict::broken	  ? 1
-			: s.verdict == Verdict::not_known ? TVCARDS_EXIT_NOT_KNOWN
-							  : 0;
+	s.exit_status = s.verdict == Verdict::broken ? 1
+			: s.verdict == Verdict::not_known
+				? TVCARDS_EXIT_NOT_KNOWN
+				: 0;
 	s.names_error = pci_names_error();
 	return s;
 }

@@ -71,8 +71,8 @@ json hwconf_json(const HwconfLink &h)
 		 { "found", h.found },
 		 { "entry", h.found ? json(h.entry) : json(nullptr) },
 		 { "line", opt_line(h.line) },
-		 { "comparison", h.found ? json(h.four ? "four" : "two")
-					 : json(nullptr) },
+		 { "comparison",
+		   h.found ? json(h.four ? "four" : "two") : json(nullptr) },
 		 { "root_can_tell", h.denied } };
 }
 
@@ -95,25 +95,27 @@ const char *origin_name(Origin o)
 
 json table_json(const TableLink &t)
 {
-	const bool from = t.origin == Origin::local || t.origin == Origin::update;
+	const bool from =
+		t.origin == Origin::local || t.origin == Origin::update;
 	const bool none = t.record == 0;
-	json j = { { "table", t.table },
-		   { "table_error", opt_text(t.table_error) },
-		   { "root_can_tell", t.denied },
-		   { "record", nullptr },
-		   { "header", t.record != 0 ? json(t.header) : json(nullptr) },
-		   { "origin", origin_name(t.origin) },
-		   { "source_error", opt_text(t.source_error) },
-		   { "from", nullptr },
-		   { "alias", t.origin == Origin::update ? json(t.alias)
-							 : json(nullptr) },
-		   { "pci_ids", nullptr },
-		   { "kernel_alias", nullptr },
-		   { "update_writes", none ? json(t.update_writes)
-					   : json(nullptr) },
-		   { "update_adds", none ? json(t.update_adds) : json(nullptr) },
-		   { "listing_line", none ? json(t.listing_line)
-					  : json(nullptr) } };
+	json j = {
+		{ "table", t.table },
+		{ "table_error", opt_text(t.table_error) },
+		{ "root_can_tell", t.denied },
+		{ "record", nullptr },
+		{ "header", t.record != 0 ? json(t.header) : json(nullptr) },
+		{ "origin", origin_name(t.origin) },
+		{ "source_error", opt_text(t.source_error) },
+		{ "from", nullptr },
+		{ "alias",
+		  t.origin == Origin::update ? json(t.alias) : json(nullptr) },
+		{ "pci_ids", nullptr },
+		{ "kernel_alias", nullptr },
+		{ "update_writes",
+		  none ? json(t.update_writes) : json(nullptr) },
+		{ "update_adds", none ? json(t.update_adds) : json(nullptr) },
+		{ "listing_line", none ? json(t.listing_line) : json(nullptr) }
+	};
 
 	if (t.record != 0)
 		j["record"] = {
@@ -202,8 +204,8 @@ json nodes_json(const NodesLink &n)
 			    known ? json(node.chardev) : json(nullptr) },
 			  { "number", opt_text(node.number) },
 			  { "sysfs_number", opt_text(node.sysfs_number) },
-			  { "mode",
-			    known ? json(mode_text(node.mode)) : json(nullptr) },
+			  { "mode", known ? json(mode_text(node.mode))
+					  : json(nullptr) },
 			  { "uid", known ? json(node.uid) : json(nullptr) },
 			  { "gid", known ? json(node.gid) : json(nullptr) },
 			  { "owner", opt_text(node.owner) },

@@ -42,7 +42,8 @@ std::string hwconf_text(const HwconfLink &h)
 	std::string s = h.path;
 
 	if (!h.error.empty())
-		return s + " cannot be read: " + h.error + denied_text(h.denied);
+		return s + " cannot be read: " + h.error +
+		       denied_text(h.denied);
 	if (h.found) {
 		s += " entry " + std::to_string(h.entry);
 		if (h.line)
@@ -264,10 +265,10 @@ std::string nodes_text(const NodesLink &n)
 			s += ", not a character device";
 		else if (node.number != node.sysfs_number)
 			s += ", device " + node.number + ", not " +
-			     (node.sysfs_number.empty() ? "known to sysfs"
-							: node.sysfs_number +
-								  " as sysfs "
-								  "gives it");
+			     (node.sysfs_number.empty()
+				      ? "known to sysfs"
+				      : node.sysfs_number + " as sysfs "
+							    "gives it");
 	}
 	return s;
 }
@@ -300,7 +301,6 @@ std::string padded(const std::string &s)
 	return s.size() >= column ? s + " "
 				  : s + std::string(column - s.size(), ' ');
 }
-
 
 // One line of output: whatever the files and sysfs hold stays on it, and
 // reaches the terminal as text.
@@ -351,7 +351,8 @@ std::string status_text(const Status &s)
 				    state_name(l.state) + ": " +
 				    link_text(c, i));
 			if (!l.fix.empty())
-				out += line("  " + padded("") + "fix: " + l.fix);
+				out += line("  " + padded("") +
+					    "fix: " + l.fix);
 		}
 		if (c.broken >= 0)
 			verdict += (verdict.empty() ? "" : "; ") + c.address +

@@ -84,7 +84,8 @@ std::string shell_word(const std::string &text)
 	if (printable(text) == text) {
 		out = "'";
 		for (char c : text)
-			out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+			out += c == '\'' ? std::string("'\\''")
+					 : std::string(1, c);
 		return out + "'";
 	}
 	out = "$'";

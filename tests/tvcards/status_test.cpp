@@ -195,7 +195,7 @@ std::vector<StatusCase> status_cases()
 	add("script_a_directory", "start_script", script_broken).tweak =
 		[](const std::string &root) {
 			must(mkdir((root + "/etc/rc.d/tv.sh").c_str(), 0755) ==
-				     0 ||
+					     0 ||
 				     errno == EEXIST,
 			     "mkdir");
 		};
@@ -208,9 +208,8 @@ std::vector<StatusCase> status_cases()
 	};
 	// Whatever sysfs names stays text, and a pasted fix runs no more than
 	// it says.
-	StatusCase &hostile =
-		add("bound_to_a_driver_with_a_hostile_name", "driver",
-		    driver_broken);
+	StatusCase &hostile = add("bound_to_a_driver_with_a_hostile_name",
+				  "driver", driver_broken);
 	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
 	hostile.video.clear();
 	add("node_with_a_hostile_name", "device_nodes",
@@ -228,15 +227,15 @@ std::vector<StatusCase> status_cases()
 				  "ok ok broken broken not-known ok ok");
 	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
 	unknown.video = { "0000:00:03.0" };
-	StatusCase &built_in = add("driver_built_into_the_kernel", "driver",
-				   driver_broken);
+	StatusCase &built_in =
+		add("driver_built_into_the_kernel", "driver", driver_broken);
 	built_in.bus = { host_bridge, bound(e1000, "") };
 	built_in.loaded.clear();
 	built_in.video.clear();
-	built_in.local =
-		"8086:100e * \"QEMU e1000, standing in for a card\"\n";
+	built_in.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
 	built_in.tweak = [](const std::string &root) {
-		write_file(root + "/lib/modules/" + release + "/modules.builtin",
+		write_file(root + "/lib/modules/" + release +
+				   "/modules.builtin",
 			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 	};
 	const char *no_nodes = "ok ok ok ok not-known ok broken";
@@ -268,16 +267,16 @@ std::vector<StatusCase> status_cases()
 	odd.status = TVCARDS_EXIT_NOT_KNOWN;
 	odd.verdict = "not known";
 	odd.cards.clear();
-	StatusCase &unread = add("nothing_names_a_card_can_be_read", nullptr,
-				 "");
+	StatusCase &unread =
+		add("nothing_names_a_card_can_be_read", nullptr, "");
 	unread.bus = { host_bridge, e1000 };
 	unread.loaded.clear();
 	unread.video.clear();
 	unread.script = "";
 	unread.tweak = [](const std::string &root) {
-		for (const char *f : { "/etc/recovery/bttdata",
-				       "/etc/recovery/cx88data",
-				       "/etc/recovery/saa7134data" })
+		for (const char *f :
+		     { "/etc/recovery/bttdata", "/etc/recovery/cx88data",
+		       "/etc/recovery/saa7134data" })
 			must(unlink((root + f).c_str()) == 0, "unlink");
 		must(unlink((root + "/lib/modules/" + release +
 			     "/modules.alias")
@@ -421,13 +420,14 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 		pci_ids = root_ + "/bad.ids";
 		write_file(pci_ids, c.pci_ids);
 	}
-	std::vector<std::string> args = { TVCARDS_BIN, "status", "--root",
-					  root_, "--pci-ids", pci_ids };
+	std::vector<std::string> args = { TVCARDS_BIN, "status",    "--root",
+					  root_,       "--pci-ids", pci_ids };
 	if (c.as_nobody) {
 		// Another user reaches the root, but not what only root reads.
 		must(chmod(root_.c_str(), 0755) == 0, "chmod");
-		args.insert(args.begin(), { "setpriv", "--reuid=65534",
-					    "--regid=65534", "--clear-groups" });
+		args.insert(args.begin(),
+			    { "setpriv", "--reuid=65534", "--regid=65534",
+			      "--clear-groups" });
 	}
 
 	ToolResult text = run_program(args);
@@ -544,8 +544,9 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 	write_file(root + "/sys/bus/pci/devices/.keep", "");
 	ToolResult r = run_tool({ "status", "--root", root });
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
-	EXPECT_EQ(r.out, "bus: cannot be read: directory name too long\n"
-			 "verdict: could not tell: the PCI bus cannot be read\n");
+	EXPECT_EQ(r.out,
+		  "bus: cannot be read: directory name too long\n"
+		  "verdict: could not tell: the PCI bus cannot be read\n");
 	ToolResult j = run_tool({ "status", "--root", root, "--json" });
 	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");
@@ -593,7 +594,7 @@ class FakeSystem
 {
       public:
 	FakeSystem(std::string root, std::string pci_ids)
-		: root_(std::move(root)), pci_ids_(std::move(pci_ids))
+	    : root_(std::move(root)), pci_ids_(std::move(pci_ids))
 	{
 	}
 
@@ -677,10 +678,11 @@ class FakeSystem
 
 	void bind(const std::string &addr, const std::string &driver)
 	{
-		const std::string dir = root_ + "/sys/bus/pci/drivers/" + driver;
+		const std::string dir =
+			root_ + "/sys/bus/pci/drivers/" + driver;
 		write_file(dir + "/.keep", "");
-		must(symlink(dir.c_str(), (devices() + addr + "/driver").c_str()) ==
-			     0,
+		must(symlink(dir.c_str(),
+			     (devices() + addr + "/driver").c_str()) == 0,
 		     "symlink");
 	}
 
@@ -726,8 +728,11 @@ class FakeSystem
 				return "bind: " + value + " is bound";
 			bind(value, driver);
 		} else {
-			unsigned v, d;
-			if (sscanf(value.c_str(), "%x %x", &v, &d) != 2)
+			char *end;
+			const unsigned long v =
+				strtoul(value.c_str(), &end, 16);
+			const unsigned long d = strtoul(end, &end, 16);
+			if (*end != '\0')
 				return "new_id: " + value;
 			for (const std::string &addr : addresses())
 				if (!bound(addr) && id(addr, "vendor") == v &&
@@ -742,19 +747,23 @@ class FakeSystem
 	std::string trigger()
 	{
 		for (const std::string &addr : addresses()) {
-			const std::string v4l = devices() + addr + "/video4linux/";
+			const std::string v4l =
+				devices() + addr + "/video4linux/";
 			DIR *d = opendir(v4l.c_str());
 			for (struct dirent *e; d && (e = readdir(d));) {
-				unsigned ma, mi;
 				const std::string node =
 					root_ + "/dev/" + e->d_name;
 				if (e->d_name[0] == '.' ||
-				    sscanf(read_file(v4l + e->d_name + "/dev")
-						   .c_str(),
-					   "%u:%u", &ma, &mi) != 2 ||
 				    access(node.c_str(), F_OK) == 0)
 					continue;
-				device_node(node, mi, ma);
+				const std::string number =
+					read_file(v4l + e->d_name + "/dev");
+				char *end;
+				const unsigned long ma =
+					strtoul(number.c_str(), &end, 10);
+				const unsigned long mi =
+					strtoul(end + 1, &end, 10);
+				device_node(node, (unsigned)mi, (unsigned)ma);
 			}
 			if (d)
 				closedir(d);
@@ -768,16 +777,16 @@ class FakeSystem
 	std::string detect()
 	{
 		TempDir out;
-		ToolResult r = run_program({ TVDETECT_RUN_IN_ETC,
-					     root_ + "/etc", out.path(),
-					     TVDETECT_BIN });
+		ToolResult r =
+			run_program({ TVDETECT_RUN_IN_ETC, root_ + "/etc",
+				      out.path(), TVDETECT_BIN });
 		if (r.status != 0)
 			return "run-in-etc.sh: " + r.err;
+		const std::string copy_back =
+			"rm -rf \"$1/etc/rc.d\" && cp -a \"$2/rc.d\" "
+			"\"$1/etc/rc.d\"";
 		ToolResult cp = run_program(
-			{ "sh", "-c",
-			  "rm -rf \"$1/etc/rc.d\" && cp -a \"$2/rc.d\" "
-			  "\"$1/etc/rc.d\"",
-			  "sh", root_, out.path() });
+			{ "sh", "-c", copy_back, "sh", root_, out.path() });
 		return cp.status == 0 ? "" : "cp: " + cp.err;
 	}
 };
@@ -800,7 +809,8 @@ int link_index(const json &card)
 TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 {
 	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
-		GTEST_SKIP() << "needs libpci and root: device nodes and owners";
+		GTEST_SKIP()
+			<< "needs libpci and root: device nodes and owners";
 	setenv("TZ", "UTC", 1);
 	for (const StatusCase &c : status_cases()) {
 		SCOPED_TRACE(c.name);
@@ -812,9 +822,9 @@ TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 		if (c.tweak)
 			c.tweak(root);
 		const std::string pci_ids = import_fixtures + "/pci.ids";
-		const std::vector<std::string> args = {
-			"status", "--root", root, "--pci-ids", pci_ids, "--json"
-		};
+		const std::vector<std::string> args = { "status", "--root",
+							root,	  "--pci-ids",
+							pci_ids,  "--json" };
 		FakeSystem sys(root, pci_ids);
 		const json before = json::parse(run_tool(args).out);
 		for (const json &card : before["cards"]) {

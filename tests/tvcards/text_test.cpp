@@ -68,12 +68,15 @@ TEST(Text, PrintableEscapesControlsAndBytesThatAreNotUtf8)
 	const struct {
 		std::string in, out;
 	} cases[] = {
-		{ "plain ASCII, with \\ and \"", "plain ASCII, with \\ and \"" },
+		{ "plain ASCII, with \\ and \"",
+		  "plain ASCII, with \\ and \"" },
 		{ "a\nb\tc\rd", "a\\x0ab\\x09c\\x0dd" },
 		{ "\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f" },
 		{ "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x93\xba",
 		  "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x93\xba" },
-		{ "\xc2\x9b" "31m", "\\xc2\\x9b31m" }, // CSI as C1
+		{ "\xc2\x9b"
+		  "31m",
+		  "\\xc2\\x9b31m" }, // CSI as C1
 		{ "\xff\xfe", "\\xff\\xfe" },
 		{ "\xc3", "\\xc3" }, // cut short
 		{ "\xc0\xaf", "\\xc0\\xaf" }, // overlong /
