@@ -17,7 +17,9 @@
 #  (c) peak resident memory on that file, real-size tables, against its
 #      size (target: under 2);
 #  a table of CPU time against the number of devices and of cards per
-#      table, so that the growth of the cost can be seen.
+#      table, so that the growth of the cost can be seen;
+#  tvcards status on 1,000 TV cards and three alias lists of a real
+#      kernel's size (bench/status-cards.sh; target: at most 1 s).
 # Then the Google Benchmark figures for the reader and the matcher, when
 # that library is installed. tvdetect has fixed paths under /etc, so every
 # run happens in a private mount namespace with a tmpfs over /etc.
@@ -51,7 +53,7 @@ if [ "${1:-}" != --inside ]; then
 		-DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
 		-DBUILD_TESTING=ON >"$out/bench.configure.log" 2>&1 ||
 		{ cat "$out/bench.configure.log"; die "configure failed"; }
-	targets=(tvdetect bench_make_system bench_floor bench_alternate default_tables)
+	targets=(tvdetect tvcards bench_make_system bench_floor bench_alternate default_tables)
 	grep -q 'reader_bench skipped' "$out/bench.configure.log" ||
 		targets+=(reader_bench)
 	cmake --build "$out/bench" -j "$jobs" --target "${targets[@]}" \
@@ -76,6 +78,8 @@ if [ "${1:-}" != --inside ]; then
 	else
 		unshare -r -m bash "$0" --inside "$out" "$work"
 	fi
+	say "tvcards status on many cards"
+	bash "$top/bench/status-cards.sh" "$out/bench/tvcards/tvcards"
 	if [ -x "$out/bench/bench/reader_bench" ]; then
 		say "Google Benchmark: reader and matcher"
 		"$out/bench/bench/reader_bench" --benchmark_min_time=0.2

@@ -21,8 +21,9 @@ tools=(pkg-config libpci-dev nlohmann-json3-dev libsystemd-dev)
 # The tool's and the boot integration's tests: lspci (pciutils), the
 # independent reader the hwconf tests hold the tool to; the man pages, the
 # bash completion, the units (systemd-analyze), the packages' contents
-# (dpkg-deb, rpm, file, lintian).
-tool_tests=(pciutils man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian)
+# (dpkg-deb, rpm, file, lintian); python3-jsonschema, the validator that
+# holds status --json to its schema in doc/.
+tool_tests=(pciutils python3-jsonschema man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian)
 # The -m32 builds: the multilib compiler, the i386 libpci (multiarch), and
 # the C++ and sanitizer runtimes where the i386 loader finds them in a
 # private /etc, without ld.so.cache; readelf (binutils) checks the result.
@@ -57,7 +58,7 @@ test)
 	arch=i386
 	;;
 sample) pkgs=("${build[@]}" "${tools[@]}") ;;
-bench) pkgs=("${build[@]}" "${bench[@]}") ;;
+bench) pkgs=("${build[@]}" "${tools[@]}" "${bench[@]}") ;;
 *) die "unknown set: $what (test, sample or bench)" ;;
 esac
 

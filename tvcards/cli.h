@@ -16,6 +16,7 @@ const int exit_usage = 2;
 // hwconf -o, update: a file that the command did not write was left as it
 // is.
 const int exit_kept = TVCARDS_EXIT_KEPT;
+const int exit_not_known = TVCARDS_EXIT_NOT_KNOWN;
 
 // "tvcards: MSG" on standard error.
 void say(const std::string &msg);

@@ -31,7 +31,9 @@ const char status_help[] =
 	"  -V, --version       show the version\n"
 	"\n"
 	"Exit status: 0 every TV card works, or there is none (the verdict\n"
-	"says which); 1 a link is broken; 2 bad usage.\n";
+	"says which); 1 a link is broken; 2 bad usage; 4 could not tell:\n"
+	"nothing is broken, but a piece that decides cannot be read (there\n"
+	"is no such root, no PCI bus, or only root may read it).\n";
 
 struct StatusOptions {
 	StatusSources src;
@@ -79,11 +81,9 @@ int cmd_status(int argc, char **argv)
 		return st;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
-	if (o.rooted) {
-		st = check_root(o.src.root);
-		if (st >= 0)
-			return st;
-	}
+	// A root that is not there is a system whose status is not known.
+	if (o.rooted && check_root(o.src.root) >= 0)
+		return exit_not_known;
 	// Looked for only when not given: an empty value is refused above.
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hwconf.h"
+#include "text.h"
 
 #ifdef TVCARDS_HAVE_LIBPCI
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +22,21 @@ extern "C" {
 namespace
 {
 
-// libpci's messages, in the tool's form. Its callbacks are C variadics; an
-// error must not return, and nothing has been written when one comes.
+// libpci's messages, in the tool's form. Its callbacks are C variadics.
+// Names in sysfs are anyone's, so the message is made printable.
 void vsay(const char *msg, va_list ap)
 {
 	char buf[512];
 
 	vsnprintf(buf, sizeof(buf), msg, ap);
 	buf[0] = (char)tolower((unsigned char)buf[0]);
-	fprintf(stderr, "tvcards: %s\n", buf);
+	fprintf(stderr, "tvcards: %s\n", printable(buf).c_str());
 }
+
+// An error must not return: it jumps back into scan_c, over libpci's C
+// frames only, and the bus is then not known, with libpci's message.
+jmp_buf scan_jump;
+char scan_message[512];
 
 // NOLINTNEXTLINE(cert-dcl50-cpp)
 __attribute__((noreturn)) void bus_error(char *msg, ...)
@@ -37,9 +44,10 @@ __attribute__((noreturn)) void bus_error(char *msg, ...)
 	va_list ap;
 
 	va_start(ap, msg);
-	vsay(msg, ap);
+	vsnprintf(scan_message, sizeof(scan_message), msg, ap);
 	va_end(ap);
-	exit(1);
+	scan_message[0] = (char)tolower((unsigned char)scan_message[0]);
+	longjmp(scan_jump, 1); // NOLINT(cert-err52-cpp)
 }
 
 void bus_warning(char *msg, ...) // NOLINT(cert-dcl50-cpp)
@@ -58,12 +66,35 @@ void bus_debug(char *, ...) // NOLINT(cert-dcl50-cpp)
 const int fill =
 	PCI_FILL_IDENT | PCI_FILL_CLASS | PCI_FILL_SUBSYS | PCI_FILL_DRIVER;
 
+// The whole scan, every function's fields filled in, with nothing that
+// has a destructor alive, so that the jump out of libpci skips none. Null
+// when libpci failed; what it had allocated then is left, as libpci's
+// state is not known.
+struct pci_access *scan_c(char *path)
+{
+	struct pci_access *volatile pacc = nullptr;
+	char name[] = "sysfs.path";
+
+	if (setjmp(scan_jump) != 0) // NOLINT(cert-err52-cpp)
+		return nullptr;
+	pacc = pci_alloc();
+	pacc->error = bus_error;
+	pacc->warning = bus_warning;
+	pacc->debug = bus_debug;
+	pacc->method = PCI_ACCESS_SYS_BUS_PCI;
+	pci_set_param(pacc, name, path);
+	pci_init(pacc);
+	pci_scan_bus(pacc);
+	for (struct pci_dev *d = pacc->devices; d; d = d->next)
+		pci_fill_info(d, fill);
+	return pacc;
+}
+
 PciFunction function_of(struct pci_dev *d)
 {
 	PciFunction f;
 	const char *driver;
 
-	pci_fill_info(d, fill);
 	f.domain = d->domain;
 	f.bus = d->bus;
 	f.dev = d->dev;
@@ -105,18 +136,13 @@ bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
 		err = devices + ": " + strerror(errno);
 		return false;
 	}
-	pacc = pci_alloc();
-	pacc->error = bus_error;
-	pacc->warning = bus_warning;
-	pacc->debug = bus_debug;
-	pacc->method = PCI_ACCESS_SYS_BUS_PCI;
-	std::vector<char> name(std::begin("sysfs.path"),
-			       std::end("sysfs.path"));
 	std::vector<char> value(path.begin(), path.end());
 	value.push_back('\0');
-	pci_set_param(pacc, name.data(), value.data());
-	pci_init(pacc);
-	pci_scan_bus(pacc);
+	pacc = scan_c(value.data());
+	if (pacc == nullptr) {
+		err = scan_message;
+		return false;
+	}
 	fns.clear();
 	for (struct pci_dev *d = pacc->devices; d; d = d->next)
 		fns.push_back(function_of(d));

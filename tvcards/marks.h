@@ -21,4 +21,8 @@
 // hwconf -o, update: a file without the mark was left as it is.
 #define TVCARDS_EXIT_KEPT 3
 
+// status: nothing is broken, but whether it works cannot be told (a piece
+// cannot be read, or no bus, or no such root).
+#define TVCARDS_EXIT_NOT_KNOWN 4
+
 #endif

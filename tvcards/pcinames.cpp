@@ -2,6 +2,7 @@
 #include "pcinames.h"
 
 #ifdef TVCARDS_HAVE_LIBPCI
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace
 {
 
 bool names_on = true;
+std::string names_error;
 
 #ifdef TVCARDS_HAVE_LIBPCI
 // A missing or unreadable ID file means numbers only, not a message. The
@@ -24,16 +26,20 @@ void quiet(char *, ...) // NOLINT(cert-dcl50-cpp)
 {
 }
 
+// libpci's error callback must not return. It leaves the lookup by a jump
+// back into lookup_c, over libpci's C frames only, and the names are off
+// from then on: a bad line in the ID file costs the names, not the command.
+jmp_buf lookup_jump;
+char lookup_message[512];
+
 __attribute__((noreturn)) void fail(char *msg, ...) // NOLINT(cert-dcl50-cpp)
 {
-	char buf[512];
 	va_list ap;
 
 	va_start(ap, msg);
-	vsnprintf(buf, sizeof(buf), msg, ap);
+	vsnprintf(lookup_message, sizeof(lookup_message), msg, ap);
 	va_end(ap);
-	fprintf(stderr, "tvcards: pci names: %s\n", buf);
-	exit(1);
+	longjmp(lookup_jump, 1); // NOLINT(cert-err52-cpp)
 }
 
 struct pci_access *access_names()
@@ -57,16 +63,33 @@ bool pci_id(int32_t id)
 	return id > 0 && id <= 0xffff;
 }
 
+// Nothing with a destructor lives here, so the jump out of libpci skips
+// none. False when libpci failed.
+bool lookup_c(struct pci_access *pacc, char *buf, size_t size, int flags,
+	      int32_t a, int32_t b, int32_t c, int32_t d, char **name)
+{
+	if (setjmp(lookup_jump) != 0) // NOLINT(cert-err52-cpp)
+		return false;
+	*name = pci_lookup_name(pacc, buf, (int)size, flags, a, b, c, d);
+	return true;
+}
+
 std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
 {
 	char buf[256];
-	char *name;
+	char *name = nullptr;
 
 	// No DNS and no udev database: the same names on every machine
 	// that has the same pci.ids.
 	flags |= PCI_LOOKUP_NO_NUMBERS | PCI_LOOKUP_NO_HWDB;
-	name = pci_lookup_name(access_names(), buf, sizeof(buf), flags, a, b, c,
-			       d);
+	if (!lookup_c(access_names(), buf, sizeof(buf), flags, a, b, c, d,
+		      &name)) {
+		names_on = false;
+		names_error = lookup_message;
+		while (!names_error.empty() && names_error.back() == '\n')
+			names_error.pop_back();
+		return "";
+	}
 	return name ? name : "";
 }
 #endif
@@ -85,6 +108,11 @@ bool pci_names_built_in()
 void pci_names_off()
 {
 	names_on = false;
+}
+
+std::string pci_names_error()
+{
+	return names_error;
 }
 
 void pci_names_use_file(const std::string &file)

@@ -10,6 +10,9 @@
 bool pci_names_built_in();
 // Numbers only from here on, as with lspci -n.
 void pci_names_off();
+// Why names are off since a lookup failed (libpci's own message, such as a
+// bad line of the ID file); "" while they are not.
+std::string pci_names_error();
 // Names from FILE instead of libpci's default ID file; before the first
 // lookup.
 void pci_names_use_file(const std::string &file);

@@ -4,13 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "detect_module.h"
 #include "explain.h"
 #include "file_io.h"
 #include "listing.h"
+#include "marks.h"
+#include "pcinames.h"
 #include "table.h"
 #include "text.h"
 #include "update.h"
@@ -26,19 +31,105 @@ const char *const keys[link_count] = { "bus",	       "hwconf",    "table",
 				       "start_script", "boot_jobs", "driver",
 				       "device_nodes" };
 
-// What the command reads, under the root.
+// An alias list as read once for the whole run.
+struct AliasList {
+	std::vector<Alias> aliases;
+	std::string error;
+};
+
+// An administrator's listing, read once.
+struct LocalCards {
+	bool read = false;
+	std::vector<TVSETFILEINFO> cards;
+	std::vector<int> lines;
+	std::string error;
+};
+
+// What the command reads, under the root. Each source is read once,
+// whatever the number of cards.
 struct System {
 	std::string prefix; // "" for /
 	std::string pci_ids;
+	std::string kernel;
 	Explanation e;
 	std::vector<Alias> kernel_aliases; // the running kernel's
 	std::string kernel_aliases_path;
 	std::string kernel_aliases_error;
+	std::vector<std::string> built_in; // the running kernel's modules
 	std::vector<bool> entry_taken;
 	bool ids_read = false;
 	PciIds ids;
 	std::string ids_error;
+	std::map<std::string, AliasList> alias_lists;
+	bool kernels_read = false;
+	std::vector<std::string> kernels;
+	std::string kernels_error;
+	LocalCards local[INFILE_NUM];
+	bool script_read = false;
+	ScriptLink script;
 };
+
+// Whether reading PATH fails for want of permission: as another user than
+// root, a piece that only root may read is not known rather than broken.
+bool denied(const std::string &path)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+	if (fd >= 0) {
+		close(fd);
+		return false;
+	}
+	return errno == EACCES || errno == EPERM;
+}
+
+const AliasList &alias_list(System &sys, const std::string &path)
+{
+	auto it = sys.alias_lists.find(path);
+	SourceError err;
+
+	if (it != sys.alias_lists.end())
+		return it->second;
+	AliasList &l = sys.alias_lists[path];
+	if (!read_alias_file(path, l.aliases, err))
+		l.error = source_error_text(err);
+	return l;
+}
+
+const LocalCards &local_cards(System &sys, int family)
+{
+	LocalCards &l = sys.local[family];
+	std::vector<std::string> notes;
+	SourceError err;
+
+	if (l.read)
+		return l;
+	l.read = true;
+	if (!read_local_cards(local_listing(sys.prefix, family), l.cards,
+			      l.lines, notes, err))
+		l.error = source_error_text(err);
+	return l;
+}
+
+// The alias lists tvcards update reads: every installed kernel's, or the
+// shipped one where none is installed.
+std::vector<std::string> update_lists(System &sys)
+{
+	std::vector<std::string> lists;
+	SourceError err;
+
+	if (!sys.kernels_read) {
+		sys.kernels_read = true;
+		if (!installed_kernels(sys.prefix + "/lib/modules", {},
+				       sys.kernels, err))
+			sys.kernels_error = source_error_text(err);
+	}
+	for (const std::string &k : sys.kernels)
+		lists.push_back(sys.prefix + "/lib/modules/" + k +
+				"/modules.alias");
+	if (sys.kernels.empty())
+		lists.push_back(sys.prefix + shipped_aliases);
+	return lists;
+}
 
 FileTime mtime_of(const std::string &path)
 {
@@ -106,26 +197,46 @@ void find_entry(System &sys, CardStatus &c)
 	h.path = e.hwconf;
 	h.written = mtime_of(h.path);
 	if (!e.hw_read) {
+		struct stat st;
 		h.error = e.hw_why;
+		h.denied = denied(h.path);
+		h.dir_missing =
+			stat(h.path.substr(0, h.path.rfind('/')).c_str(),
+			     &st) != 0 &&
+			errno == ENOENT;
 		return;
 	}
 	if (read_whole_file(h.path, text, err))
 		h.ours = first_line(text) == hwconf_mark;
 	h.entries = e.hw.size();
+	// The card's identifiers compared with each entry as tvdetect
+	// compares a record with one; an entry that gives all four equal wins
+	// over one that gives vendor and device only.
+	TVSETFILEINFO card{};
+	card.vendor = c.fn.vendor;
+	card.device = c.fn.device;
+	card.subvendor = c.fn.subvendor;
+	card.subdevice = c.fn.subdevice;
+	size_t best = e.hw.size();
 	for (size_t i = 0; i < e.hw.size(); i++) {
-		const HWCONFINFO &hw = e.hw[i];
-		if (sys.entry_taken[i] || hw.vendor != c.fn.vendor ||
-		    hw.device != c.fn.device ||
-		    hw.subvendor != c.fn.subvendor ||
-		    hw.subdevice != c.fn.subdevice)
+		const enum id_comparison how = compare_ids(&card, &e.hw[i]);
+		if (sys.entry_taken[i] ||
+		    (how != IDS_TWO_EQUAL && how != IDS_FOUR_EQUAL))
 			continue;
-		sys.entry_taken[i] = true;
-		h.found = true;
-		h.entry = i + 1;
-		if (e.lines_known)
-			h.line = e.walk.entries[i].line;
-		return;
+		if (best == e.hw.size() || (how == IDS_FOUR_EQUAL && !h.four)) {
+			best = i;
+			h.four = how == IDS_FOUR_EQUAL;
+		}
+		if (h.four)
+			break;
 	}
+	if (best == e.hw.size())
+		return;
+	sys.entry_taken[best] = true;
+	h.found = true;
+	h.entry = best + 1;
+	if (e.lines_known)
+		h.line = e.walk.entries[best].line;
 }
 
 const PciIds *pci_ids(System &sys)
@@ -152,40 +263,32 @@ bool same_key(const TVSETFILEINFO &a, const TVSETFILEINFO &b)
 void find_origin(System &sys, int family, TableLink &t)
 {
 	const TVSETFILEINFO &r = t.rec;
-	std::vector<TVSETFILEINFO> cards;
-	std::vector<std::string> kernels, lists, notes;
-	std::vector<int> lines;
-	std::vector<Alias> aliases;
-	SourceError err;
+	const LocalCards &local = local_cards(sys, family);
 
-	if (!read_local_cards(local_listing(sys.prefix, family), cards, lines,
-			      notes, err)) {
-		t.source_error = source_error_text(err);
+	if (!local.error.empty()) {
+		t.source_error = local.error;
 	} else {
-		for (size_t i = 0; i < cards.size(); i++) {
-			if (!same_key(cards[i], r))
+		for (size_t i = 0; i < local.cards.size(); i++) {
+			if (!same_key(local.cards[i], r))
 				continue;
 			t.origin = Origin::local;
 			t.from = local_listing(sys.prefix, family);
-			t.from_line = lines[i];
+			t.from_line = local.lines[i];
 			return;
 		}
 	}
-	if (!installed_kernels(sys.prefix + "/lib/modules", {}, kernels, err))
-		t.source_error = source_error_text(err);
-	for (const std::string &k : kernels)
-		lists.push_back(sys.prefix + "/lib/modules/" + k +
-				"/modules.alias");
-	if (kernels.empty())
-		lists.push_back(sys.prefix + shipped_aliases);
+	const std::vector<std::string> lists = update_lists(sys);
+	if (!sys.kernels_error.empty())
+		t.source_error = sys.kernels_error;
 	t.origin = Origin::update_gone;
 	for (const std::string &list : lists) {
 		const Alias *exact = nullptr, *chip = nullptr;
-		if (!read_alias_file(list, aliases, err)) {
-			t.source_error = source_error_text(err);
+		const AliasList &l = alias_list(sys, list);
+		if (!l.error.empty()) {
+			t.source_error = l.error;
 			continue;
 		}
-		for (const Alias &a : aliases) {
+		for (const Alias &a : l.aliases) {
 			if (a.family != family || a.vendor != r.vendor ||
 			    a.device != r.device)
 				continue;
@@ -219,6 +322,62 @@ void find_origin(System &sys, int family, TableLink &t)
 			t.pci_ids_line = line->second;
 		return;
 	}
+}
+
+// The card as a line of its family's listing, named as pci.ids names its
+// board (or its chip).
+std::string listing_line_of(const PciFunction &fn)
+{
+	TVSETFILEINFO r{};
+	std::string name = pci_subsystem_name(fn.vendor, fn.device,
+					      fn.subvendor, fn.subdevice);
+	std::string line;
+
+	if (name.empty())
+		name = pci_device_name(fn.vendor, fn.device);
+	if (name.empty())
+		name = "TV card";
+	r.vendor = fn.vendor;
+	r.device = fn.device;
+	r.subvendor = fn.subvendor;
+	r.subdevice = fn.subdevice;
+	strncpy(r.cardname, name.c_str(), sizeof(r.cardname) - 1);
+	line = card_line(r);
+	while (!line.empty() && line.back() == '\n')
+		line.pop_back();
+	return line;
+}
+
+// No table holds the card: what tvcards update would do about it. It
+// writes the family's table unless the one there is not its own, or is
+// its own changed by hand; the table it makes holds the card when the
+// administrator's listing or an alias it reads names the card.
+void plan_table(System &sys, CardStatus &c)
+{
+	TableLink &t = c.table;
+	HWCONFINFO hw = entry_of(c.fn);
+	std::string bytes, err;
+	CardTable table;
+
+	t.listing_line = listing_line_of(c.fn);
+	if (read_whole_file(t.table, bytes, err) && split_table(bytes, table)) {
+		const std::string info =
+			field_text(table.head.info, sizeof(table.head.info));
+		const std::string seal = update_seal(bytes);
+		const bool marked = info.rfind(update_mark, 0) == 0;
+		t.update_writes = marked && info.size() >= seal.size() &&
+				  info.compare(info.size() - seal.size(),
+					       seal.size(), seal) == 0;
+	}
+	for (const TVSETFILEINFO &r : local_cards(sys, c.family).cards)
+		t.update_adds = t.update_adds || record_meets_entry(&r, &hw);
+	for (const std::string &list : update_lists(sys))
+		for (const Alias &a : alias_list(sys, list).aliases)
+			t.update_adds =
+				t.update_adds ||
+				(a.family == c.family &&
+				 alias_binds(a, c.fn.vendor, c.fn.device,
+					     c.fn.subvendor, c.fn.subdevice));
 }
 
 void find_record(System &sys, CardStatus &c)
@@ -260,13 +419,21 @@ void find_record(System &sys, CardStatus &c)
 		t.kernel_aliases = sys.kernel_aliases_path;
 		t.kernel_alias_line = a.line;
 	}
+	// A function bound to one of the drivers is that driver's card,
+	// whatever the tables and the aliases say.
+	for (int i = 0; i < INFILE_NUM && c.family < 0; i++)
+		if (c.fn.driver == tv_families[i].driver)
+			c.family = i;
 	if (c.family < 0)
 		return;
 	if (t.record == 0) {
 		const FamilyResult &f = sys.e.families[(size_t)c.family];
 		t.table = f.table;
-		if (f.state != TableState::read)
+		if (f.state != TableState::read) {
 			t.table_error = f.why;
+			t.denied = denied(f.table);
+		}
+		plan_table(sys, c);
 		return;
 	}
 	if (!read_whole_file(t.table, bytes, err) ||
@@ -285,30 +452,27 @@ void find_record(System &sys, CardStatus &c)
 
 // The rule of the boot's helper: it runs the start script only when the
 // script is a plain file and it and its directory are root's and writable
-// by nobody else.
-std::string unsafe_reason(const std::string &path)
+// by nobody else. Why P (the script, or with DIR its directory) breaks it;
+// "" when it does not.
+std::string unsafe_reason(const std::string &p, bool dir)
 {
-	const std::string dir = path.substr(0, path.rfind('/'));
+	const std::string it = dir ? p : std::string("it");
 	struct stat st;
 	char buf[64];
 
-	for (const std::string &p : { dir, path }) {
-		if (lstat(p.c_str(), &st) != 0)
-			return p + ": " + strerror(errno);
-		if (p == path && S_ISLNK(st.st_mode))
-			return "it is a symbolic link";
-		if (p == path && !S_ISREG(st.st_mode))
-			return "it is not a plain file";
-		if (st.st_uid != 0)
-			return (p == path ? std::string("it") : p) +
-			       " is owned by uid " + std::to_string(st.st_uid);
-		if (st.st_mode & 022) {
-			snprintf(buf, sizeof(buf), "%04o",
-				 (unsigned)(st.st_mode & 07777));
-			return (p == path ? std::string("it") : p) +
-			       " is writable by others than root (mode " + buf +
-			       ")";
-		}
+	if (lstat(p.c_str(), &st) != 0)
+		return p + ": " + strerror(errno);
+	if (!dir && S_ISLNK(st.st_mode))
+		return "it is a symbolic link";
+	if (!dir && !S_ISREG(st.st_mode))
+		return "it is not a plain file";
+	if (st.st_uid != 0)
+		return it + " is owned by uid " + std::to_string(st.st_uid);
+	if (st.st_mode & 022) {
+		snprintf(buf, sizeof(buf), "%04o",
+			 (unsigned)(st.st_mode & 07777));
+		return it + " is writable by others than root (mode " + buf +
+		       ")";
 	}
 	return "";
 }
@@ -329,10 +493,15 @@ void read_script(const System &sys, ScriptLink &s)
 	}
 	s.exists = true;
 	s.plain = S_ISREG(st.st_mode);
+	s.directory = S_ISDIR(st.st_mode);
 	s.written = mtime_of(s.path);
-	s.unsafe = unsafe_reason(s.path);
-	if (!read_whole_file(s.path, s.text, s.error))
+	s.unsafe_dir = unsafe_reason(s.path.substr(0, s.path.rfind('/')), true);
+	s.unsafe = !s.unsafe_dir.empty() ? s.unsafe_dir
+					 : unsafe_reason(s.path, false);
+	if (!read_whole_file(s.path, s.text, s.error)) {
+		s.denied = denied(s.path);
 		return;
+	}
 	s.current = e.picked >= 0 && s.text == s.now;
 }
 
@@ -346,9 +515,12 @@ void read_driver(const System &sys, CardStatus &c)
 	ssize_t n;
 
 	d.module = tv_families[c.family].driver;
-	d.loaded = stat((sys.prefix + "/sys/module/" + d.module).c_str(),
-			&st) == 0 &&
-		   S_ISDIR(st.st_mode);
+	for (const std::string &m : sys.built_in)
+		d.built_in = d.built_in || m == d.module;
+	d.loaded = d.built_in ||
+		   (stat((sys.prefix + "/sys/module/" + d.module).c_str(),
+			 &st) == 0 &&
+		    S_ISDIR(st.st_mode));
 	n = readlink((dev + "/driver").c_str(), target, sizeof(target) - 1);
 	if (n > 0) {
 		std::string link(target, (size_t)n);
@@ -381,6 +553,7 @@ void read_nodes(const System &sys, CardStatus &c)
 	if (n < 0) {
 		if (errno != ENOENT)
 			l.error = strerror(errno);
+		l.denied = errno == EACCES;
 		return;
 	}
 	for (int i = 0; i < n; i++) {
@@ -394,12 +567,19 @@ void read_nodes(const System &sys, CardStatus &c)
 	free(names);
 	for (DeviceNode &node : l.nodes) {
 		struct stat st;
+		std::string number, err;
 		node.path = "/dev/" + node.name;
+		if (read_whole_file(l.dir + "/" + node.name + "/dev", number,
+				    err))
+			node.sysfs_number = first_line(number);
 		if (stat((sys.prefix + node.path).c_str(), &st) != 0) {
 			node.error = strerror(errno);
 			continue;
 		}
 		node.chardev = S_ISCHR(st.st_mode);
+		if (node.chardev)
+			node.number = std::to_string(major(st.st_rdev)) + ":" +
+				      std::to_string(minor(st.st_rdev));
 		node.mode = st.st_mode;
 		node.uid = st.st_uid;
 		node.gid = st.st_gid;
@@ -408,55 +588,122 @@ void read_nodes(const System &sys, CardStatus &c)
 	}
 }
 
-// Each link's state, and what to do about a broken one. The fixes name
-// the system's own paths, to be run on it.
-void judge(CardStatus &c)
+// The fix as commands to run in turn, and as the text people read: LEAD,
+// the commands joined so that each runs only if the one before worked,
+// then TAIL.
+void set_fix(Link &l, std::vector<std::string> commands,
+	     const std::string &lead = "", const std::string &tail = "")
 {
-	const std::string module = c.driver.module;
-	const std::string addr = c.address;
-	Link *l = c.links;
-	char ids[16];
+	l.commands = std::move(commands);
+	l.fix = lead;
+	for (size_t i = 0; i < l.commands.size(); i++)
+		l.fix += (i ? " && " : "") + l.commands[i];
+	l.fix += tail;
+}
 
-	snprintf(ids, sizeof(ids), "%04x %04x", (unsigned)c.fn.vendor,
-		 (unsigned)c.fn.device);
-	l[link_bus].state = LinkState::ok;
+// A fix that is no command: something to look at or do by hand.
+void set_advice(Link &l, const std::string &text)
+{
+	l.commands.clear();
+	l.fix = text;
+}
 
-	const HwconfLink &h = c.hwconf;
+const char boot_detect[] = "/usr/lib/tvdetect/boot-detect";
+const char detect_tail[] = " (tvdetect, then the script; or reboot)";
+
+void judge_hwconf(const HwconfLink &h, Link &l)
+{
+	const std::string write = "tvcards hwconf -o /etc/sysconfig/hwconf";
+
 	if (h.found) {
-		l[link_hwconf].state = LinkState::ok;
-	} else {
-		l[link_hwconf].state = LinkState::broken;
-		l[link_hwconf].fix =
-			h.error.empty() && !h.ours
-				? "run the hardware probe that wrote it, or "
-				  "tvcards hwconf -o /etc/sysconfig/hwconf "
-				  "--force"
-				: "tvcards hwconf -o /etc/sysconfig/hwconf";
+		l.state = LinkState::ok;
+		return;
 	}
-
-	const TableLink &t = c.table;
-	l[link_table].state = t.record != 0 ? LinkState::ok : LinkState::broken;
-	if (t.record == 0)
-		l[link_table].fix = "tvcards update";
-
-	const ScriptLink &s = c.script;
-	const char *detect = "/usr/lib/tvdetect/boot-detect (tvdetect, then "
-			     "the script), or reboot";
-	l[link_script].state = LinkState::broken;
-	if (s.exists && s.unsafe.empty() && s.error.empty() && s.current)
-		l[link_script].state = LinkState::ok;
-	else if (s.exists && !s.plain)
-		l[link_script].fix =
-			"rm /etc/rc.d/tv.sh, then " + std::string(detect);
-	else if (s.exists && !s.unsafe.empty())
-		l[link_script].fix = "chown root:root /etc/rc.d "
-				     "/etc/rc.d/tv.sh; chmod go-w /etc/rc.d "
-				     "/etc/rc.d/tv.sh";
+	if (h.denied) {
+		l.state = LinkState::unknown;
+		return;
+	}
+	l.state = LinkState::broken;
+	if (h.error.empty() && !h.ours)
+		set_fix(l, { write + " --force" },
+			"run the hardware probe that wrote it, or ");
+	else if (h.dir_missing)
+		set_fix(l, { "mkdir -p /etc/sysconfig", write });
 	else
-		l[link_script].fix = detect;
+		set_fix(l, { write });
+}
 
-	const JobsLink &j = c.jobs;
-	l[link_jobs].state = j.known ? LinkState::ok : LinkState::unknown;
+void judge_table(const CardStatus &c, Link &l)
+{
+	const TableLink &t = c.table;
+	const std::string name = tv_families[c.family].name;
+	const std::string table = "/etc/recovery/" + name;
+	const std::string listing = "/etc/tvdetect/" + name + ".list";
+	const std::string add =
+		"printf '%s\\n' " + shell_word(t.listing_line) + " >>";
+
+	if (t.record != 0) {
+		l.state = LinkState::ok;
+		return;
+	}
+	if (t.denied) {
+		l.state = LinkState::unknown;
+		return;
+	}
+	l.state = LinkState::broken;
+	// update leaves a table it did not make (or one changed by hand) as
+	// it is: the card goes into that table itself, through its listing.
+	if (!t.update_writes)
+		set_fix(l, { "tvcards dump " + table + " >" + table + ".list",
+			     add + table + ".list",
+			     "tvcards build " + table + ".list -o " + table,
+			     "rm " + table + ".list" });
+	else if (t.update_adds)
+		set_fix(l, { "tvcards update" });
+	else
+		set_fix(l, { "mkdir -p /etc/tvdetect", add + listing,
+			     "tvcards update" });
+}
+
+void judge_script(const CardStatus &c, Link &l)
+{
+	const ScriptLink &s = c.script;
+	const std::string dir = "/etc/rc.d", path = "/etc/rc.d/tv.sh";
+	std::vector<std::string> cmds;
+
+	if (s.exists && s.unsafe.empty() && s.error.empty() && s.current) {
+		l.state = LinkState::ok;
+		return;
+	}
+	if (s.denied || (s.now_denied && s.exists && s.unsafe.empty())) {
+		l.state = LinkState::unknown;
+		return;
+	}
+	l.state = LinkState::broken;
+	if (!s.unsafe_dir.empty())
+		cmds = { "chown root:root " + dir, "chmod go-w " + dir };
+	if (s.directory) {
+		cmds.push_back("rm -r " + path);
+	} else if (s.plain && s.current) {
+		cmds.push_back("chown root:root " + path);
+		cmds.push_back("chmod go-w " + path);
+		set_fix(l, cmds);
+		return;
+	}
+	if (s.picked < 0) {
+		set_advice(l, "first the links above: tvdetect picks no "
+			      "family now, and leaves the script as it is");
+		return;
+	}
+	// tvdetect renames a new script over whatever is there, a link too,
+	// but a directory.
+	cmds.push_back(boot_detect);
+	set_fix(l, cmds, "", detect_tail);
+}
+
+void judge_jobs(const JobsLink &j, Link &l)
+{
+	l.state = j.known ? LinkState::ok : LinkState::unknown;
 	for (const UnitState &u : j.units) {
 		bool bad = u.load_state == "not-found" ||
 			   u.active_state == "failed" ||
@@ -464,74 +711,106 @@ void judge(CardStatus &c)
 			   (u.name == "tvdetect.service" &&
 			    u.active_state != "active");
 		if (!u.error.empty()) {
-			l[link_jobs].state = LinkState::unknown;
+			l.state = LinkState::unknown;
 			continue;
 		}
-		if (!bad || l[link_jobs].state == LinkState::broken)
+		if (!bad || l.state == LinkState::broken)
 			continue;
-		l[link_jobs].state = LinkState::broken;
-		l[link_jobs].fix = u.load_state == "not-found"
-					   ? "systemctl enable " + u.name
-					   : "journalctl -b -u " + u.name;
+		l.state = LinkState::broken;
+		// A unit that is not there cannot be enabled: the package that
+		// ships it is not whole.
+		set_advice(l, u.load_state == "not-found"
+				      ? "install the tvdetect package again (" +
+						u.name + " is not installed)"
+				      : "see journalctl -b -u " + u.name);
 	}
+}
 
+void judge_driver(const CardStatus &c, Link &l)
+{
 	const DriverLink &d = c.driver;
-	std::vector<std::string> steps;
+	const std::string drivers = "/sys/bus/pci/drivers/";
+	std::vector<std::string> cmds;
+	char ids[16];
+
+	snprintf(ids, sizeof(ids), "%04x %04x", (unsigned)c.fn.vendor,
+		 (unsigned)c.fn.device);
+	if (!d.bound_error.empty()) {
+		l.state = LinkState::unknown;
+		return;
+	}
+	if (d.loaded && d.bound == d.module) {
+		l.state = LinkState::ok;
+		return;
+	}
+	l.state = LinkState::broken;
 	if (!d.loaded)
-		steps.push_back("modprobe " + module);
-	if (!d.bound.empty() && d.bound != module)
-		steps.push_back("echo " + addr + " >/sys/bus/pci/drivers/" +
-				d.bound + "/unbind");
+		cmds.push_back("modprobe " + d.module);
+	if (!d.bound.empty() && d.bound != d.module)
+		cmds.push_back("echo " + c.address + " >" +
+			       shell_word(drivers + d.bound + "/unbind"));
 	// A driver takes a board that its aliases name when it is loaded or
 	// the board is free; new_id teaches it one they do not name.
-	if (d.bound != module && d.binding_alias < 0)
-		steps.push_back(std::string("echo ") + ids +
-				" >/sys/bus/pci/drivers/" + module + "/new_id");
-	else if (!d.bound.empty() && d.bound != module)
-		steps.push_back("echo " + addr + " >/sys/bus/pci/drivers/" +
-				module + "/bind");
-	else if (d.loaded && d.bound.empty())
-		steps.push_back("dmesg | grep " + module +
-				" (the driver did not take the card)");
-	std::string fix;
-	for (const std::string &step : steps)
-		fix += (fix.empty() ? "" : "; ") + step;
-	l[link_driver].state = LinkState::broken;
-	l[link_driver].fix = fix;
-	if (!d.bound_error.empty()) {
-		l[link_driver].state = LinkState::unknown;
-		l[link_driver].fix.clear();
-	} else if (d.loaded && d.bound == module) {
-		l[link_driver].state = LinkState::ok;
-		l[link_driver].fix.clear();
-	}
+	if (d.bound != d.module && d.binding_alias < 0)
+		cmds.push_back("echo " + shell_word(ids) + " >" + drivers +
+			       d.module + "/new_id");
+	else if (!d.bound.empty() && d.bound != d.module)
+		cmds.push_back("echo " + c.address + " >" + drivers + d.module +
+			       "/bind");
+	if (cmds.empty())
+		set_advice(l, "see dmesg | grep " + d.module +
+				      " (the driver did not take the card)");
+	else
+		set_fix(l, cmds);
+}
 
+void judge_nodes(const CardStatus &c, const Link &driver, Link &l)
+{
 	const NodesLink &n = c.nodes;
-	l[link_nodes].state = LinkState::ok;
+	const std::string module = c.driver.module;
+
+	l.state = LinkState::ok;
 	if (!n.error.empty()) {
-		l[link_nodes].state = LinkState::unknown;
-	} else if (n.nodes.empty()) {
-		l[link_nodes].state = LinkState::broken;
-		l[link_nodes].fix =
-			l[link_driver].state == LinkState::ok
-				? "dmesg | grep " + module +
-					  " (the driver made no device)"
-				: "bind " + module +
-					  " to the card first (the driver "
-					  "link)";
+		l.state = LinkState::unknown;
+		return;
+	}
+	if (n.nodes.empty()) {
+		l.state = LinkState::broken;
+		set_advice(l, driver.state == LinkState::ok
+				      ? "see dmesg | grep " + module +
+						" (the driver made no device)"
+				      : "bind " + module +
+						" to the card first (the "
+						"driver link)");
+		return;
 	}
 	for (const DeviceNode &node : n.nodes) {
-		if (node.chardev && node.error.empty())
+		if (node.chardev && node.error.empty() &&
+		    node.number == node.sysfs_number)
 			continue;
-		l[link_nodes].state = LinkState::broken;
-		l[link_nodes].fix =
-			(node.error.empty() ? "rm " + node.path + "; "
-					    : std::string()) +
-			"udevadm trigger "
-			"--subsystem-match=video4linux";
-		break;
+		l.state = LinkState::broken;
+		std::vector<std::string> cmds;
+		if (node.error.empty())
+			cmds.push_back("rm " + shell_word(node.path));
+		cmds.push_back("udevadm trigger --subsystem-match=video4linux");
+		set_fix(l, cmds);
+		return;
 	}
+}
 
+// Each link's state, and what to do about a broken one. The fixes name
+// the system's own paths, to be run on it.
+void judge(CardStatus &c)
+{
+	Link *l = c.links;
+
+	l[link_bus].state = LinkState::ok;
+	judge_hwconf(c.hwconf, l[link_hwconf]);
+	judge_table(c, l[link_table]);
+	judge_script(c, l[link_script]);
+	judge_jobs(c.jobs, l[link_jobs]);
+	judge_driver(c, l[link_driver]);
+	judge_nodes(c, l[link_driver], l[link_nodes]);
 	for (int i = 0; i < link_count && c.broken < 0; i++)
 		if (l[i].state == LinkState::broken)
 			c.broken = i;
@@ -617,9 +896,27 @@ Status read_status(const StatusSources &src)
 		sys.kernel_aliases_error = s.kernel_error;
 	}
 
+	if (!s.kernel.empty()) {
+		std::string builtin;
+		if (read_whole_file(sys.prefix + "/lib/modules/" + s.kernel +
+					    "/modules.builtin",
+				    builtin, err)) {
+			LineSplitter split(builtin);
+			std::string line;
+			while (split.next(line)) {
+				std::string m =
+					line.substr(line.rfind('/') + 1);
+				if (m.size() > 3 &&
+				    m.compare(m.size() - 3, 3, ".ko") == 0)
+					sys.built_in.push_back(
+						m.substr(0, m.size() - 3));
+			}
+		}
+	}
+
 	if (!read_pci_bus(sys.prefix + "/sys", fns, s.bus_error)) {
-		s.verdict = Verdict::broken;
-		s.exit_status = 1;
+		s.verdict = Verdict::not_known;
+		s.exit_status = TVCARDS_EXIT_NOT_KNOWN;
 		return s;
 	}
 	sys.e = explain(root);
@@ -631,9 +928,19 @@ Status read_status(const StatusSources &src)
 				read_family(sys.prefix, i, sys.e.hw));
 		release_lists();
 	}
+	// What tells a TV card from any other function: the tables, the
+	// running kernel's aliases and the drivers bound.
+	if (!s.kernel_error.empty())
+		s.unread.push_back(s.kernel_error);
+	else if (!sys.kernel_aliases_error.empty())
+		s.unread.push_back(sys.kernel_aliases_error);
+	for (const FamilyResult &f : sys.e.families)
+		if (f.state != TableState::read)
+			s.unread.push_back(f.table + ": " + f.why);
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	const JobsLink jobs = read_boot_jobs(src.ask_systemd);
 
+	bool broken = false, unknown = false;
 	for (const PciFunction &fn : fns) {
 		CardStatus c;
 		c.fn = fn;
@@ -641,18 +948,46 @@ Status read_status(const StatusSources &src)
 		find_record(sys, c);
 		if (c.family < 0)
 			continue;
+		c.vendor_name = pci_vendor_name(fn.vendor);
+		c.device_name = pci_device_name(fn.vendor, fn.device);
+		c.subsystem_name = pci_subsystem_name(
+			fn.vendor, fn.device, fn.subvendor, fn.subdevice);
 		find_entry(sys, c);
-		read_script(sys, c.script);
+		if (!sys.script_read) {
+			sys.script_read = true;
+			read_script(sys, sys.script);
+			sys.script.now_denied =
+				!sys.e.hw_read && denied(sys.e.hwconf);
+			for (const FamilyResult &f : sys.e.families)
+				sys.script.now_denied =
+					sys.script.now_denied ||
+					(f.state != TableState::read &&
+					 denied(f.table));
+		}
+		c.script = sys.script;
 		c.jobs = jobs;
 		read_driver(sys, c);
 		read_nodes(sys, c);
 		judge(c);
-		s.cards.push_back(c);
+		broken = broken || c.broken >= 0;
+		// Whether the boot jobs ran is worth knowing, but the chain
+		// holds without it: not asking systemd tells nothing less.
+		for (int i = 0; i < link_count; i++)
+			unknown = unknown ||
+				  (i != link_jobs &&
+				   c.links[i].state == LinkState::unknown);
+		s.cards.push_back(std::move(c));
 	}
-	s.verdict = s.cards.empty() ? Verdict::no_card : Verdict::works;
-	for (const CardStatus &c : s.cards)
-		if (c.broken >= 0)
-			s.verdict = Verdict::broken;
-	s.exit_status = s.verdict == Verdict::broken ? 1 : 0;
+	if (broken)
+		s.verdict = Verdict::broken;
+	else if (unknown || (s.cards.empty() && !s.unread.empty()))
+		s.verdict = Verdict::not_known;
+	else
+		s.verdict = s.cards.empty() ? Verdict::no_card : Verdict::works;
+	s.exit_status = s.verdict == Verdict::broken ? 1
+			: s.verdict == Verdict::not_known
+				? TVCARDS_EXIT_NOT_KNOWN
+				: 0;
+	s.names_error = pci_names_error();
 	return s;
 }

@@ -17,7 +17,7 @@
 enum class LinkState {
 	ok,
 	broken,
-	unknown, // not known here; it breaks nothing
+	unknown, // not known here: it breaks nothing, and proves nothing
 };
 
 // The links of a card's chain, in order.
@@ -52,6 +52,11 @@ struct HwconfLink {
 	bool found = false;
 	size_t entry = 0; // from 1
 	int line = 0; // 0 when not known
+	// How the entry and the card compare, by tvdetect's rule: two or
+	// four identifiers equal.
+	bool four = false;
+	bool denied = false; // error is a permission: root can tell
+	bool dir_missing = false; // so is the directory it would be in
 };
 
 enum class Origin {
@@ -65,6 +70,7 @@ enum class Origin {
 struct TableLink {
 	std::string table;
 	std::string table_error; // the family's table cannot be read: why
+	bool denied = false; // table_error is a permission: root can tell
 	size_t record = 0; // from 1; 0 when none meets the card
 	TVSETFILEINFO rec{};
 	bool four = false; // four identifiers compared
@@ -80,6 +86,12 @@ struct TableLink {
 	std::string kernel_alias;
 	std::string kernel_aliases;
 	int kernel_alias_line = 0;
+	// No table holds it: whether tvcards update would write the
+	// family's table (not when it is one update did not make, or one
+	// changed by hand), and whether the table it makes holds the card.
+	bool update_writes = true;
+	bool update_adds = false;
+	std::string listing_line; // the card as a line of a listing
 };
 
 struct ScriptLink {
@@ -87,12 +99,18 @@ struct ScriptLink {
 	bool exists = false;
 	bool plain = false; // a plain file, not a link or anything else
 	std::string error; // it cannot be read: why
+	bool denied = false; // error is a permission: root can tell
+	bool directory = false;
 	std::string text;
 	FileTime written;
 	int picked = -1; // the family tvdetect would pick now
 	std::string now; // what it would write now
 	bool current = false;
 	std::string unsafe; // why the boot would not run it; "" when it would
+	std::string unsafe_dir; // the part of it that is the directory's
+	// What tvdetect would write now cannot be told: only root may read
+	// the hardware list or a table.
+	bool now_denied = false;
 };
 
 struct UnitState {
@@ -114,6 +132,7 @@ struct JobsLink {
 struct DriverLink {
 	std::string module;
 	bool loaded = false;
+	bool built_in = false; // in the kernel itself: modprobe cannot load it
 	std::string bound; // the driver bound to the card; "" for none
 	std::string bound_error; // the driver link cannot be read: why
 	std::string aliases; // the running kernel's alias list
@@ -128,6 +147,10 @@ struct DeviceNode {
 	std::string path; // /dev/video0
 	std::string error; // cannot be read: why
 	bool chardev = false;
+	// The device number sysfs gives ("81:0", its dev file) and the node's;
+	// the node is the card's only where they are equal.
+	std::string sysfs_number;
+	std::string number;
 	unsigned mode = 0;
 	unsigned uid = 0, gid = 0;
 	std::string owner, group;
@@ -136,17 +159,23 @@ struct DeviceNode {
 struct NodesLink {
 	std::string dir; // the card's video4linux directory in sysfs
 	std::string error;
+	bool denied = false; // error is a permission: root can tell
 	std::vector<DeviceNode> nodes;
 };
 
 struct Link {
 	LinkState state = LinkState::unknown;
 	std::string fix; // what to do, where broken
+	// The fix as shell commands to run in turn on the system, each safe to
+	// paste; none where it is something to do by hand.
+	std::vector<std::string> commands;
 };
 
 struct CardStatus {
 	PciFunction fn;
 	std::string address; // 0000:00:03.0
+	// pci.ids' names for it, as far as they are known.
+	std::string vendor_name, device_name, subsystem_name;
 	int family = -1; // the family whose driver should take it
 	HwconfLink hwconf;
 	TableLink table;
@@ -158,13 +187,18 @@ struct CardStatus {
 	int broken = -1; // the first broken link
 };
 
-enum class Verdict { works, no_card, broken };
+// not_known: nothing is broken, but a piece that decides cannot be read.
+enum class Verdict { works, no_card, broken, not_known };
 
 struct Status {
 	std::string root;
 	std::string bus_error; // the bus cannot be read: why
 	std::string kernel; // the running kernel's release
 	std::string kernel_error;
+	std::string names_error; // PCI names cannot be shown: why
+	// Sources that decide which functions are TV cards and cannot be
+	// read, each with why.
+	std::vector<std::string> unread;
 	std::vector<CardStatus> cards;
 	Verdict verdict = Verdict::no_card;
 	int exit_status = 0;

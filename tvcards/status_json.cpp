@@ -7,8 +7,8 @@
 
 #include "detect_module.h"
 #include "ids.h"
-#include "pcinames.h"
 #include "table.h"
+#include "text.h"
 
 using nlohmann::json;
 
@@ -20,13 +20,33 @@ json opt_text(const std::string &s)
 	return s.empty() ? json(nullptr) : json(s);
 }
 
+json opt_line(int line)
+{
+	return line ? json(line) : json(nullptr);
+}
+
+// Every string with each byte that is not UTF-8 made the text \xNN, as
+// the text output shows it; the dump then writes ASCII alone, escaping
+// every other character the way JSON does, which loses nothing.
+void make_utf8(json &j)
+{
+	if (j.is_string()) {
+		j = utf8_text(j.get_ref<const std::string &>());
+		return;
+	}
+	if (j.is_structured())
+		for (json &v : j)
+			make_utf8(v);
+}
+
 json time_json(const FileTime &t)
 {
 	return t.known ? json((long long)t.time) : json(nullptr);
 }
 
-json bus_json(const PciFunction &f)
+json bus_json(const CardStatus &c)
 {
+	const PciFunction &f = c.fn;
 	json j = { { "vendor", f.vendor },
 		   { "device", f.device },
 		   { "subvendor", f.subvendor },
@@ -35,10 +55,9 @@ json bus_json(const PciFunction &f)
 		   { "ids",
 		     ids_text(f.vendor, f.device, f.subvendor, f.subdevice) } };
 
-	j["vendor_name"] = opt_text(pci_vendor_name(f.vendor));
-	j["device_name"] = opt_text(pci_device_name(f.vendor, f.device));
-	j["subsystem_name"] = opt_text(pci_subsystem_name(
-		f.vendor, f.device, f.subvendor, f.subdevice));
+	j["vendor_name"] = opt_text(c.vendor_name);
+	j["device_name"] = opt_text(c.device_name);
+	j["subsystem_name"] = opt_text(c.subsystem_name);
 	return j;
 }
 
@@ -51,7 +70,10 @@ json hwconf_json(const HwconfLink &h)
 		 { "entries", h.entries },
 		 { "found", h.found },
 		 { "entry", h.found ? json(h.entry) : json(nullptr) },
-		 { "line", h.line ? json(h.line) : json(nullptr) } };
+		 { "line", opt_line(h.line) },
+		 { "comparison",
+		   h.found ? json(h.four ? "four" : "two") : json(nullptr) },
+		 { "root_can_tell", h.denied } };
 }
 
 const char *origin_name(Origin o)
@@ -73,35 +95,42 @@ const char *origin_name(Origin o)
 
 json table_json(const TableLink &t)
 {
-	json j = { { "table", t.table },
-		   { "table_error", opt_text(t.table_error) },
-		   { "record", nullptr },
-		   { "origin", origin_name(t.origin) },
-		   { "source_error", opt_text(t.source_error) } };
+	const bool from =
+		t.origin == Origin::local || t.origin == Origin::update;
+	const bool none = t.record == 0;
+	json j = {
+		{ "table", t.table },
+		{ "table_error", opt_text(t.table_error) },
+		{ "root_can_tell", t.denied },
+		{ "record", nullptr },
+		{ "header", t.record != 0 ? json(t.header) : json(nullptr) },
+		{ "origin", origin_name(t.origin) },
+		{ "source_error", opt_text(t.source_error) },
+		{ "from", nullptr },
+		{ "alias",
+		  t.origin == Origin::update ? json(t.alias) : json(nullptr) },
+		{ "pci_ids", nullptr },
+		{ "kernel_alias", nullptr },
+		{ "update_writes",
+		  none ? json(t.update_writes) : json(nullptr) },
+		{ "update_adds", none ? json(t.update_adds) : json(nullptr) },
+		{ "listing_line", none ? json(t.listing_line) : json(nullptr) }
+	};
 
-	if (t.record != 0) {
-		std::string name =
-			field_text(t.rec.cardname, sizeof(t.rec.cardname));
-		for (char &ch : name)
-			if ((unsigned char)ch < 0x20 ||
-			    (unsigned char)ch >= 0x7f)
-				ch = '?';
-		j["record"] = { { "index", t.record },
-				{ "cardname", name },
-				{ "ids",
-				  ids_text(t.rec.vendor, t.rec.device,
-					   t.rec.subvendor, t.rec.subdevice) },
-				{ "comparison", t.four ? "four" : "two" } };
-		j["header"] = t.header;
-	}
-	if (t.origin == Origin::local || t.origin == Origin::update)
+	if (t.record != 0)
+		j["record"] = {
+			{ "index", t.record },
+			{ "cardname",
+			  field_text(t.rec.cardname, sizeof(t.rec.cardname)) },
+			{ "ids", ids_text(t.rec.vendor, t.rec.device,
+					  t.rec.subvendor, t.rec.subdevice) },
+			{ "comparison", t.four ? "four" : "two" }
+		};
+	if (from)
 		j["from"] = { { "file", t.from }, { "line", t.from_line } };
-	if (t.origin == Origin::update) {
-		j["alias"] = t.alias;
+	if (t.origin == Origin::update)
 		j["pci_ids"] = { { "file", t.pci_ids },
-				 { "line", t.pci_ids_line ? json(t.pci_ids_line)
-							  : json(nullptr) } };
-	}
+				 { "line", opt_line(t.pci_ids_line) } };
 	if (!t.kernel_alias.empty())
 		j["kernel_alias"] = { { "alias", t.kernel_alias },
 				      { "file", t.kernel_aliases },
@@ -113,7 +142,9 @@ json script_json(const ScriptLink &s)
 {
 	return { { "path", s.path },
 		 { "exists", s.exists },
+		 { "directory", s.directory },
 		 { "error", opt_text(s.error) },
+		 { "root_can_tell", s.denied },
 		 { "text",
 		   s.exists && s.error.empty() ? json(s.text) : json(nullptr) },
 		 { "written", time_json(s.written) },
@@ -144,20 +175,19 @@ json jobs_json(const JobsLink &j)
 
 json driver_json(const DriverLink &d)
 {
-	json aliases = json::array();
-
-	for (const Alias &a : d.module_aliases)
-		aliases.push_back(alias_text(a));
 	return { { "module", d.module },
 		 { "loaded", d.loaded },
+		 { "built_in", d.built_in },
 		 { "bound", opt_text(d.bound) },
 		 { "bound_error", opt_text(d.bound_error) },
 		 { "aliases_file", d.aliases },
 		 { "aliases_error", opt_text(d.aliases_error) },
-		 { "module_alias_count", aliases.size() },
+		 { "module_alias_count", d.module_aliases.size() },
 		 { "binding_alias",
-		   d.binding_alias >= 0 ? json(aliases[(size_t)d.binding_alias])
-					: json(nullptr) } };
+		   d.binding_alias >= 0
+			   ? json(alias_text(
+				     d.module_aliases[(size_t)d.binding_alias]))
+			   : json(nullptr) } };
 }
 
 json nodes_json(const NodesLink &n)
@@ -165,21 +195,25 @@ json nodes_json(const NodesLink &n)
 	json nodes = json::array();
 
 	for (const DeviceNode &node : n.nodes) {
-		json j = { { "name", node.name },
-			   { "path", node.path },
-			   { "error", opt_text(node.error) } };
-		if (node.error.empty()) {
-			j["character_device"] = node.chardev;
-			j["mode"] = mode_text(node.mode);
-			j["uid"] = node.uid;
-			j["gid"] = node.gid;
-			j["owner"] = opt_text(node.owner);
-			j["group"] = opt_text(node.group);
-		}
-		nodes.push_back(j);
+		const bool known = node.error.empty();
+		nodes.push_back(
+			{ { "name", node.name },
+			  { "path", node.path },
+			  { "error", opt_text(node.error) },
+			  { "character_device",
+			    known ? json(node.chardev) : json(nullptr) },
+			  { "number", opt_text(node.number) },
+			  { "sysfs_number", opt_text(node.sysfs_number) },
+			  { "mode", known ? json(mode_text(node.mode))
+					  : json(nullptr) },
+			  { "uid", known ? json(node.uid) : json(nullptr) },
+			  { "gid", known ? json(node.gid) : json(nullptr) },
+			  { "owner", opt_text(node.owner) },
+			  { "group", opt_text(node.group) } });
 	}
 	return { { "dir", n.dir },
 		 { "error", opt_text(n.error) },
+		 { "root_can_tell", n.denied },
 		 { "nodes", nodes } };
 }
 
@@ -187,7 +221,7 @@ json link_json(const CardStatus &c, int link)
 {
 	switch (link) {
 	case link_bus:
-		return bus_json(c.fn);
+		return bus_json(c);
 	case link_hwconf:
 		return hwconf_json(c.hwconf);
 	case link_table:
@@ -211,6 +245,8 @@ const char *verdict_name(Verdict v)
 		return "works";
 	case Verdict::no_card:
 		return "no card";
+	case Verdict::not_known:
+		return "not known";
 	case Verdict::broken:
 		break;
 	}
@@ -224,7 +260,9 @@ std::string status_json(const Status &s)
 	json j = { { "root", s.root },
 		   { "kernel", opt_text(s.kernel) },
 		   { "kernel_error", opt_text(s.kernel_error) },
-		   { "bus_error", opt_text(s.bus_error) } };
+		   { "bus_error", opt_text(s.bus_error) },
+		   { "names_error", opt_text(s.names_error) },
+		   { "unread", s.unread } };
 	json cards = json::array();
 
 	for (const CardStatus &c : s.cards) {
@@ -234,6 +272,7 @@ std::string status_json(const Status &s)
 			l["link"] = link_key(i);
 			l["state"] = state_name(c.links[i].state);
 			l["fix"] = opt_text(c.links[i].fix);
+			l["fix_commands"] = c.links[i].commands;
 			links.push_back(l);
 		}
 		cards.push_back({ { "address", c.address },
@@ -248,5 +287,6 @@ std::string status_json(const Status &s)
 	j["cards"] = cards;
 	j["verdict"] = verdict_name(s.verdict);
 	j["exit_status"] = s.exit_status;
-	return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+	make_utf8(j);
+	return j.dump(2, ' ', true) + "\n";
 }

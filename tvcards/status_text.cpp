@@ -6,7 +6,6 @@
 #include "detect_module.h"
 #include "ids.h"
 #include "listing.h"
-#include "pcinames.h"
 #include "text.h"
 
 namespace
@@ -20,12 +19,22 @@ std::string when(const FileTime &t)
 std::string bus_text(const CardStatus &c)
 {
 	const PciFunction &f = c.fn;
-	std::string names =
-		pci_names_text(f.vendor, f.device, f.subvendor, f.subdevice);
+	std::string names = c.vendor_name;
+
+	if (!c.device_name.empty())
+		names += (names.empty() ? "" : " ") + c.device_name;
+	if (!c.subsystem_name.empty())
+		names += " [" + c.subsystem_name + "]";
 
 	return c.address + " " +
 	       ids_text(f.vendor, f.device, f.subvendor, f.subdevice) +
 	       (names.empty() ? "" : "  " + names);
+}
+
+// A piece that cannot be read for want of permission tells nothing.
+std::string denied_text(bool denied)
+{
+	return denied ? " (root can tell)" : "";
 }
 
 std::string hwconf_text(const HwconfLink &h)
@@ -33,12 +42,16 @@ std::string hwconf_text(const HwconfLink &h)
 	std::string s = h.path;
 
 	if (!h.error.empty())
-		return s + " cannot be read: " + h.error;
+		return s + " cannot be read: " + h.error +
+		       denied_text(h.denied);
 	if (h.found) {
 		s += " entry " + std::to_string(h.entry);
 		if (h.line)
 			s += " (line " + std::to_string(h.line) + ")";
-		return s + ", written " + when(h.written);
+		return s + ", " +
+		       (h.four ? "four identifiers equal"
+			       : "vendor and device equal") +
+		       ", written " + when(h.written);
 	}
 	return s + " lacks it (" + plural(h.entries, "entry", "entries") +
 	       ", written " + when(h.written) + (h.ours ? " by tvcards" : "") +
@@ -83,15 +96,23 @@ std::string table_text(const CardStatus &c)
 	std::string s;
 
 	if (t.record == 0) {
-		s = "no table holds it";
+		s = "no card table names it";
 		if (!t.table_error.empty())
-			s += " (" + t.table + ": " + t.table_error + ")";
+			s += " (" + t.table + ": " + t.table_error +
+			     denied_text(t.denied) + ")";
 		if (!t.kernel_alias.empty())
 			s += ", but the running kernel's " +
 			     std::string(tv_families[c.family].driver) +
 			     " binds it: " + t.kernel_alias + " (" +
 			     t.kernel_aliases + " line " +
 			     std::to_string(t.kernel_alias_line) + ")";
+		if (!t.update_writes)
+			s += "; tvcards update keeps " + t.table +
+			     ", which it did not make or which was changed "
+			     "since";
+		else if (!t.update_adds)
+			s += "; neither an alias nor a listing that tvcards "
+			     "update reads names it";
 		return s;
 	}
 	s = t.table + " record " + std::to_string(t.record) + " " +
@@ -112,13 +133,18 @@ std::string script_text(const CardStatus &c)
 
 	if (!s.exists && s.error.empty())
 		return out + " is missing; " + now;
+	if (s.directory)
+		return out + " is a directory, which tvdetect cannot replace";
 	if (!s.error.empty()) {
-		out += " cannot be read: " + s.error;
+		out += " cannot be read: " + s.error + denied_text(s.denied);
 		if (!s.unsafe.empty())
 			out += "; the boot does not run it: " + s.unsafe;
 		return out;
 	}
 	out += " " + quote_bytes(s.text) + " of " + when(s.written) + ": ";
+	if (s.now_denied && s.unsafe.empty())
+		return out + "whether tvdetect would write it now is not known "
+			     "(root can tell); the boot runs it";
 	if (s.current)
 		out += "what tvdetect would write now";
 	else
@@ -184,7 +210,9 @@ std::string driver_text(const CardStatus &c)
 {
 	const DriverLink &d = c.driver;
 	const PciFunction &f = c.fn;
-	std::string s = d.module + (d.loaded ? " is loaded" : " is not loaded");
+	std::string s = d.module + (d.built_in ? " is built into the kernel"
+				    : d.loaded ? " is loaded"
+					       : " is not loaded");
 
 	if (!d.bound_error.empty())
 		return s + "; the card's driver link cannot be read: " +
@@ -217,7 +245,8 @@ std::string nodes_text(const NodesLink &n)
 	std::string s;
 
 	if (!n.error.empty())
-		return n.dir + " cannot be read: " + n.error;
+		return n.dir + " cannot be read: " + n.error +
+		       denied_text(n.denied);
 	if (n.nodes.empty())
 		return "no video4linux device (" + n.dir + ")";
 	for (const DeviceNode &node : n.nodes) {
@@ -234,6 +263,12 @@ std::string nodes_text(const NodesLink &n)
 					 : node.group);
 		if (!node.chardev)
 			s += ", not a character device";
+		else if (node.number != node.sysfs_number)
+			s += ", device " + node.number + ", not " +
+			     (node.sysfs_number.empty()
+				      ? "known to sysfs"
+				      : node.sysfs_number + " as sysfs "
+							    "gives it");
 	}
 	return s;
 }
@@ -267,6 +302,32 @@ std::string padded(const std::string &s)
 				  : s + std::string(column - s.size(), ' ');
 }
 
+// One line of output: whatever the files and sysfs hold stays on it, and
+// reaches the terminal as text.
+std::string line(const std::string &text)
+{
+	return printable(text) + "\n";
+}
+
+// Why the status cannot be told: the links not known, or the sources
+// that tell a TV card from another function.
+std::string not_known_text(const Status &s)
+{
+	std::string why;
+
+	for (const CardStatus &c : s.cards)
+		for (int i = 0; i < link_count; i++)
+			if (i != link_jobs &&
+			    c.links[i].state == LinkState::unknown)
+				why += (why.empty() ? "" : "; ") + c.address +
+				       "'s " + link_title(i) + " is not known";
+	if (!why.empty())
+		return why;
+	for (const std::string &u : s.unread)
+		why += (why.empty() ? "" : "; ") + u;
+	return "no TV card found, but what names one cannot be read: " + why;
+}
+
 } // namespace
 
 std::string status_text(const Status &s)
@@ -274,20 +335,24 @@ std::string status_text(const Status &s)
 	std::string out, verdict;
 
 	if (!s.bus_error.empty())
-		return "bus: cannot be read: " + s.bus_error +
-		       "\nverdict: the PCI bus cannot be read\n";
+		return line("bus: cannot be read: " + s.bus_error) +
+		       line("verdict: could not tell: the PCI bus cannot be "
+			    "read");
+	if (!s.names_error.empty())
+		out += line("names: not shown: " + s.names_error);
 	for (const CardStatus &c : s.cards) {
-		out += "card " + c.address + ", family " +
-		       std::to_string(c.family) + " (" +
-		       tv_families[c.family].driver + ")\n";
+		out += line("card " + c.address + ", family " +
+			    std::to_string(c.family) + " (" +
+			    tv_families[c.family].driver + ")");
 		for (int i = 0; i < link_count; i++) {
 			const Link &l = c.links[i];
-			out += "  " + padded(std::string(link_title(i)) + ":") +
-			       state_name(l.state) + ": " + link_text(c, i) +
-			       "\n";
+			out += line("  " +
+				    padded(std::string(link_title(i)) + ":") +
+				    state_name(l.state) + ": " +
+				    link_text(c, i));
 			if (!l.fix.empty())
-				out += "  " + padded("") + "fix: " + l.fix +
-				       "\n";
+				out += line("  " + padded("") +
+					    "fix: " + l.fix);
 		}
 		if (c.broken >= 0)
 			verdict += (verdict.empty() ? "" : "; ") + c.address +
@@ -295,6 +360,9 @@ std::string status_text(const Status &s)
 				   " (fix: " + c.links[c.broken].fix + ")";
 	}
 	switch (s.verdict) {
+	case Verdict::not_known:
+		verdict = "could not tell: " + not_known_text(s);
+		break;
 	case Verdict::no_card:
 		verdict = "no TV card on the PCI bus";
 		break;
@@ -308,5 +376,5 @@ std::string status_text(const Status &s)
 	case Verdict::broken:
 		break;
 	}
-	return out + "verdict: " + verdict + "\n";
+	return out + line("verdict: " + verdict);
 }

@@ -8,6 +8,21 @@
 // "1 record", "2 records"; MANY where adding an s is wrong.
 std::string plural(size_t n, const char *one, const char *many = nullptr);
 
+// TEXT as one line a terminal shows as it is: control bytes (line feeds
+// too, and the C1 controls that UTF-8 spells as two bytes) and bytes that
+// are not UTF-8 become \xNN; everything else, backslashes included, stays.
+std::string printable(const std::string &text);
+
+// TEXT with each byte that is not UTF-8 made \xNN, control characters
+// kept: for JSON, which escapes those itself.
+std::string utf8_text(const std::string &text);
+
+// TEXT as one word of a POSIX shell that names exactly those bytes: as it
+// is when it holds nothing the shell reads specially, else in single
+// quotes; bytes that printable would escape make it bash's $'...' form,
+// \xNN for each, so that a pasted command never holds a control byte.
+std::string shell_word(const std::string &text);
+
 // The lines of a text one at a time, without their line feeds; a last line
 // without one is a line too, and an empty text has none. The text must
 // outlive the splitter.

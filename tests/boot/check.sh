@@ -71,7 +71,7 @@ else
 	[ "$(field status-exit)" = 1 ] || fail "tvcards status exits with $(field status-exit), not 1"
 	has 'card [0-9a-f:.]*, family 2 (saa7134)'
 	has '  bus: *ok: [0-9a-f:.]* 8086:100e .*'
-	has '  hardware list: *ok: /etc/sysconfig/hwconf entry [0-9]* (line [0-9]*), written .*'
+	has '  hardware list: *ok: /etc/sysconfig/hwconf entry [0-9]* (line [0-9]*), four identifiers equal, written .*'
 	has '  card table: *ok: /etc/recovery/saa7134data record [0-9]* "QEMU e1000, standing in for a card" 8086:100e \* meets it, vendor and device equal; from /etc/tvdetect/saa7134data.list line 1'
 	has '  start script: *ok: /etc/rc.d/tv.sh "\\nmodprobe saa7134\\n" of .*: what tvdetect would write now; the boot runs it'
 	if [ "$init" = systemd ]; then

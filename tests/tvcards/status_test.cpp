@@ -5,8 +5,11 @@
 // systems.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
+#include <regex>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -14,7 +17,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "detect_module.h"
 #include "fake_etc.h"
+#include "import.h"
 #include "marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
@@ -25,6 +30,7 @@ namespace
 {
 
 const std::string fixtures = TVCARDS_STATUS_FIXTURES;
+const std::string schema = TVCARDS_STATUS_SCHEMA;
 const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
 const char release[] = "6.1.0-test";
 // 2026-01-02 03:04:05 UTC: the hardware list's and the start script's time.
@@ -58,6 +64,11 @@ struct StatusCase {
 	std::string script; // /etc/rc.d/tv.sh; empty: none
 	uid_t script_owner = 0;
 	bool script_link = false; // tv.sh a link to the script beside it
+	// Changes made after the layout: what breaks the system in a way
+	// the fields above do not say.
+	std::function<void(const std::string &root)> tweak;
+	bool as_nobody = false; // run as another user than root
+	std::string pci_ids; // status's own pci.ids; empty: the fixture's
 	int status = 0;
 	const char *verdict = "";
 	// For each card: its first broken link (JSON key) and each link's
@@ -89,6 +100,35 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
 	return c;
+}
+
+void must(bool ok, const std::string &what)
+{
+	if (!ok)
+		throw std::runtime_error(what + ": " + strerror(errno));
+}
+
+void set_time(const std::string &path)
+{
+	struct timespec t[2] = { { written, 0 }, { written, 0 } };
+
+	must(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0,
+	     "utimensat " + path);
+}
+
+// A character device node as udev makes it: root's, group video.
+void device_node(const std::string &path, unsigned minor, unsigned major = 81)
+{
+	must(mknod(path.c_str(), S_IFCHR | 0660, makedev(major, minor)) == 0,
+	     "mknod " + path);
+	must(chown(path.c_str(), 0, 44) == 0, "chown " + path);
+	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
+}
+
+// The PCI function's directory in the fake sysfs.
+std::string device_dir(const std::string &root, const char *address)
+{
+	return root + "/sys/bus/pci/devices/" + address;
 }
 
 std::vector<StatusCase> status_cases()
@@ -145,6 +185,107 @@ std::vector<StatusCase> status_cases()
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
 	two.script = "\nmodprobe bttv\n";
 	two.cards.push_back({ nullptr, ok_chain });
+	add("hwconf_entry_without_sub_ids", nullptr, ok_chain).listed = {
+		host_bridge, e1000, bound(saa7133, "")
+	};
+	v.back().listed[2].subvendor = 0;
+	v.back().listed[2].subdevice = 0;
+	add("script_with_more_than_its_line", "start_script", script_broken)
+		.script = "\nmodprobe saa7134\nrm -rf /home\n";
+	add("script_a_directory", "start_script", script_broken).tweak =
+		[](const std::string &root) {
+			must(mkdir((root + "/etc/rc.d/tv.sh").c_str(), 0755) ==
+					     0 ||
+				     errno == EEXIST,
+			     "mkdir");
+		};
+	v.back().script = "";
+	add("node_of_another_device", "device_nodes",
+	    "ok ok ok ok not-known ok broken")
+		.tweak = [](const std::string &root) {
+		must(unlink((root + "/dev/video0").c_str()) == 0, "unlink");
+		device_node(root + "/dev/video0", 3, 1);
+	};
+	// Whatever sysfs names stays text, and a pasted fix runs no more than
+	// it says.
+	StatusCase &hostile = add("bound_to_a_driver_with_a_hostile_name",
+				  "driver", driver_broken);
+	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
+	hostile.video.clear();
+	add("node_with_a_hostile_name", "device_nodes",
+	    "ok ok ok ok not-known ok broken")
+		.tweak = [](const std::string &root) {
+		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
+		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
+				   name + "/dev",
+			   "81:9\n");
+		write_file(root + "/dev/" + name, "");
+	};
+	// A card no table and no alias names is a card all the same when
+	// one of the drivers holds it.
+	StatusCase &unknown = add("unknown_board_bound_to_saa7134", "table",
+				  "ok ok broken broken not-known ok ok");
+	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
+	unknown.video = { "0000:00:03.0" };
+	StatusCase &built_in =
+		add("driver_built_into_the_kernel", "driver", driver_broken);
+	built_in.bus = { host_bridge, bound(e1000, "") };
+	built_in.loaded.clear();
+	built_in.video.clear();
+	built_in.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
+	built_in.tweak = [](const std::string &root) {
+		write_file(root + "/lib/modules/" + release +
+				   "/modules.builtin",
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
+	};
+	const char *no_nodes = "ok ok ok ok not-known ok broken";
+	StatusCase &two_broken =
+		add("two_cards_both_broken", "device_nodes", no_nodes);
+	two_broken.bus.push_back(bt878);
+	two_broken.loaded = { "bttv", "saa7134" };
+	two_broken.video.clear();
+	two_broken.script = "\nmodprobe bttv\n";
+	two_broken.cards = { { "device_nodes", no_nodes },
+			     { "device_nodes", no_nodes } };
+	StatusCase &names = add("pci_ids_with_a_bad_line", nullptr, ok_chain);
+	names.pci_ids = "8086  Intel Corporation\n\tbad\x1b[31m\n";
+	StatusCase &nobody = add("hwconf_only_root_may_read", nullptr,
+				 "ok not-known ok not-known not-known ok ok");
+	nobody.as_nobody = true;
+	nobody.status = TVCARDS_EXIT_NOT_KNOWN;
+	nobody.verdict = "not known";
+	nobody.tweak = [](const std::string &root) {
+		must(chmod((root + "/etc/sysconfig/hwconf").c_str(), 0600) == 0,
+		     "chmod");
+	};
+	StatusCase &odd = add("device_without_a_vendor_file", nullptr, "");
+	odd.tweak = [](const std::string &root) {
+		must(unlink((device_dir(root, "0000:00:03.0") + "/vendor")
+				    .c_str()) == 0,
+		     "unlink");
+	};
+	odd.status = TVCARDS_EXIT_NOT_KNOWN;
+	odd.verdict = "not known";
+	odd.cards.clear();
+	StatusCase &unread =
+		add("nothing_names_a_card_can_be_read", nullptr, "");
+	unread.bus = { host_bridge, e1000 };
+	unread.loaded.clear();
+	unread.video.clear();
+	unread.script = "";
+	unread.tweak = [](const std::string &root) {
+		for (const char *f :
+		     { "/etc/recovery/bttdata", "/etc/recovery/cx88data",
+		       "/etc/recovery/saa7134data" })
+			must(unlink((root + f).c_str()) == 0, "unlink");
+		must(unlink((root + "/lib/modules/" + release +
+			     "/modules.alias")
+				    .c_str()) == 0,
+		     "unlink");
+	};
+	unread.status = TVCARDS_EXIT_NOT_KNOWN;
+	unread.verdict = "not known";
+	unread.cards.clear();
 	StatusCase &no_card = add("no_tv_card", nullptr, ok_chain);
 	no_card.bus = { host_bridge, e1000 };
 	no_card.loaded.clear();
@@ -164,29 +305,6 @@ std::string entry_text(const PciFn &f)
 		 "subVendorId: %04x\nsubDeviceId: %04x\n",
 		 f.vendor, f.device, f.subvendor, f.subdevice);
 	return buf;
-}
-
-void must(bool ok, const std::string &what)
-{
-	if (!ok)
-		throw std::runtime_error(what + ": " + strerror(errno));
-}
-
-void set_time(const std::string &path)
-{
-	struct timespec t[2] = { { written, 0 }, { written, 0 } };
-
-	must(utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW) == 0,
-	     "utimensat " + path);
-}
-
-// A character device node as udev makes it: root's, group video.
-void device_node(const std::string &path, unsigned minor)
-{
-	must(mknod(path.c_str(), S_IFCHR | 0660, makedev(81, minor)) == 0,
-	     "mknod " + path);
-	must(chown(path.c_str(), 0, 44) == 0, "chown " + path);
-	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
 }
 
 // The pieces one after the other.
@@ -262,6 +380,20 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	}
 }
 
+// What Debian's JSON Schema validator finds wrong with the document TEXT
+// against the schema the documentation gives; "" for nothing.
+std::string schema_errors(const std::string &text, const std::string &dir)
+{
+	const std::string doc = dir + "/status.json";
+
+	write_file(doc, text);
+	ToolResult r = run_program(
+		{ "/usr/bin/python3", TVCARDS_VALIDATE_JSON, schema, doc });
+	if (r.status != 0 && r.out.empty())
+		return "the validator did not run: " + r.err;
+	return r.out;
+}
+
 class StatusTest : public testing::TestWithParam<StatusCase>
 {
       protected:
@@ -281,23 +413,42 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
 	lay_out_system(c, root_);
-	const std::vector<std::string> args = { "status", "--root", root_,
-						"--pci-ids",
-						import_fixtures + "/pci.ids" };
+	if (c.tweak)
+		c.tweak(root_);
+	std::string pci_ids = import_fixtures + "/pci.ids";
+	if (!c.pci_ids.empty()) {
+		pci_ids = root_ + "/bad.ids";
+		write_file(pci_ids, c.pci_ids);
+	}
+	std::vector<std::string> args = { TVCARDS_BIN, "status",    "--root",
+					  root_,       "--pci-ids", pci_ids };
+	if (c.as_nobody) {
+		// Another user reaches the root, but not what only root reads.
+		must(chmod(root_.c_str(), 0755) == 0, "chmod");
+		args.insert(args.begin(),
+			    { "setpriv", "--reuid=65534", "--regid=65534",
+			      "--clear-groups" });
+	}
 
-	ToolResult text = run_tool(args);
+	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
 	EXPECT_EQ(text.err, "");
 	const std::string out =
 		replace_all(replace_all(text.out, root_, "ROOT"),
 			    import_fixtures, "FIXTURES");
+	// TVCARDS_WRITE_EXPECTED=1 writes the text it got as the expected
+	// text instead, for a change that means to alter it; git diff then
+	// shows what changed, to be read before it is committed.
+	if (getenv("TVCARDS_WRITE_EXPECTED") != nullptr)
+		write_file(fixtures + "/" + c.name + ".txt", out);
 	EXPECT_EQ(out, read_file(fixtures + "/" + c.name + ".txt"));
 
 	std::vector<std::string> json_args = args;
 	json_args.push_back("--json");
-	ToolResult r = run_tool(json_args);
+	ToolResult r = run_program(json_args);
 	EXPECT_EQ(r.status, c.status) << r.err;
 	json j = json::parse(r.out);
+	EXPECT_EQ(schema_errors(r.out, root_), "");
 	EXPECT_EQ(j["verdict"], c.verdict);
 	EXPECT_EQ(j["exit_status"], c.status);
 	EXPECT_EQ(j["root"], root_);
@@ -361,7 +512,8 @@ TEST(StatusJson, FactsOfAWorkingCard)
 	EXPECT_EQ(links[6]["nodes"][0]["group"], "video");
 }
 
-// Without a PCI bus to read the chain cannot start: said, not aborted.
+// Without a PCI bus to read the chain cannot start: not known, said, not
+// aborted.
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
 {
 	TempDir tmp;
@@ -373,9 +525,43 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 			  "such file or directory\n"
 			: "bus: cannot be read: built without libpci, cannot "
 			  "read the PCI bus\n";
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
-		  want + "verdict: the PCI bus cannot be read\n");
+		  want + "verdict: could not tell: the PCI bus cannot be "
+			 "read\n");
+}
+
+// A root deeper than libpci's paths can hold: libpci's error is the bus's
+// state, and the JSON is whole.
+TEST(StatusText, RootTooLongForLibpciIsNotKnown)
+{
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	TempDir tmp;
+	std::string root = tmp.path();
+	for (int i = 0; i < 6; i++)
+		root += "/" + std::string(200, 'd');
+	write_file(root + "/sys/bus/pci/devices/.keep", "");
+	ToolResult r = run_tool({ "status", "--root", root });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(r.out,
+		  "bus: cannot be read: directory name too long\n"
+		  "verdict: could not tell: the PCI bus cannot be read\n");
+	ToolResult j = run_tool({ "status", "--root", root, "--json" });
+	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");
+	EXPECT_EQ(json::parse(j.out)["verdict"], "not known");
+}
+
+// A root that is not there is a system whose state is not known.
+TEST(StatusText, NoSuchRootIsNotKnown)
+{
+	TempDir tmp;
+	ToolResult r = run_tool({ "status", "--root", tmp.path() + "/none" });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(replace_all(r.err, tmp.path(), "TMP"),
+		  "tvcards: TMP/none: no such directory\n");
 }
 
 TEST(StatusUsage, BadUsageIsTwo)
@@ -393,6 +579,274 @@ TEST(StatusUsage, BadUsageIsTwo)
 	EXPECT_EQ(help.status, 0);
 	EXPECT_NE(help.out.find("Exit status: 0 every TV card works"),
 		  std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+// Each fix as the system takes it, on the fake root: the files it names
+// under the root, tvcards and tvdetect run for real, and what the kernel
+// and udev do for the commands that ask them (modprobe, a driver's bind,
+// unbind and new_id, udevadm trigger) done to the fake sysfs and /dev.
+class FakeSystem
+{
+      public:
+	FakeSystem(std::string root, std::string pci_ids)
+	    : root_(std::move(root)), pci_ids_(std::move(pci_ids))
+	{
+	}
+
+	// "" when COMMAND ran, else what went wrong.
+	std::string apply(const std::string &command)
+	{
+		std::smatch m;
+		static const std::regex echo_to_driver(
+			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
+			"([^/]*)/(bind|unbind|new_id)'?$");
+		static const std::regex modprobe("^modprobe (\\S+)$");
+
+		if (std::regex_match(command, m, modprobe))
+			return load(m[1]);
+		if (std::regex_match(command, m, echo_to_driver))
+			return driver_file(unquote(m[1]), m[3], m[4]);
+		if (command == "udevadm trigger --subsystem-match=video4linux")
+			return trigger();
+		if (command == "/usr/lib/tvdetect/boot-detect")
+			return detect();
+		std::string cmd = rooted(command);
+		if (cmd.rfind("tvcards update", 0) == 0)
+			cmd += " --root " + root_ + " --pci-ids " + pci_ids_;
+		if (cmd.rfind("tvcards hwconf", 0) == 0)
+			cmd += " --sysfs " + root_ + "/sys";
+		cmd = std::regex_replace(cmd, std::regex("^tvcards "),
+					 std::string(TVCARDS_BIN) + " ");
+		ToolResult r = run_program({ "bash", "-c", cmd });
+		return r.status == 0 || r.status == TVCARDS_EXIT_KEPT
+			       ? ""
+			       : cmd + ": status " + std::to_string(r.status) +
+					 ": " + r.err;
+	}
+
+      private:
+	std::string root_, pci_ids_;
+
+	static std::string unquote(const std::string &s)
+	{
+		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
+						    : s;
+	}
+
+	// The system's paths in a shell command made the root's.
+	std::string rooted(const std::string &command) const
+	{
+		static const std::regex system_path(
+			"(^|[\\s>'])/(etc|dev|sys)/");
+		return std::regex_replace(command, system_path,
+					  "$1" + root_ + "/$2/");
+	}
+
+	std::string devices() const
+	{
+		return root_ + "/sys/bus/pci/devices/";
+	}
+
+	std::vector<std::string> addresses() const
+	{
+		std::vector<std::string> v;
+		DIR *d = opendir(devices().c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.')
+				v.push_back(e->d_name);
+		if (d)
+			closedir(d);
+		return v;
+	}
+
+	unsigned id(const std::string &addr, const char *file) const
+	{
+		return (unsigned)std::stoul(
+			read_file(devices() + addr + "/" + file), nullptr, 16);
+	}
+
+	bool bound(const std::string &addr) const
+	{
+		struct stat st;
+		return lstat((devices() + addr + "/driver").c_str(), &st) == 0;
+	}
+
+	void bind(const std::string &addr, const std::string &driver)
+	{
+		const std::string dir =
+			root_ + "/sys/bus/pci/drivers/" + driver;
+		write_file(dir + "/.keep", "");
+		must(symlink(dir.c_str(),
+			     (devices() + addr + "/driver").c_str()) == 0,
+		     "symlink");
+	}
+
+	// The kernel binds a free device that one of the module's aliases
+	// names when the module is loaded.
+	std::string load(const std::string &module)
+	{
+		std::vector<Alias> aliases;
+		SourceError err;
+		std::string release =
+			read_file(root_ + "/proc/sys/kernel/osrelease");
+		release.pop_back();
+
+		write_file(root_ + "/sys/module/" + module + "/refcnt", "1\n");
+		if (!read_alias_file(root_ + "/lib/modules/" + release +
+					     "/modules.alias",
+				     aliases, err))
+			return "modprobe: no alias list";
+		for (const std::string &addr : addresses())
+			for (const Alias &a : aliases)
+				if (!bound(addr) &&
+				    tv_families[a.family].driver == module &&
+				    alias_binds(a, id(addr, "vendor"),
+						id(addr, "device"),
+						id(addr, "subsystem_vendor"),
+						id(addr, "subsystem_device")))
+					bind(addr, module);
+		return "";
+	}
+
+	std::string driver_file(const std::string &value,
+				const std::string &driver,
+				const std::string &file)
+	{
+		if (file == "unbind") {
+			if (!bound(value))
+				return "unbind: " + value + " is not bound";
+			must(unlink((devices() + value + "/driver").c_str()) ==
+				     0,
+			     "unlink");
+		} else if (file == "bind") {
+			if (bound(value))
+				return "bind: " + value + " is bound";
+			bind(value, driver);
+		} else {
+			char *end;
+			const unsigned long v =
+				strtoul(value.c_str(), &end, 16);
+			const unsigned long d = strtoul(end, &end, 16);
+			if (*end != '\0')
+				return "new_id: " + value;
+			for (const std::string &addr : addresses())
+				if (!bound(addr) && id(addr, "vendor") == v &&
+				    id(addr, "device") == d)
+					bind(addr, driver);
+		}
+		return "";
+	}
+
+	// udev makes the node each video4linux device asks for, as sysfs
+	// numbers it.
+	std::string trigger()
+	{
+		for (const std::string &addr : addresses()) {
+			const std::string v4l =
+				devices() + addr + "/video4linux/";
+			DIR *d = opendir(v4l.c_str());
+			for (struct dirent *e; d && (e = readdir(d));) {
+				const std::string node =
+					root_ + "/dev/" + e->d_name;
+				if (e->d_name[0] == '.' ||
+				    access(node.c_str(), F_OK) == 0)
+					continue;
+				const std::string number =
+					read_file(v4l + e->d_name + "/dev");
+				char *end;
+				const unsigned long ma =
+					strtoul(number.c_str(), &end, 10);
+				const unsigned long mi =
+					strtoul(end + 1, &end, 10);
+				device_node(node, (unsigned)mi, (unsigned)ma);
+			}
+			if (d)
+				closedir(d);
+		}
+		return "";
+	}
+
+	// The boot's detection: the real tvdetect, with the root's /etc as
+	// its own, in a mount namespace; its /etc/rc.d then becomes the
+	// root's.
+	std::string detect()
+	{
+		TempDir out;
+		ToolResult r =
+			run_program({ TVDETECT_RUN_IN_ETC, root_ + "/etc",
+				      out.path(), TVDETECT_BIN });
+		if (r.status != 0)
+			return "run-in-etc.sh: " + r.err;
+		const std::string copy_back =
+			"rm -rf \"$1/etc/rc.d\" && cp -a \"$2/rc.d\" "
+			"\"$1/etc/rc.d\"";
+		ToolResult cp = run_program(
+			{ "sh", "-c", copy_back, "sh", root_, out.path() });
+		return cp.status == 0 ? "" : "cp: " + cp.err;
+	}
+};
+
+int link_index(const json &card)
+{
+	const json &links = card["links"];
+
+	if (card["broken_link"].is_null())
+		return (int)links.size();
+	for (size_t i = 0; i < links.size(); i++)
+		if (links[i]["link"] == card["broken_link"])
+			return (int)i;
+	return -1;
+}
+
+// A fix fixes: on every system of the table, the commands of the fix of
+// each card's first broken link, applied, take that card's chain past the
+// link. A fix that is something to do by hand has no commands.
+TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
+{
+	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
+		GTEST_SKIP()
+			<< "needs libpci and root: device nodes and owners";
+	setenv("TZ", "UTC", 1);
+	for (const StatusCase &c : status_cases()) {
+		SCOPED_TRACE(c.name);
+		if (c.as_nobody)
+			continue; // the fixes are root's to run
+		TempDir tmp;
+		const std::string &root = tmp.path();
+		lay_out_system(c, root);
+		if (c.tweak)
+			c.tweak(root);
+		const std::string pci_ids = import_fixtures + "/pci.ids";
+		const std::vector<std::string> args = { "status", "--root",
+							root,	  "--pci-ids",
+							pci_ids,  "--json" };
+		FakeSystem sys(root, pci_ids);
+		const json before = json::parse(run_tool(args).out);
+		for (const json &card : before["cards"]) {
+			const int at = link_index(card);
+			if (card["broken_link"].is_null() ||
+			    card["links"][(size_t)at]["fix_commands"].empty())
+				continue;
+			for (const std::string cmd :
+			     card["links"][(size_t)at]["fix_commands"])
+				ASSERT_EQ(sys.apply(cmd), "") << cmd;
+			const json after = json::parse(run_tool(args).out);
+			const json *now = nullptr;
+			for (const json &a : after["cards"])
+				if (a["address"] == card["address"])
+					now = &a;
+			ASSERT_NE(now, nullptr) << card["address"];
+			EXPECT_GT(link_index(*now), at)
+				<< card["address"] << " still breaks at "
+				<< (*now)["broken_link"] << " after "
+				<< card["links"][(size_t)at]["fix"];
+		}
+	}
 }
 
 } // namespace

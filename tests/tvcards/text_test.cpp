@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text.h"
+#include "tool.h"
 
 namespace
 {
@@ -52,6 +53,72 @@ TEST(Text, Plural)
 	EXPECT_EQ(plural(2, "record"), "2 records");
 	EXPECT_EQ(plural(1, "entry", "entries"), "1 entry");
 	EXPECT_EQ(plural(12, "entry", "entries"), "12 entries");
+}
+
+} // namespace
+
+namespace
+{
+
+// Text from files reaches a terminal as text: every control byte (C0, DEL
+// and the C1 controls in their UTF-8 form) and every byte that is not part
+// of UTF-8 is escaped, and nothing else is.
+TEST(Text, PrintableEscapesControlsAndBytesThatAreNotUtf8)
+{
+	const struct {
+		std::string in, out;
+	} cases[] = {
+		{ "plain ASCII, with \\ and \"",
+		  "plain ASCII, with \\ and \"" },
+		{ "a\nb\tc\rd", "a\\x0ab\\x09c\\x0dd" },
+		{ "\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f" },
+		{ "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x93\xba",
+		  "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x93\xba" },
+		{ "\xc2\x9b"
+		  "31m",
+		  "\\xc2\\x9b31m" }, // CSI as C1
+		{ "\xff\xfe", "\\xff\\xfe" },
+		{ "\xc3", "\\xc3" }, // cut short
+		{ "\xc0\xaf", "\\xc0\\xaf" }, // overlong /
+		{ "\xed\xa0\x80", "\\xed\\xa0\\x80" }, // a surrogate
+		{ "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80" }, // past U+10FFFF
+	};
+
+	for (const auto &c : cases) {
+		EXPECT_EQ(printable(c.in), c.out);
+		EXPECT_EQ(printable(c.out), c.out) << "escaping twice";
+	}
+	EXPECT_EQ(utf8_text("a\n\x1b\xff"), "a\n\x1b\\xff");
+}
+
+// A shell word names exactly the bytes it was made from, whatever they are,
+// and holds no byte that printable would escape: bash, given it, gives the
+// bytes back.
+TEST(Text, ShellWordGivesItsBytesBackToBash)
+{
+	const std::string words[] = {
+		"/sys/bus/pci/drivers/saa7134/unbind",
+		"",
+		"it's",
+		"x;touch pwned",
+		"$(id)`id`${HOME}",
+		"a\nb",
+		"\x1b]0;title\x07",
+		"\xff\xfe name",
+		"back\\slash and 'quote'",
+		"-n",
+		"*?[a]",
+	};
+
+	for (const std::string &w : words) {
+		const std::string q = shell_word(w);
+		EXPECT_EQ(printable(q), q) << q;
+		ToolResult r = run_program({ "bash", "-c", "printf %s " + q });
+		EXPECT_EQ(r.status, 0) << q;
+		EXPECT_EQ(r.out, w) << q;
+	}
+	EXPECT_EQ(shell_word("/etc/rc.d/tv.sh"), "/etc/rc.d/tv.sh");
+	EXPECT_EQ(shell_word("it's"), "'it'\\''s'");
 }
 
 } // namespace
