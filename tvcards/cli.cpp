@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pcinames.h"
+#include "text.h"
 
 #ifndef TVCARDS_VERSION
 #define TVCARDS_VERSION "unknown"
@@ -15,7 +16,8 @@
 
 void say(const std::string &msg)
 {
-	fprintf(stderr, "tvcards: %s\n", msg.c_str());
+	// Messages carry names from files and the command line: text.
+	fprintf(stderr, "tvcards: %s\n", printable(msg).c_str());
 }
 
 int bad_usage(const std::string &msg, const char *command)

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "explain.h"
 #include "pcinames.h"
+#include "text.h"
 
 namespace
 {
@@ -80,7 +81,8 @@ int cmd_explain(int argc, char **argv)
 		say(x.what());
 		return exit_problem;
 	}
-	std::string out = o.json ? explain_json(e) : explain_text(e);
+	std::string out =
+		o.json ? explain_json(e) : printable_lines(explain_text(e));
 	fputs(out.c_str(), stdout);
 	// tvdetect's reader took the file (a directory reads as no entry);
 	// the lines shown come from reading it once more.

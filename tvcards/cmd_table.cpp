@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "listing.h"
 #include "table.h"
+#include "text.h"
 
 namespace
 {
@@ -166,7 +167,9 @@ int cmd_check(int argc, char **argv)
 		}
 		std::vector<std::string> found = check_table(table);
 		for (const std::string &f : found)
-			printf("%s: %s\n", argv[i], f.c_str());
+			printf("%s\n",
+			       printable(std::string(argv[i]) + ": " + f)
+				       .c_str());
 		if (found.empty())
 			printf("%s: ok, %zu record%s\n", argv[i],
 			       table.records.size(),

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ids.h"
+#include "json_text.h"
 #include "pcinames.h"
 #include "table.h"
 
@@ -117,5 +118,5 @@ std::string explain_json(const Explanation &e)
 	else
 		j["script"] = nullptr;
 	j["exit_status"] = e.status;
-	return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+	return json_document(std::move(j));
 }

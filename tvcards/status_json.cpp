@@ -7,6 +7,7 @@
 
 #include "detect_module.h"
 #include "ids.h"
+#include "json_text.h"
 #include "table.h"
 #include "text.h"
 
@@ -23,20 +24,6 @@ json opt_text(const std::string &s)
 json opt_line(int line)
 {
 	return line ? json(line) : json(nullptr);
-}
-
-// Every string with each byte that is not UTF-8 made the text \xNN, as
-// the text output shows it; the dump then writes ASCII alone, escaping
-// every other character the way JSON does, which loses nothing.
-void make_utf8(json &j)
-{
-	if (j.is_string()) {
-		j = utf8_text(j.get_ref<const std::string &>());
-		return;
-	}
-	if (j.is_structured())
-		for (json &v : j)
-			make_utf8(v);
 }
 
 json time_json(const FileTime &t)
@@ -287,6 +274,5 @@ std::string status_json(const Status &s)
 	j["cards"] = cards;
 	j["verdict"] = verdict_name(s.verdict);
 	j["exit_status"] = s.exit_status;
-	make_utf8(j);
-	return j.dump(2, ' ', true) + "\n";
+	return json_document(std::move(j));
 }

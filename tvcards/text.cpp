@@ -68,6 +68,17 @@ std::string printable(const std::string &text)
 	return escaped(text, true);
 }
 
+std::string printable_lines(const std::string &text)
+{
+	std::string out;
+	size_t start = 0, end;
+
+	for (; (end = text.find('\n', start)) != std::string::npos;
+	     start = end + 1)
+		out += printable(text.substr(start, end - start)) + "\n";
+	return out + printable(text.substr(start));
+}
+
 std::string utf8_text(const std::string &text)
 {
 	return escaped(text, false);

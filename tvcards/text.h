@@ -13,6 +13,9 @@ std::string plural(size_t n, const char *one, const char *many = nullptr);
 // are not UTF-8 become \xNN; everything else, backslashes included, stays.
 std::string printable(const std::string &text);
 
+// TEXT of several lines, each made printable; its line feeds stay.
+std::string printable_lines(const std::string &text);
+
 // TEXT with each byte that is not UTF-8 made \xNN, control characters
 // kept: for JSON, which escapes those itself.
 std::string utf8_text(const std::string &text);

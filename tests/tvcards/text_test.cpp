@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_etc.h"
+#include "temp_dir.h"
 #include "text.h"
 #include "tool.h"
 
@@ -119,6 +121,30 @@ TEST(Text, ShellWordGivesItsBytesBackToBash)
 	}
 	EXPECT_EQ(shell_word("/etc/rc.d/tv.sh"), "/etc/rc.d/tv.sh");
 	EXPECT_EQ(shell_word("it's"), "'it'\\''s'");
+}
+
+} // namespace
+
+namespace
+{
+
+// A name from the command line or a file reaches the terminal as text in
+// every message, and in explain's text.
+TEST(Text, MessagesAndExplainArePrintable)
+{
+	ToolResult r = run_tool({ "dump", "/nonexistent/\x1b[2J\xff" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "tvcards: /nonexistent/\\x1b[2J\\xff: No such file "
+			 "or directory\n");
+
+	TempDir tmp;
+	const std::string root = tmp.path() + "/\x1b]0;x\x07";
+	write_file(root + "/etc/sysconfig/hwconf", "");
+	ToolResult e = run_tool({ "explain", "--root", root });
+	EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << e.out;
+	EXPECT_NE(e.out.find(tmp.path() + "/\\x1b]0;x\\x07/etc/sysconfig"),
+		  std::string::npos)
+		<< e.out;
 }
 
 } // namespace

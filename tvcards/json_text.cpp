@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "json_text.h"
+
+#include "text.h"
+
+namespace
+{
+
+void make_utf8(nlohmann::json &j)
+{
+	if (j.is_string()) {
+		j = utf8_text(j.get_ref<const std::string &>());
+		return;
+	}
+	if (j.is_structured())
+		for (nlohmann::json &v : j)
+			make_utf8(v);
+}
+
+} // namespace
+
+std::string json_document(nlohmann::json j)
+{
+	make_utf8(j);
+	return j.dump(2, ' ', true) + "\n";
+}
