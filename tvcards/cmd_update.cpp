@@ -71,6 +71,13 @@ struct UpdateOptions {
 	bool dry_run = false;
 };
 
+std::string without_slashes(std::string s)
+{
+	while (s.size() > 1 && s.back() == '/')
+		s.pop_back();
+	return s;
+}
+
 int take_update(int opt, const char *arg, void *ctx)
 {
 	UpdateOptions *o = static_cast<UpdateOptions *>(ctx);
@@ -80,7 +87,9 @@ int take_update(int opt, const char *arg, void *ctx)
 	else if (opt == 'p')
 		o->src.pci_ids = arg;
 	else if (opt == 'x')
-		o->src.exclude_kernels.emplace_back(arg);
+		// A version is a directory's name: "6.1.0-1/" is "6.1.0-1",
+		// as a shell's completion gives it.
+		o->src.exclude_kernels.emplace_back(without_slashes(arg));
 	else if (opt == 'w')
 		o->wait = arg;
 	else if (opt == 'f')

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "root_path.h"
 #include "temp_file.h"
 
 const char input_limit_text[] = "larger than 16 MiB";
+const char not_regular_text[] = "not a regular file";
 
 namespace
 {
@@ -51,7 +53,7 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 	// Not blocking: a FIFO is refused at once instead of waiting for a
 	// writer.
 	if (path != "-")
-		fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0) {
 		err = strerror(errno);
 		return false;
@@ -61,7 +63,7 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 	} else if (S_ISDIR(st.st_mode)) {
 		err = strerror(EISDIR);
 	} else if (path != "-" && !S_ISREG(st.st_mode)) {
-		err = "not a regular file";
+		err = not_regular_text;
 	} else if (S_ISREG(st.st_mode) && st.st_size > (off_t)input_limit) {
 		err = input_limit_text;
 	} else {
@@ -97,7 +99,9 @@ bool replace_files(const std::vector<FileChange> &set, size_t &failed,
 		   std::string &err)
 {
 	std::vector<TempFile> news(set.size()), olds(set.size());
+	std::vector<FileMode> modes(set.size());
 	size_t i, renamed = 0;
+	struct stat st;
 	int e;
 
 	for (i = 1; i < set.size(); i++) {
@@ -109,10 +113,16 @@ bool replace_files(const std::vector<FileChange> &set, size_t &failed,
 	}
 	for (i = 0; i < set.size(); i++) {
 		failed = i;
-		if (!news[i].write(set[i].path, set[i].bytes, err))
+		if (set[i].keep_mode &&
+		    root_stat(set[i].path, st) == 0 && S_ISREG(st.st_mode)) {
+			modes[i].mode = st.st_mode & 07777;
+			modes[i].uid = st.st_uid;
+			modes[i].gid = st.st_gid;
+		}
+		if (!news[i].write(set[i].path, set[i].bytes, err, modes[i]))
 			return false;
 		if (set[i].before == Before::held &&
-		    !olds[i].write(set[i].path, set[i].old, err))
+		    !olds[i].write(set[i].path, set[i].old, err, modes[i]))
 			return false;
 	}
 	while (renamed < set.size() && news[renamed].commit())
@@ -124,7 +134,7 @@ bool replace_files(const std::vector<FileChange> &set, size_t &failed,
 			if (set[i].before == Before::held)
 				olds[i].commit();
 			else if (set[i].before == Before::absent)
-				unlink(set[i].path.c_str());
+				root_unlink(set[i].path);
 		}
 		err = strerror(e);
 		return false;

@@ -2,10 +2,17 @@
 #include "pcinames.h"
 
 #ifdef TVCARDS_HAVE_LIBPCI
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "root_path.h"
 extern "C" {
 #include <pci/pci.h>
 }
@@ -57,10 +64,57 @@ bool pci_id(int32_t id)
 	return id > 0 && id <= 0xffff;
 }
 
+// libpci opens its file by name, and a FIFO there would stop it for good.
+// The file it would read (the name, else the name without ".gz", as it
+// tries them) is opened here without blocking, and handed over as
+// /proc/self/fd/N, held open, when it is a regular file; anything else
+// there means numbers only.
+void check_names_file()
+{
+	struct pci_access *pacc = access_names();
+	std::string name = pacc->id_file_name ? pacc->id_file_name : "";
+	struct stat st;
+	int fd;
+
+	if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0 &&
+	    root_stat(name, st) != 0 && errno == ENOENT)
+		name.erase(name.size() - 3);
+	if (name.empty() || (root_stat(name, st) != 0 && errno == ENOENT))
+		return;
+	// Where it cannot be looked at, libpci meets what this met.
+	fd = root_open(name, O_RDONLY | O_NONBLOCK);
+	if (fd < 0)
+		return;
+	if (fstat(fd, &st) != 0) {
+		close(fd);
+		return;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		names_on = false;
+		close(fd);
+		return;
+	}
+	const std::string self = "/proc/self/fd/" + std::to_string(fd);
+	struct stat named;
+	if (stat(self.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+	    named.st_dev == st.st_dev)
+		pci_set_name_list_path(pacc, strdup(self.c_str()), 1);
+	else
+		close(fd);
+}
+
 std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
 {
+	static bool checked;
 	char buf[256];
 	char *name;
+
+	if (!checked) {
+		checked = true;
+		check_names_file();
+		if (!names_on)
+			return "";
+	}
 
 	// No DNS and no udev database: the same names on every machine
 	// that has the same pci.ids.
