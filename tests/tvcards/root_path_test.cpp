@@ -220,9 +220,6 @@ const LinkCase link_cases[] = {
 	  },
 	  -1, "", "/etc/recovery/bttdata: missing (no such file)\n" },
 };
-	  },
-	  -1, nullptr },
-};
 
 void PrintTo(const LinkCase &c, std::ostream *os)
 {
