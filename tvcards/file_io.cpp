@@ -113,8 +113,8 @@ bool replace_files(const std::vector<FileChange> &set, size_t &failed,
 	}
 	for (i = 0; i < set.size(); i++) {
 		failed = i;
-		if (set[i].keep_mode &&
-		    root_stat(set[i].path, st) == 0 && S_ISREG(st.st_mode)) {
+		if (set[i].keep_mode && root_stat(set[i].path, st) == 0 &&
+		    S_ISREG(st.st_mode)) {
 			modes[i].mode = st.st_mode & 07777;
 			modes[i].uid = st.st_uid;
 			modes[i].gid = st.st_gid;

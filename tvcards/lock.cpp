@@ -113,8 +113,7 @@ std::string holder(int fd)
 	unsigned long ino;
 	int pid;
 
-	if (fstat(fd, &st) != 0 ||
-	    !read_whole_file("/proc/locks", locks, why))
+	if (fstat(fd, &st) != 0 || !read_whole_file("/proc/locks", locks, why))
 		return "";
 	LineSplitter split(locks);
 	while (split.next(line)) {

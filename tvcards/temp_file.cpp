@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "root_path.h"
@@ -23,8 +23,8 @@ bool TempFile::write(const std::string &target, const std::string &bytes,
 {
 	static std::random_device seed;
 	static std::minstd_rand pick(seed());
-	static const char letters[] =
-		"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+	static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+				      "OPQRSTUVWXYZ0123456789";
 	std::string dir = dir_of(target);
 	std::string name;
 	size_t done = 0;

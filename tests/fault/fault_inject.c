@@ -58,10 +58,9 @@ enum {
 };
 
 static const char *const funcs[F_NUM] = {
-	"fopen",  "fread",   "fwrite", "fflush", "fclose",
-	"malloc", "stat",    "fstat",  "write",	 "close",
-	"rename", "mkstemp", "fchmod", "fsync",	 "open",
-	"openat", "renameat", "openat2",
+	"fopen",  "fread", "fwrite", "fflush", "fclose",   "malloc",
+	"stat",	  "fstat", "write",  "close",  "rename",   "mkstemp",
+	"fchmod", "fsync", "open",   "openat", "renameat", "openat2",
 };
 
 static int armed;
@@ -315,7 +314,8 @@ FAILING(int, rename, (const char *from, const char *to), (from, to), F_RENAME,
 	-1, EIO)
 FAILING(int, mkstemp, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, mkstemp64, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
-FAILING(int, renameat, (int fromdir, const char *from, int todir, const char *to),
+FAILING(int, renameat,
+	(int fromdir, const char *from, int todir, const char *to),
 	(fromdir, from, todir, to), F_RENAMEAT, -1, EIO)
 FAILING(int, fchmod, (int fd, mode_t mode), (fd, mode), F_FCHMOD, -1, EIO)
 FAILING(int, fsync, (int fd), (fd), F_FSYNC, -1, EIO)

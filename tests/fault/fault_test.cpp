@@ -77,10 +77,11 @@ void expect_counted(const Counts &counts, const std::vector<const char *> &fs)
 
 // The functions of the preload library; each program is failed in all of
 // them that it calls.
-const char *const funcs[] = { "fopen",	"fread",   "fwrite", "fflush", "fclose",
-			      "malloc", "stat",	   "fstat",  "write",  "close",
-			      "rename", "mkstemp", "fchmod", "fsync",  "open",
-			      "openat", "renameat", "openat2" };
+const char *const funcs[] = { "fopen",	  "fread",  "fwrite", "fflush",
+			      "fclose",	  "malloc", "stat",   "fstat",
+			      "write",	  "close",  "rename", "mkstemp",
+			      "fchmod",	  "fsync",  "open",   "openat",
+			      "renameat", "openat2" };
 
 struct Injected {
 	RunResult run;

@@ -231,8 +231,7 @@ std::map<std::string, std::string> tree_of(const std::string &dir)
 {
 	std::map<std::string, std::string> tree;
 
-	for (const auto &e :
-	     std::filesystem::recursive_directory_iterator(dir))
+	for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
 		tree[e.path().string().substr(dir.size())] =
 			e.is_regular_file() ? read_file(e.path().string())
 					    : "(not a file)";
@@ -343,8 +342,8 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	unlink((root_ + "/etc/recovery/.keep").c_str());
 	for (const auto &b : c.built) {
 		write_file(root_ + "/listing", b.second);
-		ToolResult r = run_tool({ "build", root_ + "/listing", "-o",
-					  place(b.first) });
+		ToolResult r = run_tool(
+			{ "build", root_ + "/listing", "-o", place(b.first) });
 		ASSERT_EQ(r.status, 0) << b.first << ": " << r.err;
 		unlink((root_ + "/listing").c_str());
 	}

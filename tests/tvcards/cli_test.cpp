@@ -318,14 +318,16 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		  "replaces what is there, which is not a file" },
 		{ "/etc/sysconfig/hwconf",
 		  { "status" },
-		  "  hardware list:   broken: ROOT/etc/sysconfig/hwconf cannot be "
+		  "  hardware list:   broken: ROOT/etc/sysconfig/hwconf cannot "
+		  "be "
 		  "read: not a regular file\n" },
 		{ "/etc/recovery/bttdata",
 		  { "status" },
 		  "verdict: no TV card on the PCI bus\n" },
 		{ "/etc/rc.d/tv.sh",
 		  { "status" },
-		  "  start script:    broken: ROOT/etc/rc.d/tv.sh cannot be read: "
+		  "  start script:    broken: ROOT/etc/rc.d/tv.sh cannot be "
+		  "read: "
 		  "not a regular file;" },
 		// libpci's name list too.
 		{ "/pci.ids",
@@ -435,14 +437,14 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 		  fifo + not_reg },
 		{ { "import", "-m", alias, "-p", "/dev/null", "--listing" },
 		  "/dev/null" + not_reg },
-		{ { "update", "--root", fl, "-p", ids }, fl + listing + not_reg },
+		{ { "update", "--root", fl, "-p", ids },
+		  fl + listing + not_reg },
 		{ { "update", "--root", fl, "-p", ids, "-n" },
 		  fl + listing + not_reg },
 		{ { "update", "--root", ft, "-p", ids }, ft + table + not_reg },
 		{ { "update", "--root", fa, "-p", ids, "-n" },
 		  fa + aliases + not_reg },
-		{ { "update", "--root", fl, "-p", fifo },
-		  fifo + not_reg },
+		{ { "update", "--root", fl, "-p", fifo }, fifo + not_reg },
 		{ { "adopt", "--root", fm, "-p", ids }, fm + moved + not_reg },
 		{ { "adopt", "--root", fm, "-p", ids, "-n" },
 		  fm + moved + not_reg },

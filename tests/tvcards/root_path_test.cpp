@@ -28,10 +28,9 @@ std::map<std::string, std::string> tree_of(const std::string &dir)
 {
 	std::map<std::string, std::string> tree;
 
-	for (const auto &e :
-	     std::filesystem::recursive_directory_iterator(dir))
+	for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
 		tree[e.path().string().substr(dir.size())] =
-			e.is_symlink()	       ? "(link)"
+			e.is_symlink()	      ? "(link)"
 			: e.is_regular_file() ? read_file(e.path().string())
 					      : "(directory)";
 	return tree;
@@ -76,7 +75,8 @@ TEST(InRoot, ResolvesLinksInsideTheRoot)
 	};
 	for (const auto &c : cases)
 		EXPECT_EQ(in_root(r, c.path, c.follow_last), r + c.want)
-			<< c.path << (c.follow_last ? "" : " (last not followed)");
+			<< c.path
+			<< (c.follow_last ? "" : " (last not followed)");
 	// More links than the kernel follows resolve to no path at all.
 	EXPECT_EQ(in_root(r, "/etc/loop/x"), "");
 	// No root: the path as it is.
@@ -144,8 +144,7 @@ void outside_files(const std::string &o)
 	write_file(o + "/recovery/bttdata", card_table({ outside_card }));
 	write_file(o + "/tvdetect/bttdata.list",
 		   "1234:5678 * \"" + std::string(marker) + "\"\n");
-	write_file(o + "/sysconfig/hwconf",
-		   desktop_hwconf_with(outside_card));
+	write_file(o + "/sysconfig/hwconf", desktop_hwconf_with(outside_card));
 }
 
 const LinkCase link_cases[] = {
@@ -191,10 +190,10 @@ const LinkCase link_cases[] = {
 	{ "adopt writes through a linked tables' directory",
 	  [](const std::string &r, const std::string &o) {
 		  std::filesystem::create_directories(r + "/etc/recovery");
-		  ToolResult b = run_tool(
-			  { "build", "-", "-o",
-			    r + "/etc/recovery/bttdata.dpkg-bak" },
-			  "1234:0001 * \"by hand\"\n");
+		  ToolResult b =
+			  run_tool({ "build", "-", "-o",
+				     r + "/etc/recovery/bttdata.dpkg-bak" },
+				   "1234:0001 * \"by hand\"\n");
 		  EXPECT_EQ(b.status, 0) << b.err;
 		  link(o + "/tvdetect", r + "/etc/tvdetect");
 		  return std::vector<std::string>{ "adopt", "--root", r,
@@ -257,8 +256,7 @@ TEST_P(LinksOutOfTheRoot, NothingOutsideIsReadOrWritten)
 	EXPECT_EQ(tree_of(o), before);
 	// Nor did a file written inside take anything of the outside's.
 	for (const auto &e : tree_of(r)) {
-		EXPECT_EQ(e.second.find(marker), std::string::npos)
-			<< e.first;
+		EXPECT_EQ(e.second.find(marker), std::string::npos) << e.first;
 	}
 }
 

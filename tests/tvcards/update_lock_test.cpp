@@ -230,7 +230,8 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 						 "/.tvcards-update.lock"
 						 ": locked by another tvcards "
 						 "update, gave up after " +
-						 c.gave_up + "; held by process " +
+						 c.gave_up +
+						 "; held by process " +
 						 std::to_string(getpid()) +
 						 " \"" + own_command() + "\"\n")
 				<< label;
@@ -406,23 +407,22 @@ TEST(UpdateLock, WhatIsInTheLockFilePlace)
 				EXPECT_EQ(now.st_ino, was.st_ino) << label;
 				EXPECT_EQ(now.st_mode, was.st_mode) << label;
 				EXPECT_EQ(now.st_uid, was.st_uid) << label;
-				EXPECT_FALSE(file_exists(root.recovery +
-							 "/bttdata"))
+				EXPECT_FALSE(
+					file_exists(root.recovery + "/bttdata"))
 					<< label;
 			} else {
 				EXPECT_NE(now.st_ino, was.st_ino) << label;
 				EXPECT_TRUE(S_ISREG(now.st_mode)) << label;
 				EXPECT_EQ(now.st_mode & 07777, 0600u) << label;
 				EXPECT_EQ(now.st_uid, geteuid()) << label;
-				EXPECT_TRUE(file_exists(root.recovery +
-							"/bttdata"))
+				EXPECT_TRUE(
+					file_exists(root.recovery + "/bttdata"))
 					<< label;
 			}
 			// What a link names is neither written nor made.
 			EXPECT_EQ(file_exists(aside), aside_there) << label;
 			if (aside_there) {
-				EXPECT_EQ(read_file(aside), "aside\n")
-					<< label;
+				EXPECT_EQ(read_file(aside), "aside\n") << label;
 			}
 		}
 	}
@@ -440,7 +440,8 @@ TEST(UpdateLock, ADirectoryInTheLockFilePlace)
 	ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
 	ToolResult r = run_tool(root.args());
 	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "tvcards: " + lock + ": cannot lock: Is a directory\n");
+	EXPECT_EQ(r.err,
+		  "tvcards: " + lock + ": cannot lock: Is a directory\n");
 	EXPECT_FALSE(file_exists(root.recovery + "/bttdata"));
 	r = run_tool(root.args({ "-n" }));
 	EXPECT_EQ(r.status, 0) << r.err;
