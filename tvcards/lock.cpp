@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #include "file_io.h"
 #include "listing.h"
@@ -103,27 +104,54 @@ int open_lock(const std::string &dir, const std::string &path, bool shared)
 	return -1;
 }
 
+// The blank-separated words of LINE.
+std::vector<std::string> words(const std::string &line)
+{
+	std::vector<std::string> w;
+	size_t at = 0, end;
+
+	while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
+		end = line.find_first_of(" \t", at);
+		w.push_back(line.substr(at, end - at));
+		at = end;
+	}
+	return w;
+}
+
+// A decimal or (BASE 16) hexadecimal number that is all of TEXT.
+bool number(const std::string &text, int base, unsigned long &n)
+{
+	char *end;
+
+	errno = 0;
+	n = strtoul(text.c_str(), &end, base);
+	return !text.empty() && *end == '\0' && errno == 0;
+}
+
 // Who holds the lock on the file FD is open on, as /proc/locks and
-// /proc/PID/comm tell: "process PID (COMMAND)", or "" when they do not.
+// /proc/PID/comm tell: "process PID \"COMMAND\"", or "" when they do not.
 std::string holder(int fd)
 {
 	std::string locks, comm, why, line;
 	struct stat st;
-	unsigned maj, min;
-	unsigned long ino;
-	int pid;
+	unsigned long pid, maj, min, ino;
 
 	if (fstat(fd, &st) != 0 || !read_whole_file("/proc/locks", locks, why))
 		return "";
 	LineSplitter split(locks);
 	while (split.next(line)) {
 		// "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's
-		// line has "->" after its number.
-		char kind[16];
-		if (line.find("->") != std::string::npos ||
-		    sscanf(line.c_str(), "%*d: %15s %*s %*s %d %x:%x:%lu", kind,
-			   &pid, &maj, &min, &ino) != 5 ||
-		    strcmp(kind, "FLOCK") != 0 || pid <= 0 ||
+		// line has "->" before FLOCK, and is passed over.
+		const std::vector<std::string> w = words(line);
+		if (w.size() < 6 || w[1] != "FLOCK" || !number(w[4], 10, pid) ||
+		    pid == 0)
+			continue;
+		const std::string &id = w[5];
+		const size_t a = id.find(':'), b = id.find(':', a + 1);
+		if (a == std::string::npos || b == std::string::npos ||
+		    !number(id.substr(0, a), 16, maj) ||
+		    !number(id.substr(a + 1, b - a - 1), 16, min) ||
+		    !number(id.substr(b + 1), 10, ino) ||
 		    maj != major(st.st_dev) || min != minor(st.st_dev) ||
 		    ino != (unsigned long)st.st_ino)
 			continue;

@@ -261,8 +261,11 @@ std::string etc_text(const std::string &root)
 	std::string text = "-- etc/recovery:";
 	const std::string listings = root + "/etc/tvdetect";
 
-	for (const std::string &n : names_in(root + "/etc/recovery"))
-		text += " " + n + link_text(root + "/etc/recovery/" + n);
+	for (const std::string &n : names_in(root + "/etc/recovery")) {
+		text += " ";
+		text += n;
+		text += link_text(root + "/etc/recovery/" + n);
+	}
 	text += "\n";
 	if (is_link(listings))
 		return text + "-- etc/tvdetect" + link_text(listings) + "\n";

@@ -336,7 +336,7 @@ TEST(CommandLine, NoFileIsWaitedOn)
 	};
 	for (const auto &c : cases) {
 		TempDir tmp;
-		const std::string r = tmp.path();
+		const std::string &r = tmp.path();
 		const std::string label = c.args[0] + " " + c.at;
 		lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb,
 				  0x040000, "bttv" } },
@@ -383,7 +383,7 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	// A root of its own for each file of one that is a FIFO.
 	auto fifo_root = [&](const std::string &name, const std::string &at) {
-		const std::string r = dir + "/" + name;
+		std::string r = dir + "/" + name;
 		write_file(r + "/lib/modules/6.1.0-1-686/modules.order", "");
 		write_file(r + "/etc/recovery/.keep", "");
 		if (at.find("modules.alias") == std::string::npos)

@@ -48,7 +48,7 @@ void link(const std::string &target, const std::string &path)
 TEST(InRoot, ResolvesLinksInsideTheRoot)
 {
 	TempDir tmp;
-	const std::string r = tmp.path();
+	const std::string &r = tmp.path();
 	write_file(r + "/etc/real/f", "");
 	link("/etc/real", r + "/etc/abs");
 	link("../../../../../../etc/real", r + "/etc/up");
@@ -88,7 +88,7 @@ TEST(InRoot, ResolvesLinksInsideTheRoot)
 TEST(RootPath, ReadsAndWritesStayInside)
 {
 	TempDir tmp, out;
-	const std::string r = tmp.path(), o = out.path();
+	const std::string &r = tmp.path(), &o = out.path();
 	write_file(o + "/f", marker);
 	write_file(r + o + "/f", "inside");
 	link(o + "/f", r + "/abs");
@@ -233,7 +233,7 @@ TEST_P(LinksOutOfTheRoot, NothingOutsideIsReadOrWritten)
 {
 	const LinkCase &c = GetParam();
 	TempDir tmp, out;
-	const std::string r = tmp.path(), o = out.path();
+	const std::string &r = tmp.path(), &o = out.path();
 
 	write_file(r + "/lib/modules/6.1.0-1-686/modules.alias",
 		   read_file(TVCARDS_IMPORT_FIXTURES "/modules.alias"));
