@@ -260,11 +260,12 @@ std::string etc_text(const std::string &root)
 {
 	std::string text = "-- etc/recovery:";
 	const std::string listings = root + "/etc/tvdetect";
+	const std::string recovery = root + "/etc/recovery/";
 
-	for (const std::string &n : names_in(root + "/etc/recovery")) {
+	for (const std::string &n : names_in(recovery)) {
 		text += " ";
 		text += n;
-		text += link_text(root + "/etc/recovery/" + n);
+		text += link_text(recovery + n);
 	}
 	text += "\n";
 	if (is_link(listings))
