@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 
 // The tests' build (TVDETECT_INDEX_ALLOC_HOOK) gives the index an allocator
 // that they can make fail, so that they reach the walk it falls back to;
@@ -45,6 +47,51 @@ void release_lists(void)
 	g_hw_info = NULL;
 	g_hw_info_num = 0;
 	release_card_list();
+}
+
+namespace
+{
+
+// The name by which the readers, which open files by name, open FD's file
+// anew; "" when FD is no regular file. A FIFO or a device never gets to
+// them: opened by name, it would block or act. A directory, which can do
+// neither, does, so that they meet it as tvdetect does.
+std::string regular_name(int fd, const char *name)
+{
+	struct stat held, named;
+	std::string self = "/proc/self/fd/" + std::to_string(fd);
+
+	if (fstat(fd, &held) != 0 ||
+	    (!S_ISREG(held.st_mode) && !S_ISDIR(held.st_mode)))
+		return "";
+	if (stat(self.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+	    named.st_ino == held.st_ino)
+		return self;
+	// No /proc: the name, while it still names that file.
+	if (name != NULL && stat(name, &named) == 0 &&
+	    named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+		return name;
+	return "";
+}
+
+} // namespace
+
+int read_card_table_fd(int fd, const char *name)
+{
+	const std::string path = regular_name(fd, name);
+
+	if (path.empty()) {
+		release_card_list();
+		return -1;
+	}
+	return parse_set_file(path.c_str());
+}
+
+int read_hw_list_fd(int fd, const char *name)
+{
+	const std::string path = regular_name(fd, name);
+
+	return path.empty() ? -1 : parse_hw_conf(path.c_str());
 }
 
 int read_card_table(const char *filename)

@@ -29,6 +29,15 @@ int tvdetect_main(int argc, char *argv[]);
 // The detection run's card table reader, which tvdetect keeps to itself.
 int read_card_table(const char *filename);
 
+// The card table reader and the hardware list reader (parse_hw_conf) on the
+// file FD is open on, which only a regular file (or a directory, which
+// they meet as tvdetect does) may be, -1 else: opened by name, a FIFO
+// would block them and a device act. They read it by a
+// name of their own (/proc/self/fd/FD), else by NAME while it names the
+// same file. The caller opens it without blocking (O_NONBLOCK).
+int read_card_table_fd(int fd, const char *name);
+int read_hw_list_fd(int fd, const char *name);
+
 // Releases the hardware list and the card list and empties both, so that
 // a caller that runs the reader and matcher leaves no state behind.
 void release_lists(void);

@@ -12,6 +12,7 @@
 #include "ids.h"
 #include "listing.h"
 #include "match_rule.h"
+#include "root_path.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ bool read_backup(AdoptTable &a, std::set<Key> &known, SourceError &err)
 
 	a.found = false;
 	a.cards.clear();
-	if (stat(a.backup.c_str(), &st) != 0) {
+	if (root_stat(a.backup, st) != 0) {
 		if (errno == ENOENT || errno == ENOTDIR)
 			return true;
 		file_error(err, a.backup, strerror(errno));
@@ -98,6 +99,7 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 		   AdoptPlan &plan, SourceError &err)
 {
 	UpdatePlan update;
+	struct stat st;
 	bool there;
 
 	if (!plan_update(src, false, update, err))
@@ -117,7 +119,7 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 			continue;
 		// Read after the update's plan, which has read it whole: it is
 		// there to be read, or it is not there.
-		there = access(a.listing.c_str(), F_OK) == 0;
+		there = root_stat(a.listing, st) == 0;
 		if (there &&
 		    !read_whole_file(a.listing, a.listing_old, err.message)) {
 			err.file = a.listing;
@@ -147,11 +149,13 @@ bool write_adoption(const AdoptPlan &plan, const std::string &root,
 		c.bytes = a.listing_bytes;
 		c.before = a.listing_existed ? Before::held : Before::absent;
 		c.old = a.listing_old;
+		// The administrator's file: its mode and owner stay.
+		c.keep_mode = true;
 		set.push_back(c);
 	}
 	if (set.empty())
 		return true;
-	made = mkdir(dir.c_str(), 0755) == 0;
+	made = root_mkdir(dir, 0755) == 0;
 	if (!made && errno != EEXIST) {
 		path = dir;
 		r = Replacement();
@@ -165,6 +169,6 @@ bool write_adoption(const AdoptPlan &plan, const std::string &root,
 	// could not be put back (R.left says which), and then it stays with
 	// it: rmdir removes no directory that holds a file.
 	if (made)
-		rmdir(dir.c_str());
+		root_rmdir(dir);
 	return false;
 }

@@ -9,6 +9,7 @@
 
 #include "pcinames.h"
 #include "text.h"
+#include "root_path.h"
 
 #ifndef TVCARDS_VERSION
 #define TVCARDS_VERSION "unknown"
@@ -155,6 +156,8 @@ int check_root(const std::string &root)
 							 : strerror(errno)));
 	else if (!S_ISDIR(st.st_mode))
 		say(root + ": not a directory");
+	else if (!set_root(root))
+		say(root + ": " + strerror(errno));
 	else
 		return -1;
 	return exit_problem;

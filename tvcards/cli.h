@@ -44,9 +44,9 @@ int options(int argc, char **argv, const char *shortopts,
 	    int (*take)(int opt, const char *arg, void *ctx), void *ctx,
 	    const char *repeatable = "");
 
-// -1 when ROOT (a --root, named as given) is a directory, or empty (no
-// --root); else says what it is, "DIR: no such directory", and returns
-// exit_problem.
+// -1 when ROOT (a --root, named as given) is a directory, which is then
+// the root of every path under it (set_root), or empty (no --root); else
+// says what it is, "DIR: no such directory", and returns exit_problem.
 int check_root(const std::string &root);
 
 extern const struct option help_only[];

@@ -44,14 +44,16 @@ const char update_help[] =
 	"shared one.\n"
 	"\n"
 	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect,\n"
-	"                       DIR/lib/modules and DIR/usr/share/tvdetect\n"
+	"                       DIR/lib/modules and DIR/usr/share/tvdetect,\n"
+	"                       DIR taken as / (links resolve inside it)\n"
 	"  -p, --pci-ids FILE   the PCI ID database (default: the one libpci\n"
 	"                       reads, else the first there of\n"
 	"                       /usr/share/misc/pci.ids and\n"
 	"                       /usr/share/hwdata/pci.ids; never under DIR)\n"
 	"  -x, --exclude-kernel VERSION\n"
 	"                       leave the kernel VERSION out, whatever files\n"
-	"                       of it are left (its removal hook gives it)\n"
+	"                       of it are left (its removal hook gives it);\n"
+	"                       one with no directory there is said\n"
 	"  -w, --wait SECONDS   wait at most SECONDS for the lock (60)\n"
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
@@ -72,6 +74,13 @@ struct UpdateOptions {
 	bool dry_run = false;
 };
 
+std::string without_slashes(std::string s)
+{
+	while (s.size() > 1 && s.back() == '/')
+		s.pop_back();
+	return s;
+}
+
 int take_update(int opt, const char *arg, void *ctx)
 {
 	UpdateOptions *o = static_cast<UpdateOptions *>(ctx);
@@ -81,7 +90,9 @@ int take_update(int opt, const char *arg, void *ctx)
 	else if (opt == 'p')
 		o->src.pci_ids = arg;
 	else if (opt == 'x')
-		o->src.exclude_kernels.emplace_back(arg);
+		// A version is a directory's name: "6.1.0-1/" is "6.1.0-1",
+		// as a shell's completion gives it.
+		o->src.exclude_kernels.emplace_back(without_slashes(arg));
 	else if (opt == 'w')
 		o->wait = arg;
 	else if (opt == 'f')

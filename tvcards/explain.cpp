@@ -11,6 +11,7 @@
 
 #include "detect_module.h"
 #include "file_io.h"
+#include "root_path.h"
 #include "table.h"
 
 namespace
@@ -75,24 +76,41 @@ class Silence
 	int saved_err_;
 };
 
-// Why a file cannot be read at all, or "" when it can be opened.
+// Why a file cannot be read at all, or "" when it can be opened. Opened
+// without blocking: a FIFO is not waited on.
 std::string open_problem(const std::string &path, bool &missing)
 {
 	struct stat st;
 	int fd;
 
 	missing = false;
-	if (stat(path.c_str(), &st) != 0) {
+	if (root_stat(path, st) != 0) {
 		missing = errno == ENOENT;
 		return missing ? "no such file" : strerror(errno);
 	}
 	if (S_ISDIR(st.st_mode))
 		return "is a directory";
-	fd = open(path.c_str(), O_RDONLY);
+	if (!S_ISREG(st.st_mode))
+		return not_regular_text;
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0)
 		return std::string("cannot be opened: ") + strerror(errno);
 	close(fd);
 	return "";
+}
+
+// The reader READ (read_card_table_fd, read_hw_list_fd) on PATH, opened
+// under the root without blocking: -1 when it cannot be opened.
+int read_with(int (*read)(int, const char *), const std::string &path)
+{
+	int fd, ret;
+
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	if (fd < 0)
+		return -1;
+	ret = read(fd, root_resolve(path).c_str());
+	close(fd);
+	return ret;
 }
 
 std::string hwconf_problem(const std::string &path)
@@ -104,7 +122,7 @@ std::string hwconf_problem(const std::string &path)
 	why = open_problem(path, missing);
 	if (!why.empty())
 		return why;
-	if (stat(path.c_str(), &st) == 0 && st.st_size == 0)
+	if (root_stat(path, st) == 0 && st.st_size == 0)
 		return "empty";
 	return std::string("it opens and is not empty; ") + reader_refused;
 }
@@ -137,7 +155,7 @@ size_t records_in_file(const std::string &path)
 	struct stat st;
 	off_t n;
 
-	if (stat(path.c_str(), &st) != 0 ||
+	if (root_stat(path, st) != 0 ||
 	    st.st_size < (off_t)sizeof(TVSETFILEHEAD))
 		return 0;
 	// Counted in off_t and narrowed only where it fits: on i386 a file
@@ -169,7 +187,7 @@ ScriptResult predict_script(const std::string &root, int family)
 	dir = s.path.substr(0, s.path.rfind('/'));
 	s.text = start_script_text(family);
 	s.outcome = ScriptOutcome::cannot_create;
-	if (stat(dir.c_str(), &st) != 0) {
+	if (root_stat(dir, st) != 0) {
 		s.why = errno == ENOENT ? dir + " does not exist"
 					: dir + ": " + strerror(errno);
 		return s;
@@ -178,11 +196,11 @@ ScriptResult predict_script(const std::string &root, int family)
 		s.why = dir + " is not a directory";
 		return s;
 	}
-	if (access(dir.c_str(), W_OK | X_OK) != 0) {
+	if (access(root_resolve(dir).c_str(), W_OK | X_OK) != 0) {
 		s.why = dir + ": " + strerror(errno);
 		return s;
 	}
-	if (lstat(s.path.c_str(), &st) != 0) {
+	if (root_stat(s.path, st, false) != 0) {
 		s.outcome = ScriptOutcome::written;
 		s.why = "new file";
 		return s;
@@ -193,7 +211,8 @@ ScriptResult predict_script(const std::string &root, int family)
 	}
 	s.outcome = ScriptOutcome::written;
 	if (S_ISLNK(st.st_mode)) {
-		n = readlink(s.path.c_str(), target, sizeof(target));
+		n = readlink(root_resolve(s.path, false).c_str(), target,
+			     sizeof(target));
 		s.why = "replaces the symbolic link there";
 		if (n > 0)
 			s.why += " to " + std::string(target, (size_t)n);
@@ -255,7 +274,7 @@ FamilyResult read_family(const std::string &root, int i,
 	f.driver = tv_families[i].driver;
 	{
 		Silence quiet;
-		got = read_card_table(f.table.c_str());
+		got = read_with(read_card_table_fd, f.table);
 		if (got > 0 && g_file_info != NULL) {
 			size_t n = (size_t)g_file_info_num;
 			if (n > records_in_file(f.table))
@@ -287,11 +306,15 @@ Explanation explain(const std::string &root_dir)
 	e.root = root;
 	if (root == "/")
 		root.clear();
+	// Opened once for the command by its --root; a caller of its own gets
+	// its root opened here.
+	if (root_prefix() != root)
+		set_root(root);
 	e.hwconf = root + "/etc/sysconfig/hwconf";
 
 	{
 		Silence quiet;
-		e.hw_read = parse_hw_conf(e.hwconf.c_str()) > 0;
+		e.hw_read = read_with(read_hw_list_fd, e.hwconf) > 0;
 	}
 	if (!e.hw_read) {
 		e.hw_why = hwconf_problem(e.hwconf);

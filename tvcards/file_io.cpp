@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "root_path.h"
 #include "temp_file.h"
 
 const char input_limit_text[] = "larger than 16 MiB";
 const char unsynced_text[] =
 	"; the files are in place but may not last a crash";
+const char not_regular_text[] = "not a regular file";
 
 namespace
 {
@@ -53,7 +55,7 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 	// Not blocking: a FIFO is refused at once instead of waiting for a
 	// writer.
 	if (path != "-")
-		fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0) {
 		err = strerror(errno);
 		return false;
@@ -63,7 +65,7 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 	} else if (S_ISDIR(st.st_mode)) {
 		err = strerror(EISDIR);
 	} else if (path != "-" && !S_ISREG(st.st_mode)) {
-		err = "not a regular file";
+		err = not_regular_text;
 	} else if (S_ISREG(st.st_mode) && st.st_size > (off_t)input_limit) {
 		err = input_limit_text;
 	} else {
@@ -91,18 +93,16 @@ bool replace_file(const std::string &path, const std::string &bytes,
 namespace
 {
 
-// Puts back the file C that was renamed into place, allocating nothing,
-// so that every file is put back before any message is made: 0 when it is
-// as it was, else the errno of the failure, or -1 when what it held is not
-// known.
-int put_back(const FileChange &c, TempFile &old) noexcept
+// Puts back the file C that was renamed into place, before any message is
+// made: 0 when it is as it was, else the errno of the failure, or -1 when
+// what it held is not known.
+int put_back(const FileChange &c, TempFile &old)
 {
 	switch (c.before) {
 	case Before::held:
 		return old.commit() ? 0 : errno;
 	case Before::absent:
-		return unlink(c.path.c_str()) == 0 || errno == ENOENT ? 0
-								      : errno;
+		return root_unlink(c.path) == 0 || errno == ENOENT ? 0 : errno;
 	case Before::unknown:
 		break;
 	}
@@ -128,7 +128,7 @@ std::string left_as_before(const std::string &path)
 {
 	struct stat st;
 
-	if (lstat(path.c_str(), &st) != 0 && errno == ENOENT)
+	if (root_stat(path, st, false) != 0 && errno == ENOENT)
 		return path + ": left missing";
 	return path + ": left old";
 }
@@ -142,9 +142,12 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 {
 	std::vector<TempFile> news(set.size()), olds(set.size());
 	std::vector<int> back(set.size(), 0);
+	std::vector<FileMode> modes(set.size());
 	const std::string dir = set.empty() ? "" : dir_of(set[0].path);
 	size_t i, renamed = 0;
 	bool mixed = false;
+	struct stat st;
+	int dir_fd;
 	int e;
 
 	r = Replacement();
@@ -157,12 +160,22 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 	}
 	for (i = 0; i < set.size(); i++) {
 		r.failed = i;
-		if (!news[i].write(set[i].path, set[i].bytes, r.err))
+		if (set[i].keep_mode && root_stat(set[i].path, st) == 0 &&
+		    S_ISREG(st.st_mode)) {
+			modes[i].mode = st.st_mode & 07777;
+			modes[i].uid = st.st_uid;
+			modes[i].gid = st.st_gid;
+		}
+		if (!news[i].write(set[i].path, set[i].bytes, r.err, modes[i]))
 			return false;
 		if (set[i].before == Before::held &&
-		    !olds[i].write(set[i].path, set[i].old, r.err))
+		    !olds[i].write(set[i].path, set[i].old, r.err, modes[i]))
 			return false;
 	}
+	// Opened before the renames, so that syncing it after them needs
+	// nothing that could fail for want of memory.
+	dir_fd = set.empty() ? -1 : root_open(dir, O_RDONLY | O_DIRECTORY);
+	const int dir_err = dir_fd < 0 ? errno : 0;
 	while (renamed < set.size() && news[renamed].commit())
 		renamed++;
 	if (renamed < set.size()) {
@@ -173,6 +186,8 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 			mixed = mixed || back[i] != 0;
 		}
 		r.err = strerror(e);
+		if (dir_fd >= 0)
+			close(dir_fd);
 		for (i = 0; mixed && i < set.size(); i++)
 			r.left.push_back(back[i] != 0
 						 ? left_new(set[i], back[i])
@@ -180,7 +195,7 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 		return false;
 	}
 	r.failed = 0;
-	e = set.empty() ? 0 : sync_dir(dir.c_str());
+	e = set.empty() ? 0 : dir_fd < 0 ? dir_err : sync_dir(dir_fd);
 	if (e != 0)
 		r.unsynced = dir + " cannot be synced: " + strerror(e) +
 			     unsynced_text;

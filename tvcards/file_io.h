@@ -15,11 +15,14 @@
 // the memory.
 const size_t input_limit = (size_t)16 << 20;
 extern const char input_limit_text[];
+// Why a path that is not "-" and names no regular file is not read.
+extern const char not_regular_text[];
 
-// Reads a whole file, or standard input for "-"; ERR gets the reason when
-// it cannot. A file that is not a regular one (a directory, a device, a
-// FIFO) or one larger than input_limit is refused at once; standard input
-// is read until it passes the limit.
+// Reads a whole file (under the root, root_path.h), or standard input for
+// "-"; ERR gets the reason when it cannot. It is opened without blocking,
+// and a file that is not a regular one (a directory, a device, a FIFO) or
+// one larger than input_limit is refused at once; standard input is read
+// until it passes the limit.
 bool read_whole_file(const std::string &path, std::string &bytes,
 		     std::string &err);
 
@@ -58,6 +61,9 @@ struct FileChange {
 	std::string bytes;
 	Before before = Before::unknown;
 	std::string old; // when BEFORE is held
+	// The new file takes the mode and owner of the one there, if a
+	// regular one is; else it is made 0644, the writer's.
+	bool keep_mode = false;
 };
 
 // Writes every file of SET beside its path, and renames them only when all

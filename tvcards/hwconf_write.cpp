@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "file_io.h"
 #include "ids.h"
 #include "marks.h"
 #include "pcinames.h"
+#include "root_path.h"
 
 const char hwconf_mark[] = TVCARDS_HWCONF_MARK;
 
@@ -75,26 +78,39 @@ int ours_or_absent(const std::string &path, std::string &err)
 	char line[sizeof(hwconf_mark) + 1];
 	struct stat st;
 	bool empty;
-	size_t n;
-	FILE *f;
+	ssize_t n;
+	int fd;
 
-	f = fopen(path.c_str(), "r");
-	if (f == nullptr) {
+	// Not blocking: a FIFO reads as nothing at once, and is no one's
+	// list to replace.
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	if (fd < 0) {
 		if (errno == ENOENT)
 			return 1;
 		err = strerror(errno);
 		return -1;
 	}
-	n = fread(line, 1, mark.size(), f);
-	if (ferror(f)) {
-		err = strerror(errno);
-		fclose(f);
+	if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+		err = strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+		close(fd);
 		return -1;
 	}
+	if (!S_ISREG(st.st_mode)) {
+		close(fd);
+		return 0;
+	}
+	do
+		n = read(fd, line, mark.size());
+	while (n < 0 && errno == EINTR);
+	if (n < 0) {
+		err = strerror(errno);
+		close(fd);
+		return -1;
+	}
+	close(fd);
 	// Only a regular file is empty: /dev/null reads as nothing too.
-	empty = n == 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-	fclose(f);
-	return empty || std::string(line, n) == mark;
+	empty = n == 0;
+	return empty || std::string(line, (size_t)n) == mark;
 }
 
 } // namespace

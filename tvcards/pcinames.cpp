@@ -2,11 +2,18 @@
 #include "pcinames.h"
 
 #ifdef TVCARDS_HAVE_LIBPCI
+#include <cerrno>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "root_path.h"
 extern "C" {
 #include <pci/pci.h>
 }
@@ -17,6 +24,8 @@ namespace
 
 bool names_on = true;
 std::string names_error;
+// The ID file's name, and the /proc/self/fd name libpci is given for it.
+std::string names_file, names_handed;
 
 #ifdef TVCARDS_HAVE_LIBPCI
 // A missing or unreadable ID file means numbers only, not a message. The
@@ -74,10 +83,61 @@ bool lookup_c(struct pci_access *pacc, char *buf, size_t size, int flags,
 	return true;
 }
 
+// libpci opens its file by name, and a FIFO there would stop it for good.
+// The file it would read (the name, else the name without ".gz", as it
+// tries them) is opened here without blocking, and handed over as
+// /proc/self/fd/N, held open, when it is a regular file; anything else
+// there means numbers only.
+void check_names_file()
+{
+	struct pci_access *pacc = access_names();
+	std::string name = pacc->id_file_name ? pacc->id_file_name : "";
+	struct stat st;
+	int fd;
+
+	if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0 &&
+	    root_stat(name, st) != 0 && errno == ENOENT)
+		name.erase(name.size() - 3);
+	if (name.empty() || (root_stat(name, st) != 0 && errno == ENOENT))
+		return;
+	// Where it cannot be looked at, libpci meets what this met.
+	fd = root_open(name, O_RDONLY | O_NONBLOCK);
+	if (fd < 0)
+		return;
+	if (fstat(fd, &st) != 0) {
+		close(fd);
+		return;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		names_on = false;
+		names_error = name + ": not a regular file";
+		close(fd);
+		return;
+	}
+	const std::string self = "/proc/self/fd/" + std::to_string(fd);
+	struct stat named;
+	if (stat(self.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+	    named.st_dev == st.st_dev) {
+		pci_set_name_list_path(pacc, strdup(self.c_str()), 1);
+		names_file = name;
+		names_handed = self;
+	} else {
+		close(fd);
+	}
+}
+
 std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
 {
+	static bool checked;
 	char buf[256];
 	char *name = nullptr;
+
+	if (!checked) {
+		checked = true;
+		check_names_file();
+		if (!names_on)
+			return "";
+	}
 
 	// No DNS and no udev database: the same names on every machine
 	// that has the same pci.ids.
@@ -88,6 +148,14 @@ std::string lookup(int flags, int32_t a, int32_t b, int32_t c, int32_t d)
 		names_error = lookup_message;
 		while (!names_error.empty() && names_error.back() == '\n')
 			names_error.pop_back();
+		// libpci names the file it was given; people know it by its
+		// name.
+		const size_t at = names_handed.empty()
+					  ? std::string::npos
+					  : names_error.find(names_handed);
+		if (at != std::string::npos)
+			names_error.replace(at, names_handed.size(),
+					    names_file);
 		return "";
 	}
 	return name ? name : "";

@@ -16,6 +16,7 @@
 #include "listing.h"
 #include "marks.h"
 #include "pcinames.h"
+#include "root_path.h"
 #include "table.h"
 #include "text.h"
 #include "update.h"
@@ -69,11 +70,22 @@ struct System {
 	ScriptLink script;
 };
 
+// How to take away what is at PATH when it is there and no plain file,
+// which a new file is not renamed over; "" for nothing to take away.
+std::string remover(const std::string &path)
+{
+	struct stat st;
+
+	if (root_stat(path, st, false) != 0 || S_ISREG(st.st_mode))
+		return "";
+	return S_ISDIR(st.st_mode) ? "rm -r" : "rm";
+}
+
 // Whether reading PATH fails for want of permission: as another user than
 // root, a piece that only root may read is not known rather than broken.
 bool denied(const std::string &path)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	int fd = root_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
 	if (fd >= 0) {
 		close(fd);
@@ -136,7 +148,7 @@ FileTime mtime_of(const std::string &path)
 	struct stat st;
 	FileTime t;
 
-	if (stat(path.c_str(), &st) == 0) {
+	if (root_stat(path, st) == 0) {
 		t.known = true;
 		t.time = st.st_mtime;
 	}
@@ -196,14 +208,14 @@ void find_entry(System &sys, CardStatus &c)
 
 	h.path = e.hwconf;
 	h.written = mtime_of(h.path);
+	h.remove = remover(h.path);
 	if (!e.hw_read) {
 		struct stat st;
 		h.error = e.hw_why;
 		h.denied = denied(h.path);
-		h.dir_missing =
-			stat(h.path.substr(0, h.path.rfind('/')).c_str(),
-			     &st) != 0 &&
-			errno == ENOENT;
+		h.dir_missing = root_stat(h.path.substr(0, h.path.rfind('/')),
+					  st) != 0 &&
+				errno == ENOENT;
 		return;
 	}
 	if (read_whole_file(h.path, text, err))
@@ -360,6 +372,7 @@ void plan_table(System &sys, CardStatus &c)
 	CardTable table;
 
 	t.listing_line = listing_line_of(c.fn);
+	t.remove = remover(t.table);
 	if (read_whole_file(t.table, bytes, err) && split_table(bytes, table)) {
 		const std::string info =
 			field_text(table.head.info, sizeof(table.head.info));
@@ -460,7 +473,7 @@ std::string unsafe_reason(const std::string &p, bool dir)
 	struct stat st;
 	char buf[64];
 
-	if (lstat(p.c_str(), &st) != 0)
+	if (root_stat(p, st, false) != 0)
 		return p + ": " + strerror(errno);
 	if (!dir && S_ISLNK(st.st_mode))
 		return "it is a symbolic link";
@@ -486,7 +499,7 @@ void read_script(const System &sys, ScriptLink &s)
 	s.picked = e.picked;
 	if (e.picked >= 0)
 		s.now = e.script.text;
-	if (lstat(s.path.c_str(), &st) != 0) {
+	if (root_stat(s.path, st, false) != 0) {
 		if (errno != ENOENT)
 			s.error = strerror(errno);
 		return;
@@ -517,11 +530,12 @@ void read_driver(const System &sys, CardStatus &c)
 	d.module = tv_families[c.family].driver;
 	for (const std::string &m : sys.built_in)
 		d.built_in = d.built_in || m == d.module;
-	d.loaded = d.built_in ||
-		   (stat((sys.prefix + "/sys/module/" + d.module).c_str(),
-			 &st) == 0 &&
-		    S_ISDIR(st.st_mode));
-	n = readlink((dev + "/driver").c_str(), target, sizeof(target) - 1);
+	d.loaded =
+		d.built_in ||
+		(root_stat(sys.prefix + "/sys/module/" + d.module, st) == 0 &&
+		 S_ISDIR(st.st_mode));
+	n = readlink(root_resolve(dev + "/driver", false).c_str(), target,
+		     sizeof(target) - 1);
 	if (n > 0) {
 		std::string link(target, (size_t)n);
 		d.bound = link.substr(link.rfind('/') + 1);
@@ -549,7 +563,7 @@ void read_nodes(const System &sys, CardStatus &c)
 
 	l.dir = sys.prefix + "/sys/bus/pci/devices/" + c.address +
 		"/video4linux";
-	n = scandir(l.dir.c_str(), &names, nullptr, alphasort);
+	n = scandir(root_resolve(l.dir).c_str(), &names, nullptr, alphasort);
 	if (n < 0) {
 		if (errno != ENOENT)
 			l.error = strerror(errno);
@@ -572,7 +586,7 @@ void read_nodes(const System &sys, CardStatus &c)
 		if (read_whole_file(l.dir + "/" + node.name + "/dev", number,
 				    err))
 			node.sysfs_number = first_line(number);
-		if (stat((sys.prefix + node.path).c_str(), &st) != 0) {
+		if (root_stat(sys.prefix + node.path, st) != 0) {
 			node.error = strerror(errno);
 			continue;
 		}
@@ -624,7 +638,9 @@ void judge_hwconf(const HwconfLink &h, Link &l)
 		return;
 	}
 	l.state = LinkState::broken;
-	if (h.error.empty() && !h.ours)
+	if (!h.remove.empty())
+		set_fix(l, { h.remove + " /etc/sysconfig/hwconf", write });
+	else if (h.error.empty() && !h.ours)
 		set_fix(l, { write + " --force" },
 			"run the hardware probe that wrote it, or ");
 	else if (h.dir_missing)
@@ -653,7 +669,13 @@ void judge_table(const CardStatus &c, Link &l)
 	l.state = LinkState::broken;
 	// update leaves a table it did not make (or one changed by hand) as
 	// it is: the card goes into that table itself, through its listing.
-	if (!t.update_writes)
+	// What is no file at all update cannot replace: it goes first.
+	if (!t.remove.empty() && t.update_adds)
+		set_fix(l, { t.remove + " " + table, "tvcards update" });
+	else if (!t.remove.empty())
+		set_fix(l, { t.remove + " " + table, "mkdir -p /etc/tvdetect",
+			     add + listing, "tvcards update" });
+	else if (!t.update_writes)
 		set_fix(l, { "tvcards dump " + table + " >" + table + ".list",
 			     add + table + ".list",
 			     "tvcards build " + table + ".list -o " + table,

@@ -57,6 +57,9 @@ struct HwconfLink {
 	bool four = false;
 	bool denied = false; // error is a permission: root can tell
 	bool dir_missing = false; // so is the directory it would be in
+	// What is there is no plain file (a directory, a FIFO, a device),
+	// which a new list is not renamed over: "rm" or "rm -r" first.
+	std::string remove;
 };
 
 enum class Origin {
@@ -92,6 +95,7 @@ struct TableLink {
 	bool update_writes = true;
 	bool update_adds = false;
 	std::string listing_line; // the card as a line of a listing
+	std::string remove; // as for the hardware list
 };
 
 struct ScriptLink {

@@ -6,6 +6,15 @@
 #define TVCARDS_TEMP_FILE_H
 
 #include <string>
+#include <sys/types.h>
+
+// The mode and owner a new file is given; -1 leaves the owner the one who
+// made it.
+struct FileMode {
+	mode_t mode = 0644;
+	uid_t uid = (uid_t)-1;
+	gid_t gid = (gid_t)-1;
+};
 
 class TempFile
 {
@@ -17,13 +26,14 @@ class TempFile
 	TempFile(TempFile &&) = delete;
 	TempFile &operator=(TempFile &&) = delete;
 
-	// Makes a file of a name no other file has (mkstemp) in the
-	// directory of TARGET and writes BYTES to it, mode 0644, synced, so
-	// that once it is renamed a crash leaves the whole new file, never an
-	// empty one. A file this one held is removed first. False, with ERR
-	// and no file left, on a failure.
+	// Makes a file of a name no other file has in the directory of
+	// TARGET (under the root, root_path.h) and writes BYTES to it, of
+	// MODE (0644, owner unchanged, by default), synced, so that once it
+	// is renamed a crash leaves the whole new file, never an empty one. A
+	// file this one held is removed first. False, with ERR and no file
+	// left, on a failure.
 	bool write(const std::string &target, const std::string &bytes,
-		   std::string &err);
+		   std::string &err, const FileMode &mode = FileMode());
 
 	// Renames the file over its target; from then on this holds no file.
 	// False, with errno, when it holds none or the rename fails: the file
@@ -42,16 +52,18 @@ class TempFile
 
       private:
 	std::string path_;
-	std::string target_;
+	std::string name_; // the temporary file's name in dir_
+	std::string target_; // the target's name in dir_
+	int dir_ = -1;
 	int fd_ = -1;
 };
 
 // The directory part of PATH: "." when it has none.
 std::string dir_of(const std::string &path);
 
-// Syncs the directory DIR, so that a rename in it lasts: 0, or the errno
-// of the failure. It allocates nothing, so that it cannot throw once files
-// are renamed.
-int sync_dir(const char *dir) noexcept;
+// Syncs and closes the directory open as FD, so that a rename in it lasts:
+// 0, or the errno of the failure. It allocates nothing, so that it cannot
+// throw once files are renamed.
+int sync_dir(int fd) noexcept;
 
 #endif

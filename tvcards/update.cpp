@@ -16,6 +16,7 @@
 #include "listing.h"
 #include "marks.h"
 #include "pciids.h"
+#include "root_path.h"
 #include "text.h"
 
 const char update_mark[] = TVCARDS_UPDATE_MARK;
@@ -31,7 +32,7 @@ bool present(const std::string &path, bool &there, SourceError &err)
 {
 	struct stat st;
 
-	there = stat(path.c_str(), &st) == 0;
+	there = root_stat(path, st) == 0;
 	if (there || errno == ENOENT || errno == ENOTDIR)
 		return true;
 	err.file = path;
@@ -63,7 +64,7 @@ bool installed_kernel(const std::string &dir, const std::string &k,
 		return false;
 	for (size_t i = 0; there && !installed && i < std::size(owned); i++) {
 		const std::string path = base + owned[i].name;
-		if (stat(path.c_str(), &st) == 0) {
+		if (root_stat(path, st) == 0) {
 			installed = S_ISDIR(st.st_mode) == owned[i].dir;
 		} else if (errno != ENOENT && errno != ENOTDIR) {
 			err.file = path;
@@ -186,6 +187,26 @@ std::string cut(const std::string &text, size_t width)
 	return text.size() <= width ? text : text.substr(0, width);
 }
 
+// Whether DIR (ROOT/lib/modules) holds a directory of the kernel VERSION,
+// whatever is left in it.
+bool kernel_dir(const std::string &dir, const std::string &version)
+{
+	struct stat st;
+
+	return version.find('/') == std::string::npos && version != "." &&
+	       version != ".." && !version.empty() &&
+	       root_stat(dir + "/" + version, st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A kernel to leave out of which nothing is there: a mistyped version, or
+// one whose files are all gone already.
+std::string not_installed_note(const std::string &root,
+			       const std::string &version)
+{
+	return "-x " + quote_bytes(version) + ": no such kernel in " + root +
+	       "/lib/modules, nothing left out";
+}
+
 } // namespace
 
 std::string local_listing(const std::string &root, int family)
@@ -203,7 +224,7 @@ bool installed_kernels(const std::string &dir,
 	int n;
 
 	kernels.clear();
-	n = scandir(dir.c_str(), &names, nullptr, alphasort);
+	n = scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
 	if (n < 0) {
 		if (errno == ENOENT || errno == ENOTDIR)
 			return true;
@@ -349,6 +370,9 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 
 	plan.kernels.clear();
 	plan.notes.clear();
+	for (const std::string &v : src.exclude_kernels)
+		if (!kernel_dir(root + "/lib/modules", v))
+			plan.notes.push_back(not_installed_note(root, v));
 	if (!kernel_aliases(root + "/lib/modules", src.exclude_kernels,
 			    plan.kernels, aliases, err))
 		return false;

@@ -34,6 +34,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 enum {
@@ -53,13 +54,16 @@ enum {
 	F_FSYNC,
 	F_OPEN,
 	F_DUP,
+	F_OPENAT,
+	F_RENAMEAT,
+	F_OPENAT2,
 	F_NUM
 };
 
 static const char *const funcs[F_NUM] = {
-	"fopen",  "fread", "fwrite", "fflush", "fclose", "malloc",
-	"stat",	  "fstat", "write",  "close",  "rename", "mkstemp",
-	"fchmod", "fsync", "open",   "dup",
+	"fopen", "fread", "fwrite", "fflush",	"fclose",  "malloc", "stat",
+	"fstat", "write", "close",  "rename",	"mkstemp", "fchmod", "fsync",
+	"open",	 "dup",	  "openat", "renameat", "openat2",
 };
 
 static int armed;
@@ -317,6 +321,9 @@ FAILING(int, rename, (const char *from, const char *to), (from, to), F_RENAME,
 	-1, EIO)
 FAILING(int, mkstemp, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
 FAILING(int, mkstemp64, (char *tmpl), (tmpl), F_MKSTEMP, -1, EIO)
+FAILING(int, renameat,
+	(int fromdir, const char *from, int todir, const char *to),
+	(fromdir, from, todir, to), F_RENAMEAT, -1, EIO)
 FAILING(int, fchmod, (int fd, mode_t mode), (fd, mode), F_FCHMOD, -1, EIO)
 FAILING(int, fsync, (int fd), (fd), F_FSYNC, -1, EIO)
 FAILING(int, dup, (int fd), (fd), F_DUP, -1, EMFILE)
@@ -343,6 +350,50 @@ FAILING(int, dup, (int fd), (fd), F_DUP, -1, EMFILE)
 
 FAILING_OPEN(open)
 FAILING_OPEN(open64)
+
+#define FAILING_OPENAT(name)                                                 \
+	int name(int dir, const char *path, int flags, ...)                  \
+	{                                                                    \
+		typedef int (*name##_fn)(int, const char *, int, ...);       \
+		mode_t mode = 0;                                             \
+		va_list ap;                                                  \
+		REAL(name##_fn, name);                                       \
+		if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) { \
+			va_start(ap, flags);                                 \
+			mode = (mode_t)va_arg(ap, int);                      \
+			va_end(ap);                                          \
+		}                                                            \
+		if (fail_now(F_OPENAT)) {                                    \
+			errno = EIO;                                         \
+			return -1;                                           \
+		}                                                            \
+		return real_##name(dir, path, flags, mode);                  \
+	}
+
+FAILING_OPENAT(openat)
+FAILING_OPENAT(openat64)
+
+/* openat2 has no wrapper in glibc 2.36: it is reached through syscall,
+ * which passes any other call on with as many arguments as the kernel
+ * takes, as glibc's own does. */
+long syscall(long number, ...)
+{
+	typedef long (*syscall_fn)(long, ...);
+	long a[6];
+	va_list ap;
+	int i;
+
+	REAL(syscall_fn, syscall);
+	va_start(ap, number);
+	for (i = 0; i < 6; i++)
+		a[i] = va_arg(ap, long);
+	va_end(ap);
+	if (number == SYS_openat2 && fail_now(F_OPENAT2)) {
+		errno = EIO;
+		return -1;
+	}
+	return real_syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
 
 /* A stream that failed as a failing device makes it fail. */
 static void stream_error(FILE *fp)

@@ -77,10 +77,11 @@ void expect_counted(const Counts &counts, const std::vector<const char *> &fs)
 
 // The functions of the preload library; each program is failed in all of
 // them that it calls.
-const char *const funcs[] = { "fopen",	"fread",  "fwrite", "fflush",
-			      "fclose", "malloc", "stat",   "fstat",
-			      "write",	"close",  "rename", "mkstemp",
-			      "fchmod", "fsync",  "open",   "dup" };
+const char *const funcs[] = { "fopen",	"fread",    "fwrite", "fflush",
+			      "fclose", "malloc",   "stat",   "fstat",
+			      "write",	"close",    "rename", "mkstemp",
+			      "fchmod", "fsync",    "open",   "dup",
+			      "openat", "renameat", "openat2" };
 
 struct Injected {
 	RunResult run;
@@ -333,8 +334,8 @@ const WriteCommand write_commands[] = {
 						   dir + "/out/bttdata" };
 	  },
 	  { "out/bttdata" },
-	  { "open", "malloc", "mkstemp", "write", "fchmod", "fsync", "close",
-	    "rename" },
+	  { "open", "malloc", "openat", "write", "fchmod", "fsync", "close",
+	    "renameat" },
 	  all_of,
 	  {},
 	  false,
@@ -350,8 +351,7 @@ const WriteCommand write_commands[] = {
 		  };
 	  },
 	  { "out/hwconf" },
-	  { "fopen", "fread", "fclose", "malloc", "mkstemp", "write", "fsync",
-	    "open", "close", "rename" },
+	  { "malloc", "openat", "write", "fsync", "open", "close", "renameat" },
 	  without_desc,
 	  // Debian's libpci (3.9) reads the PCI name list through memory it
 	  // does not check: a failed allocation there crashes in
@@ -378,7 +378,7 @@ const WriteCommand write_commands[] = {
 						   dir + "/out" };
 	  },
 	  { "out/bttdata", "out/cx88data", "out/saa7134data" },
-	  { "open", "malloc", "mkstemp", "write", "fsync", "close", "rename" },
+	  { "open", "malloc", "openat", "write", "fsync", "close", "renameat" },
 	  all_of,
 	  // The card names come through libpci's name list too (see hwconf),
 	  // which it opens with open and, failing that, leaves the names
@@ -410,8 +410,8 @@ const WriteCommand write_commands[] = {
 	  },
 	  { "root/etc/recovery/bttdata", "root/etc/recovery/cx88data",
 	    "root/etc/recovery/saa7134data" },
-	  { "open", "stat", "malloc", "mkstemp", "write", "fchmod", "fsync",
-	    "close", "rename" },
+	  { "open", "stat", "malloc", "openat", "write", "fchmod", "fsync",
+	    "close", "renameat", "openat2" },
 	  all_of,
 	  // The card names come through libpci's name list (see hwconf).
 	  { "malloc", "open" },
@@ -565,7 +565,7 @@ TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
 	const std::string made = read_file(rec + "/bttdata");
 	w.setup(dir);
 	const std::vector<std::string> before = dir_names(rec);
-	Injected r = run_failing({}, argv, "rename", 2, 3);
+	Injected r = run_failing({}, argv, "renameat", 2, 3);
 	EXPECT_TRUE(r.injected);
 	EXPECT_EQ(r.run.status, 1);
 	EXPECT_EQ(r.run.err,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -39,6 +40,11 @@ struct AdoptCase {
 	// Files as they are, by path under the root.
 	std::vector<std::pair<std::string, std::string>> files;
 	std::vector<std::string> dirs;
+	// Symbolic links by path under the root, and what they point to;
+	// "OUTSIDE" in a path above stands for a directory outside the root.
+	std::vector<std::pair<std::string, std::string>> links;
+	mode_t mode = 0; // of every file of FILES, when not 0
+	bool other_owner = false; // FILES are another user's (needs root)
 	bool tables_made = false; // update ran before adopt
 	std::vector<std::string> args;
 	long file_size_limit = -1;
@@ -150,6 +156,52 @@ std::vector<AdoptCase> adopt_cases()
 			std::string("1234:000") + c +
 			" * \"one of six boards added by hand\"\n";
 	nodir.file_size_limit = 300;
+
+	// The listings' directory there already, empty.
+	AdoptCase &there = add("etc_tvdetect_there");
+	there.built = { { backup("cx88data"), with_own } };
+	there.dirs = { "etc/tvdetect" };
+	// A dry run reads unlocked where no lock is there to share: a link
+	// in the lock file's place is left as it is, what it names unread.
+	AdoptCase &linked = add("dry_run_linked_lock");
+	linked.built = { { backup("cx88data"), with_own } };
+	linked.files = { { "OUTSIDE/lock", "" } };
+	linked.links = { { "etc/recovery/.tvcards-update.lock",
+			   "OUTSIDE/lock" } };
+	linked.args = { "-n" };
+	AdoptCase &dangling = add("dry_run_dangling_lock");
+	dangling.built = { { backup("cx88data"), with_own } };
+	dangling.links = { { "etc/recovery/.tvcards-update.lock",
+			     "OUTSIDE/no-such-lock" } };
+	dangling.args = { "-n" };
+	// A listing that grows keeps its mode, and its owner.
+	AdoptCase &mode = add("listing_mode_kept");
+	mode.built = { { backup("cx88data"), with_own } };
+	mode.files = { { "etc/tvdetect/cx88data.list", "# mine\n" } };
+	mode.mode = 0600;
+	AdoptCase &owner = add("listing_owner_kept");
+	owner.built = { { backup("cx88data"), with_own } };
+	owner.files = { { "etc/tvdetect/cx88data.list", "# mine\n" } };
+	owner.mode = 0640;
+	owner.other_owner = true;
+	// Links out of the root resolve inside it: the table moved aside and
+	// the listing that they name outside are neither read nor written.
+	AdoptCase &out = add("backup_linked_out_of_root");
+	out.built = { { "OUTSIDE/cx88data",
+			with_own + "1234:9999 * \"outside the root\"\n" } };
+	out.links = { { backup("cx88data"), "OUTSIDE/cx88data" } };
+	AdoptCase &lout = add("listing_linked_out_of_root");
+	lout.built = { { backup("cx88data"), with_own } };
+	lout.files = { { "OUTSIDE/cx88data.list",
+			 "4321:9999 * \"outside the root\"\n" } };
+	lout.dirs = { "etc/tvdetect" };
+	lout.links = { { "etc/tvdetect/cx88data.list",
+			 "OUTSIDE/cx88data.list" } };
+	AdoptCase &dout = add("listings_directory_linked_out_of_root");
+	dout.built = { { backup("cx88data"), with_own } };
+	dout.files = { { "OUTSIDE/tvdetect/cx88data.list",
+			 "4321:9999 * \"outside the root\"\n" } };
+	dout.links = { { "etc/tvdetect", "OUTSIDE/tvdetect" } };
 	return v;
 }
 
@@ -174,15 +226,50 @@ bool is_dir(const std::string &path)
 	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The tables' directory by name, and every listing whole.
+// Every file under DIR, by its path there, with what it holds.
+std::map<std::string, std::string> tree_of(const std::string &dir)
+{
+	std::map<std::string, std::string> tree;
+
+	for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+		tree[e.path().string().substr(dir.size())] =
+			e.is_regular_file() ? read_file(e.path().string())
+					    : "(not a file)";
+	return tree;
+}
+
+bool is_link(const std::string &path)
+{
+	struct stat st;
+
+	return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// " -> TARGET" for a symbolic link, else "".
+std::string link_text(const std::string &path)
+{
+	char target[4096];
+	ssize_t n = readlink(path.c_str(), target, sizeof(target));
+
+	return n > 0 ? " -> " + std::string(target, (size_t)n) : "";
+}
+
+// The tables' directory by name, and every listing whole (a link as
+// such, never followed).
 std::string etc_text(const std::string &root)
 {
 	std::string text = "-- etc/recovery:";
 	const std::string listings = root + "/etc/tvdetect";
+	const std::string recovery = root + "/etc/recovery/";
 
-	for (const std::string &n : names_in(root + "/etc/recovery"))
-		text += " " + n;
+	for (const std::string &n : names_in(recovery)) {
+		text += " ";
+		text += n;
+		text += link_text(recovery + n);
+	}
 	text += "\n";
+	if (is_link(listings))
+		return text + "-- etc/tvdetect" + link_text(listings) + "\n";
 	if (!file_exists(listings))
 		return text;
 	if (!is_dir(listings))
@@ -190,11 +277,22 @@ std::string etc_text(const std::string &root)
 		       read_file(listings);
 	text += "-- etc/tvdetect/\n";
 	for (const std::string &n : names_in(listings)) {
+		const std::string path =
+			(std::filesystem::path(listings) / n).string();
+		struct stat st;
 		text += "-- etc/tvdetect/";
 		text += n;
+		text += link_text(path);
+		if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+		    (st.st_mode & 07777) != 0644) {
+			char buf[16];
+			snprintf(buf, sizeof(buf), " (mode %04o)",
+				 (unsigned)(st.st_mode & 07777));
+			text += buf;
+		}
 		text += "\n";
-		text += read_file(
-			(std::filesystem::path(listings) / n).string());
+		if (!is_link(path))
+			text += read_file(path);
 	}
 	return text;
 }
@@ -221,7 +319,15 @@ class AdoptTest : public testing::TestWithParam<AdoptCase>
 			      import_fixtures + "/pci.ids" });
 		return run_tool(args, "", limit);
 	}
+	// PATH as a case gives it: under the root, or OUTSIDE/... outside.
+	std::string place(const std::string &path) const
+	{
+		if (path.compare(0, 8, "OUTSIDE/") == 0)
+			return outside_.path() + path.substr(7);
+		return root_ + "/" + path;
+	}
 	TempDir scratch_;
+	TempDir outside_;
 	std::string root_;
 };
 
@@ -231,6 +337,8 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	const std::string kernel = root_ + "/lib/modules/6.1.0-1-686/";
 	std::vector<std::pair<std::string, std::string>> kept;
 
+	if (c.other_owner && geteuid() != 0)
+		GTEST_SKIP() << "not root: no file of another user's";
 	write_file(kernel + "modules.alias",
 		   read_file(import_fixtures + "/modules.alias"));
 	write_file(kernel + "modules.order", "");
@@ -238,15 +346,30 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	unlink((root_ + "/etc/recovery/.keep").c_str());
 	for (const auto &b : c.built) {
 		write_file(root_ + "/listing", b.second);
-		ToolResult r = run_tool({ "build", root_ + "/listing", "-o",
-					  root_ + "/" + b.first });
+		ToolResult r = run_tool(
+			{ "build", root_ + "/listing", "-o", place(b.first) });
 		ASSERT_EQ(r.status, 0) << b.first << ": " << r.err;
 		unlink((root_ + "/listing").c_str());
 	}
-	for (const auto &f : c.files)
-		write_file(root_ + "/" + f.first, f.second);
+	for (const auto &f : c.files) {
+		write_file(place(f.first), f.second);
+		if (c.mode != 0) {
+			ASSERT_EQ(chmod(place(f.first).c_str(), c.mode), 0);
+		}
+		if (c.other_owner) {
+			ASSERT_EQ(chown(place(f.first).c_str(), 65534, 65534),
+				  0);
+		}
+	}
 	for (const std::string &d : c.dirs)
 		ASSERT_EQ(mkdir((root_ + "/" + d).c_str(), 0755), 0) << d;
+	for (const auto &l : c.links) {
+		const std::string target =
+			replace_all(l.second, "OUTSIDE", outside_.path());
+		ASSERT_EQ(symlink(target.c_str(), place(l.first).c_str()), 0)
+			<< l.first;
+	}
+	const auto outside = tree_of(outside_.path());
 	if (c.tables_made) {
 		ASSERT_EQ(tool("update", {}).status, 0);
 	}
@@ -257,6 +380,16 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 
 	ToolResult r = tool("adopt", c.args, c.file_size_limit);
 	std::string text = result_text("adopt", r) + etc_text(root_);
+	// Outside the root, nothing is read or written.
+	EXPECT_EQ(text.find("outside the root"), std::string::npos) << text;
+	EXPECT_EQ(tree_of(outside_.path()), outside);
+	for (const auto &f : c.files) {
+		struct stat st;
+		if (c.other_owner && stat(place(f.first).c_str(), &st) == 0) {
+			EXPECT_EQ(st.st_uid, 65534u) << f.first;
+			EXPECT_EQ(st.st_gid, 65534u) << f.first;
+		}
+	}
 	for (const auto &k : kept) {
 		EXPECT_EQ(read_file(root_ + "/etc/recovery/" + k.first),
 			  k.second)
@@ -274,6 +407,7 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 					   root_ + "/etc/recovery/" + t }));
 		}
 	}
+	text = replace_all(text, outside_.path(), "OUTSIDE");
 	EXPECT_EQ(replace_all(text, root_, "ROOT"),
 		  read_file(fixtures + "/" + c.name + ".txt"));
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include "fake_etc.h"
+#include "fixture.h"
+#include "sysfs_tree.h"
 #include "tool.h"
 
 namespace
@@ -289,6 +291,88 @@ TEST(CommandLine, FailedStandardOutput)
 	}
 }
 
+// A FIFO or a device wherever explain and status read a file: said to be
+// no regular file, never opened so that the run waits for a writer (each
+// run is bounded, run_time_limit), nor handed to tvdetect's readers, which
+// would.
+TEST(CommandLine, NoFileIsWaitedOn)
+{
+	const struct {
+		const char *at; // the FIFO, under the root
+		std::vector<std::string> args; // after --root ROOT
+		const char *shown; // a line of standard output, ROOT for it
+		int status;
+	} cases[] = {
+		{ "/etc/sysconfig/hwconf",
+		  { "explain" },
+		  "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		  "(not a regular file)",
+		  1 },
+		{ "/etc/recovery/bttdata",
+		  { "explain" },
+		  "family 0, bttv: ROOT/etc/recovery/bttdata: refused (not a "
+		  "regular file)",
+		  1 },
+		{ "/etc/recovery/bttdata",
+		  { "explain", "--json" },
+		  "\"why\": \"not a regular file\"",
+		  1 },
+		{ "/etc/rc.d/tv.sh",
+		  { "explain" },
+		  "replaces what is there, which is not a file",
+		  0 },
+		{ "/etc/sysconfig/hwconf",
+		  { "status" },
+		  "  hardware list:   broken: ROOT/etc/sysconfig/hwconf cannot "
+		  "be read: not a regular file\n"
+		  "                   fix: rm /etc/sysconfig/hwconf && tvcards "
+		  "hwconf -o /etc/sysconfig/hwconf\n",
+		  1 },
+		// The card is bttv's all the same: its driver holds it.
+		{ "/etc/recovery/bttdata",
+		  { "status" },
+		  "  card table:      broken: no card table names it "
+		  "(ROOT/etc/recovery/bttdata: not a regular file)",
+		  1 },
+		{ "/etc/rc.d/tv.sh",
+		  { "status" },
+		  "  start script:    broken: ROOT/etc/rc.d/tv.sh cannot be "
+		  "read: not a regular file;",
+		  1 },
+		// libpci's name list too.
+		{ "/pci.ids",
+		  { "status", "--pci-ids", "ROOT/pci.ids" },
+		  "  hardware list:   ok: ROOT/etc/sysconfig/hwconf entry 6",
+		  1 },
+	};
+	for (const auto &c : cases) {
+		TempDir tmp;
+		const std::string &r = tmp.path();
+		const std::string label = c.args[0] + " " + c.at;
+		lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb,
+				  0x040000, "bttv" } },
+			      r + "/sys");
+		write_file(r + "/etc/sysconfig/hwconf",
+			   desktop_hwconf_with(dev::bt878_wintv));
+		write_file(r + "/etc/recovery/bttdata",
+			   card_table({ dev::bt878_wintv }));
+		write_file(r + "/etc/rc.d/tv.sh", "modprobe bttv\n");
+		unlink((r + c.at).c_str());
+		ASSERT_EQ(mkfifo((r + c.at).c_str(), 0600), 0) << c.at;
+		std::vector<std::string> args = { c.args[0], "--root", r };
+		for (size_t i = 1; i < c.args.size(); i++)
+			args.push_back(replace_all(c.args[i], "ROOT", r));
+		ToolResult res = run_tool(args);
+		EXPECT_EQ(res.status, c.status) << label << ": " << res.err;
+		EXPECT_NE(replace_all(res.out, r, "ROOT").find(c.shown),
+			  std::string::npos)
+			<< label << ": " << res.out;
+		struct stat st;
+		EXPECT_EQ(stat((r + c.at).c_str(), &st), 0);
+		EXPECT_TRUE(S_ISFIFO(st.st_mode)) << label;
+	}
+}
+
 // An input that cannot be read, in every command that reads one: the path
 // and the reason, status 1, never an abort.
 TEST(CommandLine, UnreadableInputIsAMessage)
@@ -307,6 +391,27 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	// Refused at once, not waited on for a writer.
 	std::string fifo = dir + "/fifo";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	// A root of its own for each file of one that is a FIFO.
+	auto fifo_root = [&](const std::string &name, const std::string &at) {
+		std::string r = dir + "/" + name;
+		write_file(r + "/lib/modules/6.1.0-1-686/modules.order", "");
+		write_file(r + "/etc/recovery/.keep", "");
+		if (at.find("modules.alias") == std::string::npos)
+			write_file(r + "/lib/modules/6.1.0-1-686/modules.alias",
+				   read_file(alias));
+		EXPECT_EQ(mkdir((r + "/etc/tvdetect").c_str(), 0755), 0);
+		EXPECT_EQ(mkfifo((r + at).c_str(), 0600), 0) << at;
+		return r;
+	};
+	const std::string listing = "/etc/tvdetect/bttdata.list";
+	const std::string table = "/etc/recovery/cx88data";
+	const std::string aliases = "/lib/modules/6.1.0-1-686/modules.alias";
+	const std::string moved = "/etc/recovery/saa7134data.dpkg-bak";
+	const std::string fl = fifo_root("listing", listing);
+	const std::string ft = fifo_root("table", table);
+	const std::string fa = fifo_root("aliases", aliases);
+	const std::string fm = fifo_root("moved", moved);
+	const std::string not_reg = ": not a regular file\n";
 	const std::string is_dir = ": Is a directory\n";
 	const struct {
 		std::vector<std::string> args;
@@ -333,6 +438,28 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 		  "/dev/zero: not a regular file\n" },
 		{ { "update", "--root", dir + "/root", "-p", ids },
 		  local + is_dir },
+		{ { "dump", fifo }, fifo + not_reg },
+		{ { "dump", "/dev/null" }, "/dev/null" + not_reg },
+		{ { "build", fifo, "-o", dir + "/t" }, fifo + not_reg },
+		{ { "import", "-m", fifo, "-p", ids, "--listing" },
+		  fifo + not_reg },
+		{ { "import", "-m", alias, "-p", fifo, "--listing" },
+		  fifo + not_reg },
+		{ { "import", "-m", alias, "-p", "/dev/null", "--listing" },
+		  "/dev/null" + not_reg },
+		{ { "update", "--root", fl, "-p", ids },
+		  fl + listing + not_reg },
+		{ { "update", "--root", fl, "-p", ids, "-n" },
+		  fl + listing + not_reg },
+		{ { "update", "--root", ft, "-p", ids }, ft + table + not_reg },
+		{ { "update", "--root", fa, "-p", ids, "-n" },
+		  fa + aliases + not_reg },
+		{ { "update", "--root", fl, "-p", fifo }, fifo + not_reg },
+		{ { "adopt", "--root", fm, "-p", ids }, fm + moved + not_reg },
+		{ { "adopt", "--root", fm, "-p", ids, "-n" },
+		  fm + moved + not_reg },
+		{ { "adopt", "--root", fl, "-p", ids, "-n" },
+		  fl + listing + not_reg },
 	};
 	for (const auto &c : cases) {
 		ToolResult r = run_tool(c.args);

@@ -6,15 +6,20 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "capture.h"
+#include "detect_module.h"
 #include "fake_etc.h"
 #include "file_io.h"
+#include "fixture.h"
 #include "temp_file.h"
 
 namespace
@@ -238,6 +243,53 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		EXPECT_EQ(dir_entries(dir), left) << n;
 		EXPECT_EQ(dir_entries(second), (Entries{ { "kept", "x" } }))
 			<< n;
+	}
+}
+
+// Every reader that opens a file by name, given what is not a regular
+// file: refused at once, never waited on (a FIFO with no writer) nor read
+// (a device). A directory is as tvdetect's readers meet it: the hardware
+// list reads as no entry, a table is refused. Any regular file is read.
+TEST(Readers, OnlyRegularFilesAreRead)
+{
+	const TempDir scratch;
+	const std::string &dir = scratch.path();
+	const std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	write_file(dir + "/hwconf", desktop_hwconf());
+	write_file(dir + "/table", card_table({ dev::bt878_wintv }));
+	const struct {
+		std::string path;
+		const char *whole_err; // what read_whole_file says; null: read
+		int hw, table; // what the readers return
+	} cases[] = {
+		{ fifo, "not a regular file", -1, -1 },
+		{ "/dev/null", "not a regular file", -1, -1 },
+		{ dir, "Is a directory", 1, -1 },
+		{ dir + "/hwconf", nullptr, 1, 1 },
+		{ dir + "/table", nullptr, 1, 1 },
+	};
+	for (const auto &c : cases) {
+		std::string bytes = "left over", err;
+		const bool read = read_whole_file(c.path, bytes, err);
+		EXPECT_EQ(read, c.whole_err == nullptr) << c.path;
+		if (c.whole_err != nullptr) {
+			EXPECT_EQ(err, c.whole_err) << c.path;
+			EXPECT_EQ(bytes, "") << c.path;
+		}
+		const int fd = open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
+		ASSERT_GE(fd, 0) << c.path;
+		int hw, table;
+		{
+			// tvdetect's readers say what they do.
+			Capture quiet;
+			hw = read_hw_list_fd(fd, c.path.c_str());
+			table = read_card_table_fd(fd, c.path.c_str());
+		}
+		close(fd);
+		EXPECT_EQ(hw, c.hw) << c.path;
+		EXPECT_EQ(table, c.table) << c.path;
+		release_lists();
 	}
 }
 

@@ -286,6 +286,17 @@ std::vector<StatusCase> status_cases()
 	unread.status = TVCARDS_EXIT_NOT_KNOWN;
 	unread.verdict = "not known";
 	unread.cards.clear();
+	// An absolute link resolves inside the root, as it would on that
+	// system: what lies outside is never read.
+	add("script_linked_out_of_the_root", "start_script", script_broken)
+		.tweak = [](const std::string &root) {
+		static TempDir outside;
+		write_file(outside.path() + "/tv.sh", "\nmodprobe OUTSIDE\n");
+		must(unlink((root + "/etc/rc.d/tv.sh").c_str()) == 0, "unlink");
+		must(symlink((outside.path() + "/tv.sh").c_str(),
+			     (root + "/etc/rc.d/tv.sh").c_str()) == 0,
+		     "symlink");
+	};
 	StatusCase &no_card = add("no_tv_card", nullptr, ok_chain);
 	no_card.bus = { host_bridge, e1000 };
 	no_card.loaded.clear();

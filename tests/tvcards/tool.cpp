@@ -48,11 +48,19 @@ ToolResult run_program(const std::vector<std::string> &args,
 			signal(SIGXFSZ, SIG_IGN);
 			setrlimit(RLIMIT_FSIZE, &rl);
 		}
+		// A run that hangs (a FIFO waited on, a lock never given up)
+		// is ended, and fails its test, rather than stopping the suite.
+		alarm(run_time_limit);
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
 	struct rusage ru = {};
-	if (wait4(pid, &st, 0, &ru) != pid || !WIFEXITED(st))
+	if (wait4(pid, &st, 0, &ru) != pid)
+		throw std::runtime_error(args[0] + " cannot be waited for");
+	if (WIFSIGNALED(st) && WTERMSIG(st) == SIGALRM)
+		throw std::runtime_error(args[0] + " still ran after " +
+					 std::to_string(run_time_limit) + " s");
+	if (!WIFEXITED(st))
 		throw std::runtime_error(args[0] + " did not exit");
 	r.status = WEXITSTATUS(st);
 	r.max_rss_kib = ru.ru_maxrss;

@@ -13,6 +13,10 @@ struct ToolResult {
 	long max_rss_kib = 0; // the most memory it held, in KiB
 };
 
+// How long a program run here may take: one still running then is killed,
+// and the run throws.
+const unsigned run_time_limit = 120;
+
 // Runs the program ARGS[0] (a path, or a name looked up in PATH) with the
 // rest of ARGS as its arguments, feeding INPUT on standard input. With a
 // FILE_SIZE_LIMIT of 0 or more, no file it writes may grow beyond that many

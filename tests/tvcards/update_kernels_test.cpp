@@ -26,7 +26,12 @@ struct KernelCase {
 	std::vector<std::string> args; // after --root and --pci-ids
 	const char *kernels; // as the header names them
 	const char *holding; // the tables that hold a card
+	// What it says on standard error, the root's path as ROOT.
+	const char *said = "";
 };
+
+const char no_such[] = "tvcards: -x \"6.1.0-3-686\": no such kernel in "
+		       "ROOT/lib/modules, nothing left out\n";
 
 // Debian's linux-image packages own modules.order, modules.builtin,
 // modules.builtin.modinfo and kernel/; depmod writes the rest, and only
@@ -81,11 +86,33 @@ const KernelCase kernel_cases[] = {
 	  { "--exclude-kernel=6.1.0-2-686" },
 	  "6.1.0-1-686",
 	  "bttdata" },
+	// A version of which nothing is there is named: a mistake, or a
+	// removal hook run twice.
 	{ "another left out",
 	  package,
 	  { "-x", "6.1.0-3-686" },
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data" },
+	  "bttdata saa7134data",
+	  no_such },
+	{ "another left out, trailing slash",
+	  package,
+	  { "-x", "6.1.0-3-686/" },
+	  "6.1.0-2-686 +1",
+	  "bttdata saa7134data",
+	  no_such },
+	// A directory's name as a shell completes it.
+	{ "left out, trailing slash",
+	  package,
+	  { "-x", "6.1.0-2-686//" },
+	  "6.1.0-1-686",
+	  "bttdata" },
+	{ "a path, not a version",
+	  package,
+	  { "-x", "../modules/6.1.0-2-686" },
+	  "6.1.0-2-686 +1",
+	  "bttdata saa7134data",
+	  "tvcards: -x \"../modules/6.1.0-2-686\": no such kernel in "
+	  "ROOT/lib/modules, nothing left out\n" },
 	{ "the older left out",
 	  package,
 	  { "--exclude-kernel", older },
@@ -102,6 +129,12 @@ const KernelCase kernel_cases[] = {
 	  { "-x", older },
 	  "shipped aliases",
 	  "cx88data" },
+	// As the removal hook runs: nothing said of the kernel left out.
+	{ "depmod's files left, left out",
+	  depmod,
+	  { "-x", newer },
+	  "6.1.0-1-686",
+	  "bttdata" },
 	{ "a name given twice",
 	  package,
 	  { "-x", newer, "-x", newer },
@@ -165,7 +198,8 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 	args.insert(args.end(), c.args.begin(), c.args.end());
 	ToolResult r = run_tool(args);
 	ASSERT_EQ(r.status, 0) << r.err;
-	EXPECT_EQ(r.out + r.err, "");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(replace_all(r.err, root, "ROOT"), c.said);
 
 	std::string holding;
 	for (const char *t : { "bttdata", "cx88data", "saa7134data" }) {

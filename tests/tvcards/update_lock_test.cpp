@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -129,6 +132,14 @@ std::string unsealed(const std::string &info)
 	return info.substr(0, info.rfind(" #"));
 }
 
+// This process's command name, as /proc/PID/comm gives it.
+std::string own_command()
+{
+	std::string comm = read_file("/proc/self/comm");
+
+	return comm.substr(0, comm.find('\n'));
+}
+
 // The lock on DIR, as another process would hold it.
 struct Held {
 	int fd;
@@ -214,11 +225,15 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 		EXPECT_LT(ms, c.at_least_ms + 5000) << label;
 		if (c.gave_up != nullptr) {
 			EXPECT_EQ(r.out, "") << label;
+			// The holder is this test, as /proc/locks tells.
 			EXPECT_EQ(r.err, "tvcards: " + root.recovery +
 						 "/.tvcards-update.lock"
 						 ": locked by another tvcards "
 						 "update, gave up after " +
-						 c.gave_up + "\n")
+						 c.gave_up +
+						 "; held by process " +
+						 std::to_string(getpid()) +
+						 " \"" + own_command() + "\"\n")
 				<< label;
 		} else {
 			EXPECT_NE(r.out.find(": would be replaced\n"),
@@ -279,21 +294,6 @@ TEST(UpdateLock, TheLockFile)
 	{
 		Root root;
 		root.install("6.1.0-1-686", bt878);
-		const std::string lock =
-			root.recovery + "/.tvcards-update.lock";
-		const std::string aside = root.dir + "/aside";
-		write_file(aside, "");
-		ASSERT_EQ(symlink(aside.c_str(), lock.c_str()), 0);
-		ToolResult r = run_tool(root.args());
-		EXPECT_EQ(r.status, 1);
-		EXPECT_EQ(r.err, "tvcards: " + lock +
-					 ": cannot lock: Too many levels of "
-					 "symbolic links\n");
-		EXPECT_FALSE(file_exists(root.recovery + "/bttdata"));
-	}
-	{
-		Root root;
-		root.install("6.1.0-1-686", bt878);
 		rmdir(root.recovery.c_str());
 		rmdir((root.dir + "/etc").c_str());
 		ToolResult r = run_tool(root.args());
@@ -303,6 +303,150 @@ TEST(UpdateLock, TheLockFile)
 					 "No such file or directory\n");
 		EXPECT_FALSE(file_exists(root.dir + "/etc"));
 	}
+}
+
+// What may be found where the lock file belongs. A run that writes puts a
+// lock file of its own there, by rename, whatever it is (a link is not
+// followed, a FIFO or a device not opened) and whoever holds a lock on it:
+// the file it locks is the one at the path, so that no other user can
+// ever hold the lock that updates wait for. A dry run, which writes
+// nothing, leaves it as it is and reads unlocked, as nothing there is a
+// lock a run would take. Each run is bounded (run_time_limit), so that a
+// run that blocks on the FIFO fails.
+TEST(UpdateLock, WhatIsInTheLockFilePlace)
+{
+	struct Case {
+		const char *what;
+		// Makes LOCK; ASIDE is a file outside etc/recovery.
+		void (*make)(const std::string &lock, const std::string &aside);
+		bool needs_root; // chown and mknod
+		bool held; // a lock is held on it all along
+	};
+	static const Case cases[] = {
+		{ "a link to a file",
+		  [](const std::string &lock, const std::string &aside) {
+			  write_file(aside, "aside\n");
+			  chmod(aside.c_str(), 0600);
+			  ASSERT_EQ(symlink(aside.c_str(), lock.c_str()), 0);
+		  },
+		  false, false },
+		{ "a dangling link",
+		  [](const std::string &lock, const std::string &aside) {
+			  ASSERT_EQ(symlink(aside.c_str(), lock.c_str()), 0);
+		  },
+		  false, false },
+		{ "a FIFO",
+		  [](const std::string &lock, const std::string &) {
+			  ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+		  },
+		  false, false },
+		{ "mode 0644",
+		  [](const std::string &lock, const std::string &) {
+			  write_file(lock, "");
+			  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+		  },
+		  false, false },
+		{ "mode 0666, held",
+		  [](const std::string &lock, const std::string &) {
+			  write_file(lock, "");
+			  ASSERT_EQ(chmod(lock.c_str(), 0666), 0);
+		  },
+		  false, true },
+		{ "another user's, held",
+		  [](const std::string &lock, const std::string &) {
+			  write_file(lock, "");
+			  ASSERT_EQ(chmod(lock.c_str(), 0600), 0);
+			  ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+		  },
+		  true, true },
+		{ "a character device",
+		  [](const std::string &lock, const std::string &) {
+			  ASSERT_EQ(mknod(lock.c_str(), S_IFCHR | 0600,
+					  makedev(1, 3)),
+				    0);
+		  },
+		  true, false },
+	};
+	std::string skipped;
+
+	for (const Case &c : cases) {
+		if (c.needs_root && geteuid() != 0) {
+			skipped += std::string(skipped.empty() ? "" : ", ") +
+				   c.what;
+			continue;
+		}
+		for (const char *cmd : { "update", "update -n", "adopt -n" }) {
+			const std::string label =
+				std::string(c.what) + ", " + cmd;
+			Root root;
+			root.install("6.1.0-1-686", bt878);
+			const std::string lock =
+				root.recovery + "/.tvcards-update.lock";
+			const std::string aside = root.dir + "/aside";
+			c.make(lock, aside);
+			const bool aside_there = file_exists(aside);
+			struct stat was, now;
+			ASSERT_EQ(lstat(lock.c_str(), &was), 0) << label;
+			std::unique_ptr<Held> held;
+			if (c.held)
+				held = std::make_unique<Held>(root.recovery,
+							      LOCK_EX);
+			const bool dry = strchr(cmd, '-') != nullptr;
+			std::vector<std::string> args =
+				root.args({ "-w", "0" });
+			if (strncmp(cmd, "adopt", 5) == 0)
+				args = { "adopt", "--root", root.dir,
+					 "--pci-ids", root.pci_ids };
+			if (dry)
+				args.emplace_back("-n");
+			ToolResult r = run_tool(args);
+			EXPECT_EQ(r.status, 0) << label << ": " << r.err;
+			EXPECT_EQ(r.err, "") << label;
+			ASSERT_EQ(lstat(lock.c_str(), &now), 0) << label;
+			if (dry) {
+				EXPECT_EQ(now.st_ino, was.st_ino) << label;
+				EXPECT_EQ(now.st_mode, was.st_mode) << label;
+				EXPECT_EQ(now.st_uid, was.st_uid) << label;
+				EXPECT_FALSE(
+					file_exists(root.recovery + "/bttdata"))
+					<< label;
+			} else {
+				EXPECT_NE(now.st_ino, was.st_ino) << label;
+				EXPECT_TRUE(S_ISREG(now.st_mode)) << label;
+				EXPECT_EQ(now.st_mode & 07777, 0600u) << label;
+				EXPECT_EQ(now.st_uid, geteuid()) << label;
+				EXPECT_TRUE(
+					file_exists(root.recovery + "/bttdata"))
+					<< label;
+			}
+			// What a link names is neither written nor made.
+			EXPECT_EQ(file_exists(aside), aside_there) << label;
+			if (aside_there) {
+				EXPECT_EQ(read_file(aside), "aside\n") << label;
+			}
+		}
+	}
+	if (!skipped.empty())
+		GTEST_SKIP() << "not root: no chown or mknod for " << skipped;
+}
+
+// A directory where the lock file belongs cannot be replaced: a run that
+// writes says so and writes nothing; a dry run reads unlocked.
+TEST(UpdateLock, ADirectoryInTheLockFilePlace)
+{
+	Root root;
+	root.install("6.1.0-1-686", bt878);
+	const std::string lock = root.recovery + "/.tvcards-update.lock";
+	ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+	ToolResult r = run_tool(root.args());
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err,
+		  "tvcards: " + lock + ": cannot lock: Is a directory\n");
+	EXPECT_FALSE(file_exists(root.recovery + "/bttdata"));
+	r = run_tool(root.args({ "-n" }));
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_NE(r.out.find("/bttdata: would be created\n"), std::string::npos)
+		<< r.out;
 }
 
 // Rounds of two to four runs started one after another while the sources
