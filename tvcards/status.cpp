@@ -21,10 +21,10 @@ namespace
 const char *const titles[link_count] = { "bus",		"hardware list",
 					 "card table",	"start script",
 					 "boot jobs",	"driver",
-					 "device nodes" };
+					 "board",	"device nodes" };
 const char *const keys[link_count] = { "bus",	       "hwconf",    "table",
 				       "start_script", "boot_jobs", "driver",
-				       "device_nodes" };
+				       "board",	       "device_nodes" };
 
 // What the command reads, under the root.
 struct System {
@@ -506,6 +506,8 @@ void judge(CardStatus &c)
 		l[link_driver].fix.clear();
 	}
 
+	judge_board(c.board, d.loaded && d.bound == module, l[link_board]);
+
 	const NodesLink &n = c.nodes;
 	l[link_nodes].state = LinkState::ok;
 	if (!n.error.empty()) {
@@ -633,6 +635,8 @@ Status read_status(const StatusSources &src)
 	}
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	const JobsLink jobs = read_boot_jobs(src.ask_systemd);
+	// Under another root its log is a plain file of the same records.
+	const KmsgRead log = read_kmsg(sys.prefix + "/dev/kmsg", root != "/");
 
 	for (const PciFunction &fn : fns) {
 		CardStatus c;
@@ -645,6 +649,9 @@ Status read_status(const StatusSources &src)
 		read_script(sys, c.script);
 		c.jobs = jobs;
 		read_driver(sys, c);
+		c.board = read_board(sys.prefix, log,
+				     parse_board_log(log.records, c.family),
+				     fn, c.address, c.family);
 		read_nodes(sys, c);
 		judge(c);
 		s.cards.push_back(c);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "checktv.h"
 #include "hwconf.h"
 #include "import.h"
@@ -28,6 +29,7 @@ enum LinkIndex {
 	link_script,
 	link_jobs,
 	link_driver,
+	link_board,
 	link_nodes,
 	link_count
 };
@@ -153,6 +155,7 @@ struct CardStatus {
 	ScriptLink script;
 	JobsLink jobs;
 	DriverLink driver;
+	BoardLink board;
 	NodesLink nodes;
 	Link links[link_count];
 	int broken = -1; // the first broken link

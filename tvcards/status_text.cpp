@@ -253,6 +253,8 @@ std::string link_text(const CardStatus &c, int link)
 		return jobs_text(c.jobs);
 	case link_driver:
 		return driver_text(c);
+	case link_board:
+		return board_text(c.board);
 	default:
 		break;
 	}
