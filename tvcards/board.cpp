@@ -516,10 +516,11 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 
 BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 		     const BoardLog &parsed, const PciFunction &fn,
-		     const std::string &address, int family)
+		     const std::string &address, int family, bool bound)
 {
 	BoardLink b;
 
+	b.bound = bound;
 	b.module = tv_families[family].driver;
 	b.param_module = b.module == "cx8800" ? "cx88xx" : b.module;
 	b.log = log.path;
@@ -552,7 +553,7 @@ BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 	return b;
 }
 
-void judge_board(const BoardLink &b, bool bound, Link &l)
+void judge_board(const BoardLink &b, Link &l)
 {
 	const LoggedBoard &g = b.logged;
 	const std::string option = "options " + b.param_module + " card=";
@@ -560,7 +561,7 @@ void judge_board(const BoardLink &b, bool bound, Link &l)
 
 	l.state = LinkState::unknown;
 	l.fix.clear();
-	if (!b.log_error.empty() || !bound)
+	if (!b.log_error.empty() || !b.bound)
 		return;
 	if (g.chosen)
 		l.state = LinkState::ok;
@@ -607,22 +608,25 @@ std::string board_text(const BoardLink &b)
 	if (!b.log_error.empty())
 		return b.log + " cannot be read: " + b.log_error +
 		       (b.root_can_tell ? " (root can tell)" : "");
+	if (!b.bound && g.probed)
+		s = b.module + " is not bound to the card now; an earlier "
+			       "probe: ";
 	if (!g.probed)
 		s = "the kernel log (" + b.log + ", " +
 		    plural(b.records, "record") + ") holds no probe of the "
 		    "card by " + b.module;
 	else if (!g.chosen)
-		s = g.instance + " took the card; the kernel log holds no "
+		s += g.instance + " took the card; the kernel log holds no "
 		    "board line for it";
 	else if (!g.unknown.empty() || b.generic)
-		s = g.instance + " does not know the board" +
+		s += g.instance + " does not know the board" +
 		    (g.unknown.empty() ? std::string()
 				       : " (" + quote_bytes(g.unknown) + ")") +
 		    " and chose card=" + std::to_string(g.card) + " " +
 		    quote_bytes(g.name) + ", " + g.how + "; it listed " +
 		    plural(g.list.size(), "board");
 	else
-		s = g.instance + " chose card=" + std::to_string(g.card) + " " +
+		s += g.instance + " chose card=" + std::to_string(g.card) + " " +
 		    quote_bytes(g.name) + ", " + g.how;
 	for (const FirmwareFailure &f : b.firmware)
 		s += "; firmware " + quote_bytes(f.file) + " for " +

@@ -80,6 +80,7 @@ struct ModprobeOption {
 
 struct BoardLink {
 	std::string module; // whose messages: bttv, cx8800, saa7134
+	bool bound = false; // the module is bound to the card now
 	std::string param_module; // whose card= option: cx88xx for cx8800
 	std::string log; // the kernel log read
 	std::string log_error;
@@ -110,15 +111,16 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 				     const std::string &wanted, size_t count);
 
 struct PciFunction;
-// The board link of the card at ADDRESS, from LOG, sysfs and modprobe.d.
+// The board link of the card at ADDRESS, from LOG, sysfs and modprobe.d;
+// what the log says of a card its driver is not BOUND to now is of an
+// earlier probe.
 BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 		     const BoardLog &parsed, const PciFunction &fn,
-		     const std::string &address, int family);
+		     const std::string &address, int family, bool bound);
 
 struct Link;
-// Its state and fix; what the log says of a card its driver is not
-// bound to (BOUND false) is of an earlier probe, not known now.
-void judge_board(const BoardLink &b, bool bound, Link &l);
+// Its state and fix.
+void judge_board(const BoardLink &b, Link &l);
 
 std::string board_text(const BoardLink &b);
 

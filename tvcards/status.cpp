@@ -506,7 +506,7 @@ void judge(CardStatus &c)
 		l[link_driver].fix.clear();
 	}
 
-	judge_board(c.board, d.loaded && d.bound == module, l[link_board]);
+	judge_board(c.board, l[link_board]);
 
 	const NodesLink &n = c.nodes;
 	l[link_nodes].state = LinkState::ok;
@@ -651,7 +651,8 @@ Status read_status(const StatusSources &src)
 		read_driver(sys, c);
 		c.board = read_board(sys.prefix, log,
 				     parse_board_log(log.records, c.family),
-				     fn, c.address, c.family);
+				     fn, c.address, c.family,
+				     c.driver.bound == c.driver.module);
 		read_nodes(sys, c);
 		judge(c);
 		s.cards.push_back(c);

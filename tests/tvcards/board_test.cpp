@@ -226,23 +226,25 @@ TEST(BoardJudge, StatesAndFixes)
 	k.path = "/dev/kmsg";
 	k.records = records("saa7134-unknown.kmsg");
 	BoardLink b = read_board(root, k, parse_board_log(k.records, saa7134),
-				 stand_in(), "0000:00:05.0", saa7134);
+				 stand_in(), "0000:00:05.0", saa7134, true);
 	// No pci.ids names in this test: the names are given.
 	b.wanted = "ASUSTeK Computer Inc. TV-FM 7133";
 	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
-	judge_board(b, true, l);
+	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix, "echo 'options saa7134 card=53' "
 			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
 			 "modprobe saa7134 # the closest of saa7134's boards to "
 			 "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
 			 "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
-	judge_board(b, false, l);
+	b.bound = false;
+	judge_board(b, l);
+	b.bound = true;
 	EXPECT_EQ(l.state, LinkState::unknown);
 	EXPECT_EQ(l.fix, "");
 
 	b.ranked.clear();
-	judge_board(b, true, l);
+	judge_board(b, l);
 	EXPECT_EQ(l.fix, "echo 'options saa7134 card=N' "
 			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
 			 "modprobe saa7134 # N one of the 7 boards that saa7134 "
@@ -259,11 +261,11 @@ TEST(BoardJudge, StatesAndFixes)
 		   "54,-1,-1,-1\n");
 	k.records = records("saa7134-firmware.kmsg");
 	b = read_board(root, k, parse_board_log(k.records, saa7134),
-		       stand_in(), "0000:00:05.0", saa7134);
+		       stand_in(), "0000:00:05.0", saa7134, true);
 	ASSERT_EQ(b.firmware.size(), 1u);
 	EXPECT_EQ(b.card_param, "53");
 	EXPECT_EQ(b.tuner_param, "54");
-	judge_board(b, true, l);
+	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix, "install the firmware file xc3028-v27.fw as "
 			 "/lib/firmware/xc3028-v27.fw, then modprobe -r "
@@ -272,7 +274,7 @@ TEST(BoardJudge, StatesAndFixes)
 	// Without the log nothing is known.
 	b.log_error = "Operation not permitted";
 	b.root_can_tell = true;
-	judge_board(b, true, l);
+	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::unknown);
 	EXPECT_EQ(board_text(b), "/dev/kmsg cannot be read: Operation not "
 				 "permitted (root can tell)");
@@ -288,19 +290,21 @@ TEST(BoardJudge, KnownBoardIsOk)
 	k.records = records("bttv.kmsg");
 	BoardLog log = parse_board_log(k.records, bttv);
 	PciFunction fn = stand_in();
-	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv),
-		    true, l);
+	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv,
+			       true),
+		    l);
 	EXPECT_EQ(l.state, LinkState::ok);
 	EXPECT_EQ(l.fix, "");
-	BoardLink b = read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv);
-	judge_board(b, true, l);
+	BoardLink b = read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv, true);
+	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix.substr(0, l.fix.find(" #")),
 		  "echo 'options bttv card=N' >>/etc/modprobe.d/tvcards.conf; "
 		  "modprobe -r bttv; modprobe bttv");
 	// A card the log has no probe of is not known.
-	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv),
-		    true, l);
+	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv,
+			       true),
+		    l);
 	EXPECT_EQ(l.state, LinkState::unknown);
 }
 
@@ -318,8 +322,8 @@ TEST(BoardJudge, FirmwareNameQuoted)
 		"4,2,2,-;saa7134 0000:00:05.0: Direct firmware load for "
 		"a'$(reboot)\\x1b.fw failed with error -2\n");
 	BoardLink b = read_board(tmp.path(), k, parse_board_log(k.records, saa7134),
-				 stand_in(), "0000:00:05.0", saa7134);
-	judge_board(b, true, l);
+				 stand_in(), "0000:00:05.0", saa7134, true);
+	judge_board(b, l);
 	EXPECT_EQ(l.fix, "install the firmware file 'a'\\''$(reboot)\\x1b.fw' "
 			 "as '/lib/firmware/a'\\''$(reboot)\\x1b.fw', then "
 			 "modprobe -r saa7134; modprobe saa7134");
