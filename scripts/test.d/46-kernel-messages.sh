@@ -25,9 +25,10 @@ configure_build "$build"
 check=$build/tests/tvcards/kmsg_formats
 [ -x "$check" ] || die "the build made no $check"
 
-# vmlinux IMAGE OUT: the kernel of the bzImage IMAGE, uncompressed: the
-# payload starts at the first xz or zstd magic (the kernel's configuration
-# names which); what follows the stream is not the kernel's.
+# vmlinux IMAGE CONFIG OUT: the kernel of the bzImage IMAGE uncompressed
+# into OUT: its payload starts at the first xz or zstd magic (CONFIG, the
+# kernel's configuration, names which); what follows the stream is not
+# the kernel's.
 vmlinux() {
 	local image=$1 config=$2 vm=$3 magic cmd offset
 	if grep -q '^CONFIG_KERNEL_XZ=y' "$config"; then
@@ -40,7 +41,9 @@ vmlinux() {
 	offset=$(LC_ALL=C grep -obUaP "$magic" "$image" | head -n 1 | cut -d: -f1)
 	[ -n "$offset" ] || die "$image: no compressed kernel in it"
 	tail -c +$((offset + 1)) "$image" | "${cmd[@]}" >"$vm" 2>/dev/null || true
-	[ -s "$vm" ] && grep -qa 'Linux version' "$vm" || die "$image: cannot uncompress its kernel"
+	if [ ! -s "$vm" ] || ! grep -qa 'Linux version' "$vm"; then
+		die "$image: cannot uncompress its kernel"
+	fi
 }
 
 failed=0
