@@ -23,13 +23,15 @@ const char board_re[] = R"((.*) \[card=(\d+),(autodetected|insmod option)\])";
 // The formats as the bookworm (6.1) and trixie (6.12) modules hold them;
 // the kernel-messages stage checks each against those modules.
 const std::vector<LogPattern> patterns = {
-	{ LogRole::probe, "saa7134",
+	{ LogRole::probe,
+	  "saa7134",
 	  "6saa7134: %s: found at %s, rev: %d, irq: %d, latency: %d, mmio: "
 	  "0x%llx\n",
 	  R"(^saa7134: (\S+): found at (\S+), rev: )",
 	  { "saa7134[0]", "0000:00:05.0", "1", "11", "0", "febf0000" },
 	  "" },
-	{ LogRole::unknown, "saa7134",
+	{ LogRole::unknown,
+	  "saa7134",
 	  "4saa7134: saa7134: Board is currently unknown. You might try to "
 	  "use the card=<nr>\nsaa7134: insmod option to specify which board "
 	  "do you have, but this is\nsaa7134: somewhat risky, as might damage "
@@ -38,7 +40,8 @@ const std::vector<LogPattern> patterns = {
 	  R"(^saa7134: saa7134: (Board is currently unknown)\.)",
 	  {},
 	  "" },
-	{ LogRole::unknown, "saa7134",
+	{ LogRole::unknown,
+	  "saa7134",
 	  "4saa7134: saa7134: <rant>\nsaa7134:  Congratulations!  Your TV "
 	  "card vendor saved a few\nsaa7134:  cents for a eeprom, thus your "
 	  "pci board has no\nsaa7134:  subsystem ID and I can't identify it "
@@ -49,63 +52,80 @@ const std::vector<LogPattern> patterns = {
 	  R"(^saa7134:  subsystem ID and (I can't identify it automatically)$)",
 	  {},
 	  "" },
-	{ LogRole::list, "saa7134", "4saa7134: saa7134:   card=%d -> %-40.40s",
+	{ LogRole::list,
+	  "saa7134",
+	  "4saa7134: saa7134:   card=%d -> %-40.40s",
 	  R"(^saa7134: saa7134:   card=(\d+) -> (.*)$)",
 	  { "17", "ASUSTeK TV-FM 7133" },
 	  "" },
-	{ LogRole::board, "saa7134",
+	{ LogRole::board,
+	  "saa7134",
 	  "6saa7134: %s: subsystem: %04x:%04x, board: %s [card=%d,%s]\n",
 	  R"(^saa7134: (\S+): subsystem: [0-9a-f]{4}:[0-9a-f]{4}, board: )",
 	  { "saa7134[0]", "1043", "4843", "ASUSTeK TV-FM 7133", "17",
 	    "autodetected" },
 	  "" },
-	{ LogRole::probe, "bttv",
+	{ LogRole::probe,
+	  "bttv",
 	  "6bttv: %d: Bt%d (rev %d) at %s, irq: %d, latency: %d, mmio: "
 	  "0x%llx\n",
 	  R"(^bttv: (\d+): Bt\d+ \(rev \d+\) at (\S+), irq: )",
 	  { "0", "878", "17", "0000:00:06.0", "10", "32", "febfe000" },
 	  "" },
-	{ LogRole::unknown, "bttv", "6bttv: %d: subsystem: %04x:%04x (UNKNOWN)\n",
+	{ LogRole::unknown,
+	  "bttv",
+	  "6bttv: %d: subsystem: %04x:%04x (UNKNOWN)\n",
 	  R"(^bttv: (\d+): subsystem: [0-9a-f]{4}:[0-9a-f]{4} \((UNKNOWN)\)$)",
 	  { "0", "0070", "13eb" },
 	  "" },
-	{ LogRole::board, "bttv", "6bttv: %d: using: %s [card=%d,%s]\n",
+	{ LogRole::board,
+	  "bttv",
+	  "6bttv: %d: using: %s [card=%d,%s]\n",
 	  R"(^bttv: (\d+): using: )",
 	  { "0", "Hauppauge (bt878)", "10", "insmod option" },
 	  "" },
-	{ LogRole::unknown, "cx88xx",
+	{ LogRole::unknown,
+	  "cx88xx",
 	  "3cx88xx: Your board isn't known (yet) to the driver.  You can\n",
 	  R"(^cx88xx: (Your board isn't known \(yet\) to the driver)\.)",
 	  {},
 	  "" },
-	{ LogRole::unknown, "cx88xx",
+	{ LogRole::unknown,
+	  "cx88xx",
 	  "3cx88xx: Your board has no valid PCI Subsystem ID and thus can't\n",
 	  R"(^cx88xx: (Your board has no valid PCI Subsystem ID))",
 	  {},
 	  "" },
-	{ LogRole::list, "cx88xx", "3cx88xx:     card=%d -> %s\n",
+	{ LogRole::list,
+	  "cx88xx",
+	  "3cx88xx:     card=%d -> %s\n",
 	  R"(^cx88xx:     card=(\d+) -> (.*)$)",
 	  { "18", "Hauppauge Nova-T DVB-T" },
 	  "" },
-	{ LogRole::board, "cx88xx",
+	{ LogRole::board,
+	  "cx88xx",
 	  "6cx88xx: subsystem: %04x:%04x, board: %s [card=%d,%s], "
 	  "frontend(s): %d\n",
 	  R"(^cx88xx: ()subsystem: [0-9a-f]{4}:[0-9a-f]{4}, board: )",
 	  { "0070", "9002", "Hauppauge Nova-T DVB-T", "18", "autodetected",
 	    "1" },
 	  "" },
-	{ LogRole::probe, "cx8800",
+	{ LogRole::probe,
+	  "cx8800",
 	  "6cx8800: found at %s, rev: %d, irq: %d, latency: %d, mmio: "
 	  "0x%llx\n",
 	  R"(^cx8800: ()found at (\S+), rev: )",
 	  { "0000:01:00.0", "5", "16", "32", "fa000000" },
 	  "" },
-	{ LogRole::firmware, "vmlinux",
+	{ LogRole::firmware,
+	  "vmlinux",
 	  "Direct firmware load for %s failed with error %d\n",
 	  R"(^\S+ (\S+): Direct firmware load for (\S+) failed with error (-?\d+)$)",
 	  { "xc3028-v27.fw", "-2" },
 	  "tuner-xc2028 1-0061: " },
-	{ LogRole::firmware, "vmlinux", "firmware: failed to load %s (%d)\n",
+	{ LogRole::firmware,
+	  "vmlinux",
+	  "firmware: failed to load %s (%d)\n",
 	  R"(^\S+ (\S+): firmware: failed to load (\S+) \((-?\d+)\)$)",
 	  { "xc3028-v27.fw", "-2" },
 	  "saa7134 0000:00:05.0: " },
@@ -200,9 +220,9 @@ struct Parser {
 			pending = LoggedBoard();
 		}
 		b.probed = true;
-		b.instance = driver == "bttv"	 ? "bttv" + instance
+		b.instance = driver == "bttv"	? "bttv" + instance
 			     : instance.empty() ? driver
-						 : instance;
+						: instance;
 		b.seq = seq;
 		log.boards[address] = b;
 		address_of[instance] = address;
@@ -258,8 +278,8 @@ struct Parser {
 				FirmwareFailure f;
 				f.device = m[1];
 				f.file = m[2];
-				f.error = m[3].length() > 9 ? 0
-							    : std::stoi(m[3]);
+				f.error =
+					m[3].length() > 9 ? 0 : std::stoi(m[3]);
 				f.seq = r.seq;
 				if (r.device.size() > 5 &&
 				    r.device.rfind("+pci:", 0) == 0)
@@ -299,10 +319,10 @@ std::string same_dashes(std::string s)
 
 std::vector<std::string> words(const std::string &s)
 {
-	static const char *const common[] = { "inc", "co",	   "ltd",
+	static const char *const common[] = { "inc",  "co",	     "ltd",
 					      "corp", "corporation", "computer",
-					      "the",  "and",	   "tv",
-					      "card", "pci",	   "ltda" };
+					      "the",  "and",	     "tv",
+					      "card", "pci",	     "ltda" };
 	std::vector<std::string> v;
 	std::string w;
 
@@ -386,8 +406,9 @@ bool on_card(const std::string &prefix, const std::string &address,
 std::string shell_word(const std::string &word)
 {
 	static const char hex[] = "0123456789abcdef";
-	const char *plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-			    "0123456789._/+-:,=@";
+	const char *plain =
+		"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+		"0123456789._/+-:,=@";
 	std::string q;
 	bool quote = word.empty() ||
 		     word.find_first_not_of(plain) != std::string::npos;
@@ -467,8 +488,8 @@ std::vector<ModprobeOption> modprobe_options(const std::string &prefix,
 				std::vector<std::string> w;
 				size_t pos = 0;
 				while (w.size() < 2) {
-					size_t a = line.find_first_not_of(
-						" \t", pos);
+					size_t a = line.find_first_not_of(" \t",
+									  pos);
 					if (a == std::string::npos)
 						break;
 					pos = line.find_first_of(" \t", a);
@@ -476,8 +497,8 @@ std::vector<ModprobeOption> modprobe_options(const std::string &prefix,
 				}
 				if (w.size() == 2 && w[0] == "options" &&
 				    same_dashes(w[1]) == want)
-					v.push_back({ path, split.number(),
-						      line });
+					v.push_back(
+						{ path, split.number(), line });
 			}
 		}
 	}
@@ -534,8 +555,8 @@ BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 	std::string vendor = pci_vendor_name(fn.subvendor);
 	std::string board = pci_subsystem_name(fn.vendor, fn.device,
 					       fn.subvendor, fn.subdevice);
-	b.wanted = vendor + (vendor.empty() || board.empty() ? "" : " ") +
-		   board;
+	b.wanted =
+		vendor + (vendor.empty() || board.empty() ? "" : " ") + board;
 	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
 	for (const FirmwareFailure &f : parsed.firmware) {
 		bool dup = false;
@@ -569,8 +590,9 @@ void judge_board(const BoardLink &b, Link &l)
 	// sign, where they are no command.
 	if (g.chosen && (!g.unknown.empty() || b.generic)) {
 		l.state = LinkState::broken;
-		std::string card =
-			b.ranked.empty() ? "N" : std::to_string(b.ranked[0].card);
+		std::string card = b.ranked.empty()
+					   ? "N"
+					   : std::to_string(b.ranked[0].card);
 		fix = "echo '" + option + card + "' >>" + modprobe_file + "; " +
 		      reload(b.param_module) + " # ";
 		if (!b.ranked.empty()) {
@@ -583,8 +605,9 @@ void judge_board(const BoardLink &b, Link &l)
 			fix += "N one of " + b.module +
 			       "'s boards; it logged no list of them";
 		} else {
-			fix += "N one of the " + plural(g.list.size(), "board") +
-			       " that " + b.module + " logged; none is named like " +
+			fix += "N one of the " +
+			       plural(g.list.size(), "board") + " that " +
+			       b.module + " logged; none is named like " +
 			       (b.wanted.empty() ? std::string("the card")
 						 : quote_bytes(b.wanted));
 		}
@@ -613,21 +636,23 @@ std::string board_text(const BoardLink &b)
 			       "probe: ";
 	if (!g.probed)
 		s = "the kernel log (" + b.log + ", " +
-		    plural(b.records, "record") + ") holds no probe of the "
-		    "card by " + b.module;
+		    plural(b.records, "record") +
+		    ") holds no probe of the "
+		    "card by " +
+		    b.module;
 	else if (!g.chosen)
 		s += g.instance + " took the card; the kernel log holds no "
-		    "board line for it";
+				  "board line for it";
 	else if (!g.unknown.empty() || b.generic)
 		s += g.instance + " does not know the board" +
-		    (g.unknown.empty() ? std::string()
-				       : " (" + quote_bytes(g.unknown) + ")") +
-		    " and chose card=" + std::to_string(g.card) + " " +
-		    quote_bytes(g.name) + ", " + g.how + "; it listed " +
-		    plural(g.list.size(), "board");
+		     (g.unknown.empty() ? std::string()
+					: " (" + quote_bytes(g.unknown) + ")") +
+		     " and chose card=" + std::to_string(g.card) + " " +
+		     quote_bytes(g.name) + ", " + g.how + "; it listed " +
+		     plural(g.list.size(), "board");
 	else
-		s += g.instance + " chose card=" + std::to_string(g.card) + " " +
-		    quote_bytes(g.name) + ", " + g.how;
+		s += g.instance + " chose card=" + std::to_string(g.card) +
+		     " " + quote_bytes(g.name) + ", " + g.how;
 	for (const FirmwareFailure &f : b.firmware)
 		s += "; firmware " + quote_bytes(f.file) + " for " +
 		     quote_bytes(f.device) + " not loaded (error " +
@@ -635,8 +660,7 @@ std::string board_text(const BoardLink &b)
 	s += "; " + b.params + ": card " +
 	     (b.card_param.empty() ? "not known" : quote_bytes(b.card_param)) +
 	     ", tuner " +
-	     (b.tuner_param.empty() ? "not known"
-				    : quote_bytes(b.tuner_param));
+	     (b.tuner_param.empty() ? "not known" : quote_bytes(b.tuner_param));
 	if (b.options.empty())
 		return s + "; /etc/modprobe.d sets nothing for " +
 		       b.param_module;

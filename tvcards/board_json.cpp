@@ -32,11 +32,14 @@ json board_json(const BoardLink &b)
 				     { "device", f.device },
 				     { "error", f.error } });
 	for (const ModprobeOption &o : b.options)
-		options.push_back(
-			{ { "file", o.file }, { "line", o.line }, { "text", o.text } });
+		options.push_back({ { "file", o.file },
+				    { "line", o.line },
+				    { "text", o.text } });
 	json chosen = nullptr;
 	if (g.chosen)
-		chosen = { { "card", g.card }, { "name", g.name }, { "how", g.how } };
+		chosen = { { "card", g.card },
+			   { "name", g.name },
+			   { "how", g.how } };
 	return { { "module", b.module },
 		 { "log", b.log },
 		 { "log_error", text_or_null(b.log_error) },

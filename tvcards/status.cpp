@@ -18,12 +18,12 @@
 namespace
 {
 
-const char *const titles[link_count] = { "bus",		"hardware list",
-					 "card table",	"start script",
-					 "boot jobs",	"driver",
-					 "board",	"device nodes" };
-const char *const keys[link_count] = { "bus",	       "hwconf",    "table",
-				       "start_script", "boot_jobs", "driver",
+const char *const titles[link_count] = { "bus",	       "hardware list",
+					 "card table", "start script",
+					 "boot jobs",  "driver",
+					 "board",      "device nodes" };
+const char *const keys[link_count] = { "bus",	       "hwconf",      "table",
+				       "start_script", "boot_jobs",   "driver",
 				       "board",	       "device_nodes" };
 
 // What the command reads, under the root.
@@ -650,8 +650,8 @@ Status read_status(const StatusSources &src)
 		c.jobs = jobs;
 		read_driver(sys, c);
 		c.board = read_board(sys.prefix, log,
-				     parse_board_log(log.records, c.family),
-				     fn, c.address, c.family,
+				     parse_board_log(log.records, c.family), fn,
+				     c.address, c.family,
 				     c.driver.bound == c.driver.module);
 		read_nodes(sys, c);
 		judge(c);

@@ -27,13 +27,13 @@ std::vector<KmsgRecord> records(const std::string &name)
 
 TEST(Kmsg, RecordsEscapesAndDictionary)
 {
-	std::vector<KmsgRecord> r = parse_kmsg(
-		"6,12,345,-;one\\x0atwo \\x5c \\x1b[2J \\q\n"
-		" SUBSYSTEM=pci\n"
-		" DEVICE=+pci:0000:00:05.0\n"
-		"not a record\n"
-		"x,1,2,-;not one either\n"
-		"12,13,346,c;next\n");
+	std::vector<KmsgRecord> r =
+		parse_kmsg("6,12,345,-;one\\x0atwo \\x5c \\x1b[2J \\q\n"
+			   " SUBSYSTEM=pci\n"
+			   " DEVICE=+pci:0000:00:05.0\n"
+			   "not a record\n"
+			   "x,1,2,-;not one either\n"
+			   "12,13,346,c;next\n");
 	ASSERT_EQ(r.size(), 2u);
 	EXPECT_EQ(r[0].level, 6);
 	EXPECT_EQ(r[0].seq, 12u);
@@ -52,7 +52,8 @@ TEST(Kmsg, RecordsEscapesAndDictionary)
 TEST(Kmsg, PlainFileOnly)
 {
 	TempDir tmp;
-	const std::string file = tmp.path() + "/kmsg", fifo = tmp.path() + "/fifo";
+	const std::string file = tmp.path() + "/kmsg",
+			  fifo = tmp.path() + "/fifo";
 	write_file(file, "6,1,2,-;hello\n");
 	KmsgRead k = read_kmsg(file, true);
 	EXPECT_EQ(k.error, "");
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoardLog, ListEntriesAndFirmware)
 {
-	BoardLog log = parse_board_log(records("saa7134-unknown.kmsg"), saa7134);
+	BoardLog log =
+		parse_board_log(records("saa7134-unknown.kmsg"), saa7134);
 	const LoggedBoard &b = log.boards["0000:00:05.0"];
 	ASSERT_EQ(b.list.size(), 7u);
 	EXPECT_EQ(b.list[0].card, 0);
@@ -187,10 +189,12 @@ TEST(Modprobe, OptionsOfTheModuleFirstDirectoryWins)
 		   "options  saa7134\tcard=53 tuner=54\n"
 		   "options saa7134x card=2\n"
 		   "options cx88xx card=3\n");
-	write_file(root + "/lib/modprobe.d/tv.conf", "options saa7134 card=9\n");
+	write_file(root + "/lib/modprobe.d/tv.conf",
+		   "options saa7134 card=9\n");
 	write_file(root + "/lib/modprobe.d/other.conf",
 		   "options saa7134 tuner=1\n");
-	write_file(root + "/etc/modprobe.d/notes.txt", "options saa7134 card=7\n");
+	write_file(root + "/etc/modprobe.d/notes.txt",
+		   "options saa7134 card=7\n");
 	std::vector<ModprobeOption> o = modprobe_options(root, "saa7134");
 	ASSERT_EQ(o.size(), 2u);
 	EXPECT_EQ(o[0].file, "/etc/modprobe.d/tv.conf");
@@ -232,11 +236,12 @@ TEST(BoardJudge, StatesAndFixes)
 	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
 	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
-	EXPECT_EQ(l.fix, "echo 'options saa7134 card=53' "
-			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
-			 "modprobe saa7134 # the closest of saa7134's boards to "
-			 "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
-			 "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
+	EXPECT_EQ(l.fix,
+		  "echo 'options saa7134 card=53' "
+		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
+		  "modprobe saa7134 # the closest of saa7134's boards to "
+		  "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
+		  "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
 	b.bound = false;
 	judge_board(b, l);
 	b.bound = true;
@@ -245,11 +250,12 @@ TEST(BoardJudge, StatesAndFixes)
 
 	b.ranked.clear();
 	judge_board(b, l);
-	EXPECT_EQ(l.fix, "echo 'options saa7134 card=N' "
-			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
-			 "modprobe saa7134 # N one of the 7 boards that saa7134 "
-			 "logged; none is named like \"ASUSTeK Computer Inc. "
-			 "TV-FM 7133\"");
+	EXPECT_EQ(l.fix,
+		  "echo 'options saa7134 card=N' "
+		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
+		  "modprobe saa7134 # N one of the 7 boards that saa7134 "
+		  "logged; none is named like \"ASUSTeK Computer Inc. "
+		  "TV-FM 7133\"");
 
 	// The tuner on the card's I2C bus 1 lacks its firmware; the other
 	// device's failure is not the card's.
@@ -260,8 +266,8 @@ TEST(BoardJudge, StatesAndFixes)
 	write_file(root + "/sys/module/saa7134/parameters/tuner",
 		   "54,-1,-1,-1\n");
 	k.records = records("saa7134-firmware.kmsg");
-	b = read_board(root, k, parse_board_log(k.records, saa7134),
-		       stand_in(), "0000:00:05.0", saa7134, true);
+	b = read_board(root, k, parse_board_log(k.records, saa7134), stand_in(),
+		       "0000:00:05.0", saa7134, true);
 	ASSERT_EQ(b.firmware.size(), 1u);
 	EXPECT_EQ(b.card_param, "53");
 	EXPECT_EQ(b.tuner_param, "54");
@@ -290,21 +296,22 @@ TEST(BoardJudge, KnownBoardIsOk)
 	k.records = records("bttv.kmsg");
 	BoardLog log = parse_board_log(k.records, bttv);
 	PciFunction fn = stand_in();
-	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv,
-			       true),
-		    l);
+	judge_board(
+		read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv, true),
+		l);
 	EXPECT_EQ(l.state, LinkState::ok);
 	EXPECT_EQ(l.fix, "");
-	BoardLink b = read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv, true);
+	BoardLink b =
+		read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv, true);
 	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix.substr(0, l.fix.find(" #")),
 		  "echo 'options bttv card=N' >>/etc/modprobe.d/tvcards.conf; "
 		  "modprobe -r bttv; modprobe bttv");
 	// A card the log has no probe of is not known.
-	judge_board(read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv,
-			       true),
-		    l);
+	judge_board(
+		read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv, true),
+		l);
 	EXPECT_EQ(l.state, LinkState::unknown);
 }
 
@@ -321,8 +328,9 @@ TEST(BoardJudge, FirmwareNameQuoted)
 		"irq: 11, latency: 0, mmio: 0xfebc0000\n"
 		"4,2,2,-;saa7134 0000:00:05.0: Direct firmware load for "
 		"a'$(reboot)\\x1b.fw failed with error -2\n");
-	BoardLink b = read_board(tmp.path(), k, parse_board_log(k.records, saa7134),
-				 stand_in(), "0000:00:05.0", saa7134, true);
+	BoardLink b =
+		read_board(tmp.path(), k, parse_board_log(k.records, saa7134),
+			   stand_in(), "0000:00:05.0", saa7134, true);
 	judge_board(b, l);
 	EXPECT_EQ(l.fix, "install the firmware file 'a'\\''$(reboot)\\x1b.fw' "
 			 "as '/lib/firmware/a'\\''$(reboot)\\x1b.fw', then "

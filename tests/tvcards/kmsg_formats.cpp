@@ -81,7 +81,7 @@ bool render(const std::string &format, const std::vector<const char *> &args,
 			v = left ? v + std::string(width - v.size(), ' ')
 				 : std::string(width - v.size(),
 					       zero ? '0' : ' ') +
-					   v;
+					    v;
 		out += v;
 		i = j;
 	}
@@ -131,7 +131,9 @@ int read_back(const std::vector<std::string> &printed)
 			if (p[i].role == LogRole::list)
 				listed++;
 			if (p[i].role == LogRole::board) {
-				size_t at = m == "bttv" ? 1 : m == "saa7134" ? 3 : 2;
+				size_t at = m == "bttv"	     ? 1
+					    : m == "saa7134" ? 3
+							     : 2;
 				name = v[at];
 				card = v[at + 1];
 				how = v[at + 2];
@@ -139,8 +141,9 @@ int read_back(const std::vector<std::string> &printed)
 		}
 		BoardLog b = parse_board_log(parse_kmsg(log), family);
 		const LoggedBoard &g = b.boards[address];
-		bool ok = g.probed && g.chosen && std::to_string(g.card) == card &&
-			  g.name == name && g.how == how && !g.unknown.empty() &&
+		bool ok = g.probed && g.chosen &&
+			  std::to_string(g.card) == card && g.name == name &&
+			  g.how == how && !g.unknown.empty() &&
 			  g.list.size() == listed;
 		printf("%s %-8s read back: %s card=%d \"%s\", %s; unknown: "
 		       "\"%s\"; %zu of the list\n",
@@ -197,9 +200,9 @@ int main(int argc, char **argv)
 		for (const std::string &s : m->second)
 			found = found || s == want;
 		std::string text, line;
-		const std::string body =
-			std::string(p[i].module) == "vmlinux" ? p[i].format
-							      : p[i].format + 1;
+		const std::string body = std::string(p[i].module) == "vmlinux"
+						 ? p[i].format
+						 : p[i].format + 1;
 		bool counted = render(body, p[i].sample, text);
 		text = p[i].prefix + text;
 		printed.push_back(text);
@@ -207,13 +210,14 @@ int main(int argc, char **argv)
 		std::istringstream lines(text);
 		while (std::getline(lines, line))
 			read = read || pattern_matches(i, line);
-		const char *verdict = found && counted && read ? "ok  " : "FAIL";
+		const char *verdict =
+			found && counted && read ? "ok  " : "FAIL";
 		if (!(found && counted && read))
 			bad = 1;
 		std::string shown = p[i].format;
 		shown = shown.substr(0, shown.find('\n'));
-		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module, shown.c_str(),
-		       found ? "" : " [not in the module]",
+		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module,
+		       shown.c_str(), found ? "" : " [not in the module]",
 		       counted ? "" : " [samples do not fit the format]",
 		       read ? "" : " [the pattern does not read it]");
 	}

@@ -122,7 +122,8 @@ std::vector<StatusCase> status_cases()
 	add("hwconf_lacks_card", "hwconf",
 	    "ok broken ok broken not-known ok ok ok")
 		.listed = { host_bridge, e1000 };
-	add("hwconf_missing", "hwconf", "ok broken ok broken not-known ok ok ok")
+	add("hwconf_missing", "hwconf",
+	    "ok broken ok broken not-known ok ok ok")
 		.hwconf = false;
 	add("script_stale", "start_script", script_broken).script =
 		"\nmodprobe bttv\n";
@@ -148,7 +149,8 @@ std::vector<StatusCase> status_cases()
 	local.bus = { host_bridge, bound(e1000, "") };
 	local.video.clear();
 	local.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
-	add("no_video_node", "device_nodes", "ok ok ok ok not-known ok ok broken")
+	add("no_video_node", "device_nodes",
+	    "ok ok ok ok not-known ok ok broken")
 		.video.clear();
 	StatusCase &two = add("two_cards_two_families", nullptr, ok_chain);
 	two.bus.push_back(bt878);
@@ -252,8 +254,9 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		write_file(root + "/sys/module/saa7134/parameters/card",
 			   c.card_param);
 	if (c.i2c)
-		write_file(root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
-			   "saa7134[0]\n");
+		write_file(
+			root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
+			"saa7134[0]\n");
 	write_file(root + "/proc/sys/kernel/osrelease",
 		   std::string(release) + "\n");
 	write_file(root + "/lib/modules/" + release + "/modules.alias",
