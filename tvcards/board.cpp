@@ -357,7 +357,7 @@ std::string param_entry(const std::string &path, size_t index)
 
 	if (!read_whole_file(path, text, err))
 		return "";
-	text = text.substr(0, text.find('\n'));
+	text.resize(std::min(text.size(), text.find('\n')));
 	size_t start = 0;
 	for (size_t i = 0; i < index; i++) {
 		size_t comma = text.find(',', start);
@@ -614,10 +614,15 @@ void judge_board(const BoardLink &b, Link &l)
 	}
 	for (const FirmwareFailure &f : b.firmware) {
 		l.state = LinkState::broken;
-		fix = "install the firmware file " + shell_word(f.file) +
-		      " as " + shell_word("/lib/firmware/" + f.file) +
-		      ", then " + reload(b.param_module) +
-		      (fix.empty() ? "" : "; then ") + fix;
+		std::string install = "install the firmware file ";
+		install += shell_word(f.file);
+		install += " as " + shell_word("/lib/firmware/" + f.file);
+		install += ", then " + reload(b.param_module);
+		if (!fix.empty()) {
+			install += "; then ";
+			install += fix;
+		}
+		fix = install;
 		break;
 	}
 	l.fix = fix;

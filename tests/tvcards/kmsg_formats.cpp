@@ -5,6 +5,7 @@
 // its module word for word, and the pattern must read the line that the
 // format prints with sample values. A kernel that rewords a message fails
 // here. Prints one line a pattern; exits 1 on any failure.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -77,11 +78,10 @@ bool render(const std::string &format, const std::vector<const char *> &args,
 		std::string v = args[next++];
 		if (format[j] == 's' && v.size() > prec)
 			v.resize(prec);
-		if (v.size() < width)
-			v = left ? v + std::string(width - v.size(), ' ')
-				 : std::string(width - v.size(),
-					       zero ? '0' : ' ') +
-					    v;
+		if (v.size() < width && left)
+			v.append(width - v.size(), ' ');
+		else if (v.size() < width)
+			v.insert(0, width - v.size(), zero ? '0' : ' ');
 		out += v;
 		i = j;
 	}
@@ -162,7 +162,7 @@ int read_back(const std::vector<std::string> &printed)
 		ok = ok && f.file == "xc3028-v27.fw" && f.error == -2;
 	printf("%s firmware read back: %zu failures\n", ok ? "ok  " : "FAIL",
 	       b.firmware.size());
-	return bad | !ok;
+	return ok ? bad : 1;
 }
 
 } // namespace
@@ -204,7 +204,7 @@ int main(int argc, char **argv)
 						 ? p[i].format
 						 : p[i].format + 1;
 		bool counted = render(body, p[i].sample, text);
-		text = p[i].prefix + text;
+		text.insert(0, p[i].prefix);
 		printed.push_back(text);
 		bool read = false;
 		std::istringstream lines(text);
@@ -215,7 +215,7 @@ int main(int argc, char **argv)
 		if (!(found && counted && read))
 			bad = 1;
 		std::string shown = p[i].format;
-		shown = shown.substr(0, shown.find('\n'));
+		shown.resize(std::min(shown.size(), shown.find('\n')));
 		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module,
 		       shown.c_str(), found ? "" : " [not in the module]",
 		       counted ? "" : " [samples do not fit the format]",

@@ -242,7 +242,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	}
 	std::string log;
 	for (const std::string &k : c.kmsg)
-		log += k == "fifo" ? "" : read_file(board_fixtures + "/" + k);
+		if (k != "fifo")
+			log += read_file(cat({ board_fixtures, "/", k }));
 	write_file(root + "/dev/.keep", "");
 	if (c.kmsg == std::vector<std::string>{ "fifo" })
 		must(mkfifo((root + "/dev/kmsg").c_str(), 0600) == 0, "mkfifo");
