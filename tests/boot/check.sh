@@ -117,7 +117,7 @@ if [ "$rebind" = rebind ]; then
 	[ -n "$rebound" ] || fail "no status after the fix of the driver link (fix: '$(field rebind-fix)')"
 	status=$rebound
 	has '  driver: *ok: saa7134 is loaded and bound to the card'
-	has '  board: *broken: saa7134\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
+	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
 	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; modprobe saa7134 # .*'
 	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
 	want="broken board ok ok ok ok $jobs ok broken ok"
