@@ -251,6 +251,14 @@ struct Parser {
 			if (p.role != LogRole::firmware &&
 			    !speaks_for(p.module, driver))
 				continue;
+			// Most of a log is other drivers': a look at the
+			// prefix first spares the regular expression.
+			const std::string prefix = std::string(p.module) + ":";
+			if (p.role == LogRole::firmware
+				    ? text.find("firmware") == std::string::npos
+				    : text.compare(0, prefix.size(), prefix) !=
+					      0)
+				continue;
 			if (!std::regex_search(text, m, res[i]))
 				continue;
 			LoggedBoard *b = nullptr;
