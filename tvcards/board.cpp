@@ -524,12 +524,15 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 		r.score = 0;
 		if (c.card == 0)
 			continue;
+		// More words alike first, then the longer ones: "ASUS TV-FM
+		// 7134" is closer to "ASUSTeK ... TV-FM 7133" than "ASUSTeK
+		// P7131 Dual".
 		for (const std::string &w : words(c.name)) {
 			bool hit = false;
 			for (const std::string &x : want)
 				hit = hit || alike(w, x);
 			if (hit)
-				r.score += (int)w.size();
+				r.score += 100 + (int)w.size();
 		}
 		if (r.score > 0)
 			v.push_back(r);

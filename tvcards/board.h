@@ -40,7 +40,8 @@ struct BoardChoice {
 	int card = -1;
 	std::string name;
 	std::string ids; // the subsystems the driver names for it
-	int score = 0; // how close to the card's names
+	// How close to the card's names: 100 a word alike, and its length.
+	int score = 0;
 };
 
 // One probe of a card by its driver, the last in the log.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The kernel log's records and what status reads in them of a card's
 // board: the fixtures are what the drivers' own formats print (the kernel
-// messages stage checks the formats against the modules).
+// messages stage checks the formats against the modules), and
+// saa7134-standin.kmsg what the real saa7134 of bookworm's 6.1 686 kernel
+// logged when the boot test bound it to QEMU's e1000 (tests/boot).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -115,6 +117,9 @@ TEST_P(BoardLogTest, ChoiceOfTheCard)
 INSTANTIATE_TEST_SUITE_P(
 	Drivers, BoardLogTest,
 	testing::Values(
+		BoardCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
+			   "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			   "I can't identify it automatically", 198 },
 		BoardCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
 			   "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
 			   "Board is currently unknown", 7 },
@@ -178,6 +183,26 @@ TEST(BoardRank, ClosestNamesFirst)
 	// likeness.
 	EXPECT_TRUE(rank_boards(list, "UNKNOWN/GENERIC TV", 3).empty());
 	EXPECT_TRUE(rank_boards(list, "", 3).empty());
+}
+
+// The whole list as the real driver printed it.
+TEST(BoardRank, TheRealList)
+{
+	const std::vector<BoardChoice> list =
+		parse_board_log(records("saa7134-standin.kmsg"), saa7134)
+			.boards["0000:00:03.0"]
+			.list;
+	ASSERT_EQ(list.size(), 198u);
+	EXPECT_EQ(list[25].name, "ASUS TV-FM 7133");
+	EXPECT_EQ(list[25].ids, "1043:4843");
+	std::vector<BoardChoice> r =
+		rank_boards(list, "ASUSTeK Computer Inc. TV-FM 7133", 3);
+	ASSERT_EQ(r.size(), 3u);
+	EXPECT_EQ(r[0].card, 25);
+	EXPECT_EQ(r[1].card, 16); // ASUS TV-FM 7134
+	// The stand-in's own names are like none of them.
+	EXPECT_TRUE(rank_boards(list, "Red Hat, Inc. QEMU Virtual Machine", 3)
+			    .empty());
 }
 
 TEST(Modprobe, OptionsOfTheModuleFirstDirectoryWins)
