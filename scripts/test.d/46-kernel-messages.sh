@@ -19,9 +19,12 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# The checker alone, with the patterns as tvcards has them.
 build=$dir/build
-mkdir -p "$build"
-configure_build "$build"
+cmake -S "$top" -B "$build" -DTVDETECT_WERROR=ON >"$build.configure.log" 2>&1 ||
+	{ cat "$build.configure.log"; die "configure failed in $build"; }
+cmake --build "$build" -j "$jobs" --target kmsg_formats >"$build.build.log" 2>&1 ||
+	{ cat "$build.build.log"; die "build failed in $build"; }
 check=$build/tests/tvcards/kmsg_formats
 [ -x "$check" ] || die "the build made no $check"
 
