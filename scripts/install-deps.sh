@@ -36,10 +36,11 @@ checks=(valgrind clang-14 libclang-rt-14-dev clang clang-tidy clang-format cppch
 # (mmdebstrap), lintian, rpmlint, the packaged i386 tvcards (libsystemd0),
 # reproducibility (diffoscope), the life cycle (piuparts), autopkgtest's
 # unshare backend (uidmap), the boots under QEMU (e2fsprogs for the image,
-# jq for tvcards status --json).
+# jq for tvcards status --json), the kernel images and modules that the
+# kernel messages stage unpacks (xz-utils, zstd).
 as_root=(mmdebstrap arch-test debian-archive-keyring rpmlint cpio init-system-helpers
 	libsystemd0:i386 diffoscope-minimal piuparts autopkgtest uidmap
-	qemu-system-x86 e2fsprogs coreutils jq)
+	qemu-system-x86 e2fsprogs coreutils jq xz-utils zstd)
 # bench/run.sh: GNU time, the -m32 build of tvdetect, and
 # dpkg-buildflags for the flags the package is built with.
 bench=(time g++-multilib dpkg-dev)

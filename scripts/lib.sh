@@ -112,3 +112,43 @@ source_tar() {
 		tar -C "$top" --null -T - --sort=name --mtime="@$2" --owner=0 --group=0 \
 			--numeric-owner --mode=go-w -cf "$1"
 }
+
+# suite_kernels SUITE COUNT CACHE: prints, older first, the paths of the
+# COUNT newest of SUITE's own linux-image-*-amd64-unsigned packages
+# (bookworm-security also has a newer series than bookworm's), downloaded
+# once into CACHE with apt lists of their own and this machine's apt
+# sources renamed for SUITE.
+suite_kernels() {
+	local suite=$1 count=$2 k pattern host names d fresh=1
+	k=$(realpath -m "$3")
+	case $suite in
+	bookworm) pattern='^linux-image-6\.1\.0-[0-9]+-amd64-unsigned$' ;;
+	trixie) pattern='^linux-image-[0-9.]+\+deb13(\.[0-9]+)?-amd64-unsigned$' ;;
+	*) die "no kernel pattern for $suite" ;;
+	esac
+	local debs=("$k"/linux-image-*.deb)
+	[ ${#debs[@]} -eq "$count" ] || fresh=
+	for d in "${debs[@]}"; do
+		[ -f "$d" ] && dpkg-deb -f "$d" Package | grep -Eq "$pattern" || fresh=
+	done
+	if [ -z "$fresh" ]; then
+		local a=$k.apt
+		host=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
+		rm -rf "$k" "$k.part" "$a"
+		mkdir -p "$k.part" "$a/lists/partial" "$a/cache/archives/partial" "$a/sources"
+		sed "s/bookworm/$suite/g" "$host" >"$a/sources/$suite.${host##*.}"
+		local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$a/sources"
+			-o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache" -o Dir::State::status=/dev/null
+			-o APT::Architecture=amd64 -o APT::Architectures=amd64 -o APT::Sandbox::User=root)
+		apt-get -qq "${apt[@]}" update >&2 || die "apt-get update of $suite failed"
+		names=$(apt-cache "${apt[@]}" search --names-only "$pattern" | cut -d' ' -f1 | sort -V | tail -n "$count")
+		[ "$(wc -l <<<"$names")" = "$count" ] || die "$suite has no $count linux-image-*-amd64-unsigned packages"
+		# shellcheck disable=SC2086 # package names
+		(cd "$k.part" && apt-get -qq "${apt[@]}" download $names >&2) ||
+			die "cannot download $suite's ${names//$'\n'/ }"
+		rm -rf "$a"
+		mv "$k.part" "$k"
+		debs=("$k"/linux-image-*.deb)
+	fi
+	printf '%s\n' "${debs[@]}" | sort -V
+}

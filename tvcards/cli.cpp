@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pcinames.h"
-#include "text.h"
 #include "root_path.h"
+#include "text.h"
 
 #ifndef TVCARDS_VERSION
 #define TVCARDS_VERSION "unknown"

@@ -24,13 +24,13 @@
 namespace
 {
 
-const char *const titles[link_count] = { "bus",		"hardware list",
-					 "card table",	"start script",
-					 "boot jobs",	"driver",
-					 "device nodes" };
-const char *const keys[link_count] = { "bus",	       "hwconf",    "table",
-				       "start_script", "boot_jobs", "driver",
-				       "device_nodes" };
+const char *const titles[link_count] = { "bus",	       "hardware list",
+					 "card table", "start script",
+					 "boot jobs",  "driver",
+					 "board",      "device nodes" };
+const char *const keys[link_count] = { "bus",	       "hwconf",      "table",
+				       "start_script", "boot_jobs",   "driver",
+				       "board",	       "device_nodes" };
 
 // An alias list as read once for the whole run.
 struct AliasList {
@@ -832,6 +832,7 @@ void judge(CardStatus &c)
 	judge_script(c, l[link_script]);
 	judge_jobs(c.jobs, l[link_jobs]);
 	judge_driver(c, l[link_driver]);
+	judge_board(c.board, l[link_board]);
 	judge_nodes(c, l[link_driver], l[link_nodes]);
 	for (int i = 0; i < link_count && c.broken < 0; i++)
 		if (l[i].state == LinkState::broken)
@@ -851,6 +852,14 @@ const char *state_name(LinkState state)
 		break;
 	}
 	return "not known";
+}
+
+bool link_decides(int link)
+{
+	// Whether the boot jobs ran, and what the kernel's log says of the
+	// board, are worth knowing, but the chain holds without them: a log
+	// whose probe has long rotated away tells nothing less.
+	return link != link_jobs && link != link_board;
 }
 
 const char *link_title(int link)
@@ -961,6 +970,8 @@ Status read_status(const StatusSources &src)
 			s.unread.push_back(f.table + ": " + f.why);
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	const JobsLink jobs = read_boot_jobs(src.ask_systemd);
+	// Under another root its log is a plain file of the same records.
+	const KmsgRead log = read_kmsg(sys.prefix + "/dev/kmsg", root != "/");
 
 	bool broken = false, unknown = false;
 	for (const PciFunction &fn : fns) {
@@ -989,14 +1000,16 @@ Status read_status(const StatusSources &src)
 		c.script = sys.script;
 		c.jobs = jobs;
 		read_driver(sys, c);
+		c.board = read_board(sys.prefix, log,
+				     parse_board_log(log.records, c.family), fn,
+				     c.address, c.family,
+				     c.driver.bound == c.driver.module);
 		read_nodes(sys, c);
 		judge(c);
 		broken = broken || c.broken >= 0;
-		// Whether the boot jobs ran is worth knowing, but the chain
-		// holds without it: not asking systemd tells nothing less.
 		for (int i = 0; i < link_count; i++)
 			unknown = unknown ||
-				  (i != link_jobs &&
+				  (link_decides(i) &&
 				   c.links[i].state == LinkState::unknown);
 		s.cards.push_back(std::move(c));
 	}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "checktv.h"
 #include "hwconf.h"
 #include "import.h"
@@ -28,11 +29,15 @@ enum LinkIndex {
 	link_script,
 	link_jobs,
 	link_driver,
+	link_board,
 	link_nodes,
 	link_count
 };
 
 const char *state_name(LinkState state);
+// Whether a link not known leaves the status not known: all but the boot
+// jobs and the board, which say more but are no part of the chain.
+bool link_decides(int link);
 // "hardware list" for the text, "hwconf" for the JSON.
 const char *link_title(int link);
 const char *link_key(int link);
@@ -186,6 +191,7 @@ struct CardStatus {
 	ScriptLink script;
 	JobsLink jobs;
 	DriverLink driver;
+	BoardLink board;
 	NodesLink nodes;
 	Link links[link_count];
 	int broken = -1; // the first broken link

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board_json.h"
 #include "detect_module.h"
 #include "ids.h"
 #include "json_text.h"
@@ -219,6 +220,8 @@ json link_json(const CardStatus &c, int link)
 		return jobs_json(c.jobs);
 	case link_driver:
 		return driver_json(c.driver);
+	case link_board:
+		return board_json(c.board);
 	default:
 		break;
 	}

@@ -288,6 +288,8 @@ std::string link_text(const CardStatus &c, int link)
 		return jobs_text(c.jobs);
 	case link_driver:
 		return driver_text(c);
+	case link_board:
+		return board_text(c.board);
 	default:
 		break;
 	}
@@ -317,7 +319,7 @@ std::string not_known_text(const Status &s)
 
 	for (const CardStatus &c : s.cards)
 		for (int i = 0; i < link_count; i++)
-			if (i != link_jobs &&
+			if (link_decides(i) &&
 			    c.links[i].state == LinkState::unknown)
 				why += (why.empty() ? "" : "; ") + c.address +
 				       "'s " + link_title(i) + " is not known";

@@ -78,36 +78,10 @@ base() {
 	echo "$tar"
 }
 
-# kernels SUITE: the two newest of the suite's own kernel packages
-# (bookworm-security also has a newer series than bookworm's), older
-# first; downloaded once, with apt lists of their own.
+# kernels SUITE: the two newest of the suite's own kernel packages, older
+# first; downloaded once.
 kernels() {
-	local suite=$1 k=$dir/kernels-$1 a=$work/apt-$1 names pattern
-	case $suite in
-	bookworm) pattern='^linux-image-6\.1\.0-[0-9]+-amd64-unsigned$' ;;
-	trixie) pattern='^linux-image-[0-9.]+\+deb13(\.[0-9]+)?-amd64-unsigned$' ;;
-	esac
-	local debs=("$k"/linux-image-*.deb) d fresh=1
-	[ ${#debs[@]} -eq 2 ] || fresh=
-	for d in "${debs[@]}"; do
-		[ -f "$d" ] && dpkg-deb -f "$d" Package | grep -Eq "$pattern" || fresh=
-	done
-	if [ -z "$fresh" ]; then
-		rm -rf "$k" "$k.part" "$a"
-		mkdir -p "$k.part" "$a/lists/partial" "$a/cache/archives/partial"
-		local apt=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/sources-$suite"
-			-o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache" -o Dir::State::status=/dev/null
-			-o APT::Architecture=amd64 -o APT::Architectures=amd64 -o APT::Sandbox::User=root)
-		apt-get -qq "${apt[@]}" update >&2 || die "apt-get update of $suite failed"
-		names=$(apt-cache "${apt[@]}" search --names-only "$pattern" | cut -d' ' -f1 | sort -V | tail -n 2)
-		[ "$(wc -l <<<"$names")" = 2 ] || die "$suite has no two linux-image-*-amd64-unsigned packages"
-		# shellcheck disable=SC2086 # package names
-		(cd "$k.part" && apt-get -qq "${apt[@]}" download $names >&2) ||
-			die "cannot download $suite's ${names//$'\n'/ }"
-		mv "$k.part" "$k"
-		debs=("$k"/linux-image-*.deb)
-	fi
-	printf '%s\n' "${debs[@]}" | sort -V
+	suite_kernels "$1" 2 "$dir/kernels-$1"
 }
 
 # prepare SUITE: its system and its kernels, cached; their paths in

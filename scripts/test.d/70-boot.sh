@@ -6,7 +6,8 @@
 # console (tests/boot). The boots:
 #   a  systemd, a board for QEMU's e1000 in /etc/tvdetect/saa7134data.list and
 #      tvcards update: the hardware list is written from the bus, tv.sh
-#      loads saa7134
+#      loads saa7134; then status's fix of the driver link binds the real
+#      saa7134 to the e1000, and status tells the board it logged
 #   b  systemd, the tables as the installation made them from the image's
 #      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script
@@ -72,18 +73,18 @@ done
 # The board that stands in for a card, added as an administrator adds one.
 echo '8086:100e * "QEMU e1000, standing in for a card"' >"$work/standin.list"
 
-# name init listing driver-expected
+# name init listing driver-expected rebind
 cases=(
-	"a systemd $work/standin.list saa7134"
-	"b systemd - none"
-	"c sysvinit $work/standin.list saa7134"
+	"a systemd $work/standin.list saa7134 rebind"
+	"b systemd - none -"
+	"c sysvinit $work/standin.list saa7134 -"
 )
 pids=()
 for c in "${cases[@]}"; do
-	read -r name init list _ <<<"$c"
+	read -r name init list _ rebind <<<"$c"
 	[ "$list" = - ] && list=
 	mkdir -p "$dir/$name"
-	bash "$boot/mkimage.sh" "$cache/root-$init-$key.tar" "$deb" "$list" "$dir/$name" ||
+	bash "$boot/mkimage.sh" "$cache/root-$init-$key.tar" "$deb" "$list" "$dir/$name" "$rebind" ||
 		die "cannot make the image of boot $name"
 	(
 		start=$(date +%s)
@@ -98,15 +99,15 @@ done
 failed=0
 i=0
 for c in "${cases[@]}"; do
-	read -r name init _ driver <<<"$c"
+	read -r name init _ driver rebind <<<"$c"
 	log=$dir/$name.serial.log
 	report=$dir/$name.report.log
 	status=0
 	wait "${pids[$i]}" || status=1
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
-	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver"; then
-		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK hwconf|' || true
+	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver" "$rebind"; then
+		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\)|' || true
 		rm -rf "${dir:?}/$name"
 		continue
 	fi

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
-# check.sh REPORT INIT DRIVER: reads the boot report REPORT (what the boot
+# check.sh REPORT INIT DRIVER [rebind]: reads the boot report REPORT (what the boot
 # check wrote on the second serial port) of a system booted with INIT (systemd or sysvinit) and checks it: the hardware
 # list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the
 # start script for DRIVER and DRIVER alone of the TV drivers loaded, or, for
 # DRIVER "none", no start script and no TV driver; and that no unit of the
-# package failed. Prints each problem and exits 1 if there is one.
+# package failed; that the boot jobs' times lie within the boot; with
+# rebind, that once status's fix bound the real saa7134 to the stand-in,
+# status tells the board the driver logged (one it does not know, with its
+# card= list) and the device nodes it made. Prints each problem and exits 1
+# if there is one.
 set -euo pipefail
 # The marks tvcards writes, from the programs' headers.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
@@ -17,6 +21,7 @@ facts_top=$(dirname "$0")/../..
 log=$1
 init=$2
 driver=$3
+rebind=${4:-}
 
 report=$(tr -d '\r' <"$log" | sed -n 's/^.*BOOTCHECK //p')
 bad=0
@@ -80,10 +85,48 @@ else
 		has '  boot jobs: *not known: systemd is not running'
 	fi
 	has '  driver: *broken: saa7134 is loaded; the card is bound to e1000, not saa7134'
+	has '  board: *not known: the kernel log (/dev/kmsg, [0-9]* records) holds no probe of the card by saa7134; .*'
 	has 'verdict: [0-9a-f:.]* breaks at the driver (fix: .*)'
-	want="broken driver ok ok ok ok $([ "$init" = systemd ] && echo ok || echo "not known") broken broken"
+	jobs=$([ "$init" = systemd ] && echo ok || echo "not known")
+	want="broken driver ok ok ok ok $jobs broken not known broken"
 	got=$(printf '%s' "$json" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
 	[ "$got" = "$want" ] || fail "tvcards status --json: '$got', not '$want'"
+fi
+
+# The boot jobs' exits, as status reports them, between the boot's start
+# and the report.
+if [ "$init" = systemd ]; then
+	btime=$(field boot-time)
+	now=$(field report-time)
+	times=$(printf '%s' "$json" | jq -r '.cards[0].links[]? | select(.link == "boot_jobs") | .units[] | "\(.unit) \(.exited)"' 2>&1) || true
+	[ -n "$times" ] || [ "$driver" = none ] || fail "tvcards status --json gives no boot jobs' times"
+	while read -r unit t; do
+		[ -n "$unit" ] || continue
+		case $t in
+		'' | *[!0-9]*) fail "$unit: no exit time in tvcards status: '$t'" ;;
+		*) if [ "$t" -lt "$btime" ] || [ "$t" -gt "$now" ]; then
+			fail "$unit exited at $t, outside the boot ($btime to $now)"
+		fi ;;
+		esac
+	done <<<"$times"
+fi
+
+if [ "$rebind" = rebind ]; then
+	rebound=$(printf '%s\n' "$report" | sed -n 's/^rebound| //p')
+	rjson=$(printf '%s\n' "$report" | sed -n 's/^rebound-json| //p')
+	[ -n "$rebound" ] || fail "no status after the fix of the driver link (fix: '$(field rebind-fix)')"
+	status=$rebound
+	has '  driver: *ok: saa7134 is loaded and bound to the card'
+	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
+	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; modprobe saa7134 # .*'
+	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
+	want="broken board ok ok ok ok $jobs ok broken ok"
+	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
+	[ "$got" = "$want" ] || fail "tvcards status --json after the fix: '$got', not '$want'"
+	listed=$(printf '%s' "$rjson" | jq -r '.cards[0].links[] | select(.link == "board") | .listed_boards' 2>&1) || true
+	case $listed in
+	'' | *[!0-9]* | 0) fail "saa7134 listed no boards: '$listed'" ;;
+	esac
 fi
 
 case $init in

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
-# mkimage.sh ROOT.tar DEB SAA7134LIST DIR: the test system of one boot in
+# mkimage.sh ROOT.tar DEB SAA7134LIST DIR [rebind]: the test system of one boot in
 # DIR: the root file system with the package installed by dpkg and the boot
 # report added, as an ext4 image (DIR/root.img), and its kernel and
 # initramfs (DIR/vmlinuz, DIR/initrd.img). SAA7134LIST, unless empty, is
 # added as an administrator adds a board: as /etc/tvdetect/saa7134data.list,
-# followed by tvcards update.
+# followed by tvcards update. With rebind, the boot check applies status's
+# fix of the driver link and reports status again.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../../scripts/lib.sh"
@@ -14,6 +15,7 @@ roottar=$1
 deb=$2
 list=$3
 dir=$4
+rebind=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 root=$dir/root
@@ -39,6 +41,7 @@ if [ -n "$list" ]; then
 fi
 
 install -m 755 "$here/bootcheck" "$root/usr/local/sbin/bootcheck"
+[ "$rebind" != rebind ] || : >"$root/etc/bootcheck.rebind"
 if [ -e "$root/lib/systemd/system/multi-user.target" ] && [ -e "$root/sbin/init" ] &&
 	[ "$(readlink -f "$root/sbin/init")" = "$(readlink -f "$root/lib/systemd/systemd")" ]; then
 	install -m 644 "$here/bootcheck.service" "$root/etc/systemd/system/bootcheck.service"

@@ -32,6 +32,7 @@ namespace
 const std::string fixtures = TVCARDS_STATUS_FIXTURES;
 const std::string schema = TVCARDS_STATUS_SCHEMA;
 const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
+const std::string board_fixtures = TVCARDS_BOARD_FIXTURES;
 const char release[] = "6.1.0-test";
 // 2026-01-02 03:04:05 UTC: the hardware list's and the start script's time.
 const time_t written = 1767323045;
@@ -69,6 +70,12 @@ struct StatusCase {
 	std::function<void(const std::string &root)> tweak;
 	bool as_nobody = false; // run as another user than root
 	std::string pci_ids; // status's own pci.ids; empty: the fixture's
+	// /dev/kmsg: these logs one after the other, none for none, or a
+	// named pipe for "fifo"
+	std::vector<std::string> kmsg;
+	std::string modprobe; // /etc/modprobe.d/tv.conf
+	std::string card_param; // the driver's card parameter
+	bool i2c = false; // the card has I2C bus 1
 	int status = 0;
 	const char *verdict = "";
 	// For each card: its first broken link (JSON key) and each link's
@@ -82,7 +89,7 @@ void PrintTo(const StatusCase &c, std::ostream *os)
 }
 
 const char saa_script[] = "\nmodprobe saa7134\n";
-const char ok_chain[] = "ok ok ok ok not-known ok ok";
+const char ok_chain[] = "ok ok ok ok not-known ok ok ok";
 
 // The desktop with the SAA7133 board working, made to break at BROKEN (a
 // link's JSON key, or none) with the links' STATES; each case then changes
@@ -96,6 +103,7 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 	c.loaded = { "saa7134" };
 	c.video = { "0000:00:05.0" };
 	c.script = saa_script;
+	c.kmsg = { "saa7134-known.kmsg" };
 	c.status = broken ? 1 : 0;
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
@@ -133,8 +141,11 @@ std::string device_dir(const std::string &root, const char *address)
 
 std::vector<StatusCase> status_cases()
 {
-	const char *script_broken = "ok ok ok broken not-known ok ok";
-	const char *driver_broken = "ok ok ok ok not-known broken broken";
+	const char *script_broken = "ok ok ok broken not-known ok ok ok";
+	const char *driver_broken =
+		"ok ok ok ok not-known broken not-known broken";
+	const char *board_broken = "ok ok ok ok not-known ok broken ok";
+	const char *log_unread = "ok ok ok ok not-known ok not-known ok";
 	std::vector<StatusCase> v;
 	auto add = [&v](const char *name, const char *broken,
 			const char *states) -> StatusCase & {
@@ -146,12 +157,13 @@ std::vector<StatusCase> status_cases()
 	add("table_not_made_by_update", nullptr, ok_chain).saa7134data =
 		"1131:7133 1043:4843 \"a board of my own\"\n";
 	add("table_lacks_card_kernel_binds_it", "table",
-	    "ok ok broken broken not-known ok ok")
+	    "ok ok broken broken not-known ok ok ok")
 		.saa7134data = "1131:7134 1131:* \"a SAA7134 board\"\n";
 	add("hwconf_lacks_card", "hwconf",
-	    "ok broken ok broken not-known ok ok")
+	    "ok broken ok broken not-known ok ok ok")
 		.listed = { host_bridge, e1000 };
-	add("hwconf_missing", "hwconf", "ok broken ok broken not-known ok ok")
+	add("hwconf_missing", "hwconf",
+	    "ok broken ok broken not-known ok ok ok")
 		.hwconf = false;
 	add("script_stale", "start_script", script_broken).script =
 		"\nmodprobe bttv\n";
@@ -177,13 +189,15 @@ std::vector<StatusCase> status_cases()
 	local.bus = { host_bridge, bound(e1000, "") };
 	local.video.clear();
 	local.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
-	add("no_video_node", "device_nodes", "ok ok ok ok not-known ok broken")
+	add("no_video_node", "device_nodes",
+	    "ok ok ok ok not-known ok ok broken")
 		.video.clear();
 	StatusCase &two = add("two_cards_two_families", nullptr, ok_chain);
 	two.bus.push_back(bt878);
 	two.loaded = { "bttv", "saa7134" };
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
 	two.script = "\nmodprobe bttv\n";
+	two.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two.cards.push_back({ nullptr, ok_chain });
 	add("hwconf_entry_without_sub_ids", nullptr, ok_chain).listed = {
 		host_bridge, e1000, bound(saa7133, "")
@@ -201,7 +215,7 @@ std::vector<StatusCase> status_cases()
 		};
 	v.back().script = "";
 	add("node_of_another_device", "device_nodes",
-	    "ok ok ok ok not-known ok broken")
+	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
 		must(unlink((root + "/dev/video0").c_str()) == 0, "unlink");
 		device_node(root + "/dev/video0", 3, 1);
@@ -213,7 +227,7 @@ std::vector<StatusCase> status_cases()
 	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
 	hostile.video.clear();
 	add("node_with_a_hostile_name", "device_nodes",
-	    "ok ok ok ok not-known ok broken")
+	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
 		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
 		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
@@ -223,8 +237,9 @@ std::vector<StatusCase> status_cases()
 	};
 	// A card no table and no alias names is a card all the same when
 	// one of the drivers holds it.
-	StatusCase &unknown = add("unknown_board_bound_to_saa7134", "table",
-				  "ok ok broken broken not-known ok ok");
+	StatusCase &unknown =
+		add("unknown_board_bound_to_saa7134", "table",
+		    "ok ok broken broken not-known ok not-known ok");
 	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
 	unknown.video = { "0000:00:03.0" };
 	StatusCase &built_in =
@@ -238,19 +253,21 @@ std::vector<StatusCase> status_cases()
 				   "/modules.builtin",
 			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 	};
-	const char *no_nodes = "ok ok ok ok not-known ok broken";
+	const char *no_nodes = "ok ok ok ok not-known ok ok broken";
 	StatusCase &two_broken =
 		add("two_cards_both_broken", "device_nodes", no_nodes);
 	two_broken.bus.push_back(bt878);
 	two_broken.loaded = { "bttv", "saa7134" };
 	two_broken.video.clear();
 	two_broken.script = "\nmodprobe bttv\n";
+	two_broken.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two_broken.cards = { { "device_nodes", no_nodes },
 			     { "device_nodes", no_nodes } };
 	StatusCase &names = add("pci_ids_with_a_bad_line", nullptr, ok_chain);
 	names.pci_ids = "8086  Intel Corporation\n\tbad\x1b[31m\n";
-	StatusCase &nobody = add("hwconf_only_root_may_read", nullptr,
-				 "ok not-known ok not-known not-known ok ok");
+	StatusCase &nobody =
+		add("hwconf_only_root_may_read", nullptr,
+		    "ok not-known ok not-known not-known ok ok ok");
 	nobody.as_nobody = true;
 	nobody.status = TVCARDS_EXIT_NOT_KNOWN;
 	nobody.verdict = "not known";
@@ -297,6 +314,16 @@ std::vector<StatusCase> status_cases()
 			     (root + "/etc/rc.d/tv.sh").c_str()) == 0,
 		     "symlink");
 	};
+	add("board_unknown", "board", board_broken).kmsg = {
+		"saa7134-unknown.kmsg"
+	};
+	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
+	fw.kmsg = { "saa7134-firmware.kmsg" };
+	fw.i2c = true;
+	fw.modprobe = "options saa7134 card=53 tuner=54\n";
+	fw.card_param = "53,-1,-1,-1\n";
+	add("kernel_log_missing", nullptr, log_unread).kmsg.clear();
+	add("kernel_log_a_pipe", nullptr, log_unread).kmsg = { "fifo" };
 	StatusCase &no_card = add("no_tv_card", nullptr, ok_chain);
 	no_card.bus = { host_bridge, e1000 };
 	no_card.loaded.clear();
@@ -345,6 +372,24 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		device_node(cat({ root, "/dev/video", n }), (unsigned)i);
 		device_node(cat({ root, "/dev/vbi", n }), 10 + (unsigned)i);
 	}
+	std::string log;
+	for (const std::string &k : c.kmsg)
+		if (k != "fifo")
+			log += read_file(cat({ board_fixtures, "/", k }));
+	write_file(root + "/dev/.keep", "");
+	if (c.kmsg == std::vector<std::string>{ "fifo" })
+		must(mkfifo((root + "/dev/kmsg").c_str(), 0600) == 0, "mkfifo");
+	else if (!c.kmsg.empty())
+		write_file(root + "/dev/kmsg", log);
+	if (!c.modprobe.empty())
+		write_file(root + "/etc/modprobe.d/tv.conf", c.modprobe);
+	if (!c.card_param.empty())
+		write_file(root + "/sys/module/saa7134/parameters/card",
+			   c.card_param);
+	if (c.i2c)
+		write_file(
+			root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
+			"saa7134[0]\n");
 	write_file(root + "/proc/sys/kernel/osrelease",
 		   std::string(release) + "\n");
 	write_file(root + "/lib/modules/" + release + "/modules.alias",
@@ -518,9 +563,14 @@ TEST(StatusJson, FactsOfAWorkingCard)
 	EXPECT_TRUE(links[3]["boot_runs_it"].get<bool>());
 	EXPECT_EQ(links[4]["why"], "not asked with --root");
 	EXPECT_EQ(links[5]["bound"], "saa7134");
-	EXPECT_EQ(links[6]["nodes"][0]["path"], "/dev/vbi0");
-	EXPECT_EQ(links[6]["nodes"][0]["mode"], "crw-rw----");
-	EXPECT_EQ(links[6]["nodes"][0]["group"], "video");
+	EXPECT_EQ(links[6]["link"], "board");
+	EXPECT_EQ(links[6]["chosen"]["card"], 53);
+	EXPECT_EQ(links[6]["chosen"]["how"], "autodetected");
+	EXPECT_TRUE(links[6]["known"].get<bool>());
+	EXPECT_EQ(links[6]["instance"], "saa7134[0]");
+	EXPECT_EQ(links[7]["nodes"][0]["path"], "/dev/vbi0");
+	EXPECT_EQ(links[7]["nodes"][0]["mode"], "crw-rw----");
+	EXPECT_EQ(links[7]["nodes"][0]["group"], "video");
 }
 
 // Without a PCI bus to read the chain cannot start: not known, said, not

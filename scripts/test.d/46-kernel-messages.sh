@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck shell=bash
+# The kernel log lines that tvcards status reads for the board link, checked
+# against the drivers' own printk formats: the bttv, cx88xx, cx8800 and
+# saa7134 modules and the kernel image (its firmware loader is built in) of
+# the newest bookworm and trixie kernel packages, downloaded once into
+# out/kernel-messages/kernels-SUITE/. Each pattern's format must be in its
+# module word for word and the pattern must read what the format prints, so
+# that a kernel which rewords a message fails here.
+set -euo pipefail
+# shellcheck source=scripts/lib.sh
+. "$(dirname "$0")/../lib.sh"
+
+root_or_skip "the kernel messages stage"
+need_cmds apt-get dpkg-deb xz zstd cmake
+out=${TVDETECT_OUT:-$top/out}
+dir=$out/kernel-messages
+mkdir -p "$dir"
+work=$(mktemp -d "$dir/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The checker alone, with the patterns as tvcards has them.
+build=$dir/build
+cmake -S "$top" -B "$build" -DTVDETECT_WERROR=ON >"$build.configure.log" 2>&1 ||
+	{ cat "$build.configure.log"; die "configure failed in $build"; }
+cmake --build "$build" -j "$jobs" --target kmsg_formats >"$build.build.log" 2>&1 ||
+	{ cat "$build.build.log"; die "build failed in $build"; }
+check=$build/tests/tvcards/kmsg_formats
+[ -x "$check" ] || die "the build made no $check"
+
+# vmlinux IMAGE CONFIG OUT: the kernel of the bzImage IMAGE uncompressed
+# into OUT: its payload starts at the first xz or zstd magic (CONFIG, the
+# kernel's configuration, names which); what follows the stream is not
+# the kernel's.
+vmlinux() {
+	local image=$1 config=$2 vm=$3 magic cmd offset
+	if grep -q '^CONFIG_KERNEL_XZ=y' "$config"; then
+		magic='\xfd7zXZ\x00' cmd=(xz -dc --single-stream)
+	elif grep -q '^CONFIG_KERNEL_ZSTD=y' "$config"; then
+		magic='\x28\xb5\x2f\xfd' cmd=(zstd -dcq)
+	else
+		die "$image: neither xz nor zstd compressed"
+	fi
+	offset=$(LC_ALL=C grep -obUaP "$magic" "$image" | head -n 1 | cut -d: -f1)
+	[ -n "$offset" ] || die "$image: no compressed kernel in it"
+	tail -c +$((offset + 1)) "$image" | "${cmd[@]}" >"$vm" 2>/dev/null || true
+	if [ ! -s "$vm" ] || ! grep -qa 'Linux version' "$vm"; then
+		die "$image: cannot uncompress its kernel"
+	fi
+}
+
+failed=0
+for suite in bookworm trixie; do
+	deb=$(suite_kernels "$suite" 1 "$dir/kernels-$suite")
+	x=$work/$suite
+	mkdir -p "$x"
+	dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$x" --wildcards \
+		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' './boot/vmlinuz-*' './boot/config-*'
+	args=()
+	for m in bttv cx88xx cx8800 saa7134; do
+		ko=$(find "$x" -name "$m.ko" -o -name "$m.ko.xz" | head -n 1)
+		[ -n "$ko" ] || die "${deb##*/} has no $m module"
+		case $ko in *.xz) xz -dc "$ko" >"$x/$m.ko" ;; *) cp "$ko" "$x/$m.ko" ;; esac
+		args+=("$m=$x/$m.ko")
+	done
+	vmlinux "$(echo "$x"/boot/vmlinuz-*)" "$(echo "$x"/boot/config-*)" "$x/vmlinux"
+	args+=("vmlinux=$x/vmlinux")
+	say "$suite: ${deb##*/}"
+	"$check" "${args[@]}" >"$work/$suite.out" || failed=1
+	cat "$work/$suite.out"
+done
+[ "$failed" = 0 ] || die "the kernel log patterns do not fit the drivers' formats"
+say "the kernel log patterns fit the formats of both suites' drivers"

@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The kernel log's records and what status reads in them of a card's
+// board: the fixtures are what the drivers' own formats print (the kernel
+// messages stage checks the formats against the modules), and
+// saa7134-standin.kmsg what the real saa7134 of bookworm's 6.1 686 kernel
+// logged when the boot test bound it to QEMU's e1000 (tests/boot).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "board.h"
+#include "fake_etc.h"
+#include "hwconf.h"
+#include "kmsg.h"
+#include "status.h"
+#include "temp_dir.h"
+
+namespace
+{
+
+const std::string fixtures = TVCARDS_BOARD_FIXTURES;
+const int bttv = 0, cx88 = 1, saa7134 = 2;
+
+std::vector<KmsgRecord> records(const std::string &name)
+{
+	return parse_kmsg(read_file(fixtures + "/" + name));
+}
+
+TEST(Kmsg, RecordsEscapesAndDictionary)
+{
+	std::vector<KmsgRecord> r =
+		parse_kmsg("6,12,345,-;one\\x0atwo \\x5c \\x1b[2J \\q\n"
+			   " SUBSYSTEM=pci\n"
+			   " DEVICE=+pci:0000:00:05.0\n"
+			   "not a record\n"
+			   "x,1,2,-;not one either\n"
+			   "12,13,346,c;next\n");
+	ASSERT_EQ(r.size(), 2u);
+	EXPECT_EQ(r[0].level, 6);
+	EXPECT_EQ(r[0].seq, 12u);
+	EXPECT_EQ(r[0].usec, 345u);
+	// Decoded to the bytes the driver printed, escape byte and all: the
+	// text is data, quoted where it is shown.
+	EXPECT_EQ(r[0].message, "one\ntwo \\ \x1b[2J \\q");
+	EXPECT_EQ(r[0].device, "+pci:0000:00:05.0");
+	EXPECT_EQ(r[1].level, 4); // facility 1, level 4
+	EXPECT_EQ(r[1].message, "next");
+	EXPECT_EQ(r[1].device, "");
+}
+
+// Under another root the log is a plain file; anything else is refused
+// at once, never waited on.
+TEST(Kmsg, PlainFileOnly)
+{
+	TempDir tmp;
+	const std::string file = tmp.path() + "/kmsg",
+			  fifo = tmp.path() + "/fifo";
+	write_file(file, "6,1,2,-;hello\n");
+	KmsgRead k = read_kmsg(file, true);
+	EXPECT_EQ(k.error, "");
+	ASSERT_EQ(k.records.size(), 1u);
+	EXPECT_EQ(k.records[0].message, "hello");
+
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	k = read_kmsg(fifo, true);
+	EXPECT_EQ(k.error, "not a regular file");
+	EXPECT_TRUE(k.records.empty());
+
+	k = read_kmsg(tmp.path() + "/none", true);
+	EXPECT_EQ(k.error, "No such file or directory");
+	EXPECT_FALSE(k.root_can_tell);
+}
+
+struct BoardCase {
+	const char *fixture;
+	int family;
+	const char *address;
+	const char *instance; // "" where no probe
+	int card;
+	const char *name;
+	const char *how;
+	const char *unknown;
+	size_t listed;
+};
+
+void PrintTo(const BoardCase &c, std::ostream *os)
+{
+	*os << c.fixture << " " << c.address;
+}
+
+class BoardLogTest : public testing::TestWithParam<BoardCase>
+{
+};
+
+TEST_P(BoardLogTest, ChoiceOfTheCard)
+{
+	const BoardCase &c = GetParam();
+	BoardLog log = parse_board_log(records(c.fixture), c.family);
+	auto it = log.boards.find(c.address);
+	if (*c.instance == 0) {
+		EXPECT_EQ(it, log.boards.end());
+		return;
+	}
+	ASSERT_NE(it, log.boards.end());
+	const LoggedBoard &b = it->second;
+	EXPECT_TRUE(b.probed);
+	EXPECT_EQ(b.instance, c.instance);
+	EXPECT_TRUE(b.chosen);
+	EXPECT_EQ(b.card, c.card);
+	EXPECT_EQ(b.name, c.name);
+	EXPECT_EQ(b.how, c.how);
+	EXPECT_EQ(b.unknown, c.unknown);
+	EXPECT_EQ(b.list.size(), c.listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Drivers, BoardLogTest,
+	testing::Values(
+		BoardCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
+			   "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			   "I can't identify it automatically", 198 },
+		BoardCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
+			   "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			   "Board is currently unknown", 7 },
+		BoardCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
+			   "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
+			   "", 0 },
+		BoardCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
+			   "Hauppauge (bt878)", "autodetected", "", 0 },
+		BoardCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
+			   " *** UNKNOWN/GENERIC *** ", "autodetected",
+			   "UNKNOWN", 0 },
+		BoardCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx8800", 18,
+			   "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
+		BoardCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx8800", 0,
+			   "UNKNOWN/GENERIC", "autodetected",
+			   "Your board isn't known (yet) to the driver", 4 },
+		// Another driver's lines are not this one's.
+		BoardCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
+			   "", 0 },
+		BoardCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
+			   "", "", "", 0 }));
+
+TEST(BoardLog, ListEntriesAndFirmware)
+{
+	BoardLog log =
+		parse_board_log(records("saa7134-unknown.kmsg"), saa7134);
+	const LoggedBoard &b = log.boards["0000:00:05.0"];
+	ASSERT_EQ(b.list.size(), 7u);
+	EXPECT_EQ(b.list[0].card, 0);
+	EXPECT_EQ(b.list[0].name, "UNKNOWN/GENERIC");
+	EXPECT_EQ(b.list[0].ids, "");
+	EXPECT_EQ(b.list[6].card, 142);
+	// %-40.40s cuts the name; the ids follow it.
+	EXPECT_EQ(b.list[6].name, "Hauppauge WinTV-HVR1110 DVB-T/Hybrid");
+	EXPECT_EQ(b.list[6].ids, "0070:6700 0070:6701 0070:6702");
+
+	log = parse_board_log(records("saa7134-firmware.kmsg"), saa7134);
+	ASSERT_EQ(log.firmware.size(), 3u);
+	EXPECT_EQ(log.firmware[0].device, "1-0061");
+	EXPECT_EQ(log.firmware[0].file, "xc3028-v27.fw");
+	EXPECT_EQ(log.firmware[0].error, -2);
+	EXPECT_EQ(log.firmware[2].device, "0000:00:03.0");
+}
+
+TEST(BoardRank, ClosestNamesFirst)
+{
+	const std::vector<BoardChoice> list =
+		parse_board_log(records("saa7134-unknown.kmsg"), saa7134)
+			.boards["0000:00:05.0"]
+			.list;
+	std::vector<BoardChoice> r =
+		rank_boards(list, "ASUSTeK Computer Inc. TV-FM 7133", 3);
+	ASSERT_EQ(r.size(), 2u);
+	EXPECT_EQ(r[0].card, 53); // asus, fm, 7133
+	EXPECT_EQ(r[1].card, 78); // asustek
+	EXPECT_GT(r[0].score, r[1].score);
+	r = rank_boards(list, "Hauppauge", 1);
+	ASSERT_EQ(r.size(), 1u);
+	EXPECT_EQ(r[0].card, 142);
+	// The generic board is never a candidate, and "TV" alone is no
+	// likeness.
+	EXPECT_TRUE(rank_boards(list, "UNKNOWN/GENERIC TV", 3).empty());
+	EXPECT_TRUE(rank_boards(list, "", 3).empty());
+}
+
+// The whole list as the real driver printed it.
+TEST(BoardRank, TheRealList)
+{
+	const std::vector<BoardChoice> list =
+		parse_board_log(records("saa7134-standin.kmsg"), saa7134)
+			.boards["0000:00:03.0"]
+			.list;
+	ASSERT_EQ(list.size(), 198u);
+	EXPECT_EQ(list[25].name, "ASUS TV-FM 7133");
+	EXPECT_EQ(list[25].ids, "1043:4843");
+	std::vector<BoardChoice> r =
+		rank_boards(list, "ASUSTeK Computer Inc. TV-FM 7133", 3);
+	ASSERT_EQ(r.size(), 3u);
+	EXPECT_EQ(r[0].card, 25);
+	EXPECT_EQ(r[1].card, 16); // ASUS TV-FM 7134
+	// The stand-in's own names are like none of them.
+	EXPECT_TRUE(rank_boards(list, "Red Hat, Inc. QEMU Virtual Machine", 3)
+			    .empty());
+}
+
+TEST(Modprobe, OptionsOfTheModuleFirstDirectoryWins)
+{
+	TempDir tmp;
+	const std::string &root = tmp.path();
+	write_file(root + "/etc/modprobe.d/tv.conf",
+		   "# options saa7134 card=1\n"
+		   "options  saa7134\tcard=53 tuner=54\n"
+		   "options saa7134x card=2\n"
+		   "options cx88xx card=3\n");
+	write_file(root + "/lib/modprobe.d/tv.conf",
+		   "options saa7134 card=9\n");
+	write_file(root + "/lib/modprobe.d/other.conf",
+		   "options saa7134 tuner=1\n");
+	write_file(root + "/etc/modprobe.d/notes.txt",
+		   "options saa7134 card=7\n");
+	std::vector<ModprobeOption> o = modprobe_options(root, "saa7134");
+	ASSERT_EQ(o.size(), 2u);
+	EXPECT_EQ(o[0].file, "/etc/modprobe.d/tv.conf");
+	EXPECT_EQ(o[0].line, 2);
+	EXPECT_EQ(o[0].text, "options  saa7134\tcard=53 tuner=54");
+	EXPECT_EQ(o[1].file, "/lib/modprobe.d/other.conf");
+	o = modprobe_options(root, "cx88-xx");
+	ASSERT_EQ(o.size(), 0u);
+	o = modprobe_options(root, "cx88xx");
+	ASSERT_EQ(o.size(), 1u);
+	EXPECT_EQ(o[0].line, 4);
+}
+
+PciFunction stand_in()
+{
+	PciFunction fn{};
+	fn.vendor = 0x1131;
+	fn.device = 0x7133;
+	fn.subvendor = 0x1043;
+	fn.subdevice = 0x4843;
+	return fn;
+}
+
+// The link's state and fix from what the log says; the names in the fix
+// after the shell's comment sign.
+TEST(BoardJudge, StatesAndFixes)
+{
+	TempDir tmp;
+	const std::string &root = tmp.path();
+	KmsgRead k;
+	Link l;
+
+	k.path = "/dev/kmsg";
+	k.records = records("saa7134-unknown.kmsg");
+	BoardLink b = read_board(root, k, parse_board_log(k.records, saa7134),
+				 stand_in(), "0000:00:05.0", saa7134, true);
+	// No pci.ids names in this test: the names are given.
+	b.wanted = "ASUSTeK Computer Inc. TV-FM 7133";
+	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
+	judge_board(b, l);
+	EXPECT_EQ(l.state, LinkState::broken);
+	EXPECT_EQ(l.fix,
+		  "echo 'options saa7134 card=53' "
+		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
+		  "modprobe saa7134 # the closest of saa7134's boards to "
+		  "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
+		  "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
+	b.bound = false;
+	judge_board(b, l);
+	b.bound = true;
+	EXPECT_EQ(l.state, LinkState::unknown);
+	EXPECT_EQ(l.fix, "");
+
+	b.ranked.clear();
+	judge_board(b, l);
+	EXPECT_EQ(l.fix,
+		  "echo 'options saa7134 card=N' "
+		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
+		  "modprobe saa7134 # N one of the 7 boards that saa7134 "
+		  "logged; none is named like \"ASUSTeK Computer Inc. "
+		  "TV-FM 7133\"");
+
+	// The tuner on the card's I2C bus 1 lacks its firmware; the other
+	// device's failure is not the card's.
+	write_file(root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
+		   "saa7134[0]\n");
+	write_file(root + "/sys/module/saa7134/parameters/card",
+		   "53,-1,-1,-1\n");
+	write_file(root + "/sys/module/saa7134/parameters/tuner",
+		   "54,-1,-1,-1\n");
+	k.records = records("saa7134-firmware.kmsg");
+	b = read_board(root, k, parse_board_log(k.records, saa7134), stand_in(),
+		       "0000:00:05.0", saa7134, true);
+	ASSERT_EQ(b.firmware.size(), 1u);
+	EXPECT_EQ(b.card_param, "53");
+	EXPECT_EQ(b.tuner_param, "54");
+	judge_board(b, l);
+	EXPECT_EQ(l.state, LinkState::broken);
+	EXPECT_EQ(l.fix, "install the firmware file xc3028-v27.fw as "
+			 "/lib/firmware/xc3028-v27.fw, then modprobe -r "
+			 "saa7134; modprobe saa7134");
+
+	// Without the log nothing is known.
+	b.log_error = "Operation not permitted";
+	b.root_can_tell = true;
+	judge_board(b, l);
+	EXPECT_EQ(l.state, LinkState::unknown);
+	EXPECT_EQ(board_text(b), "/dev/kmsg cannot be read: Operation not "
+				 "permitted (root can tell)");
+}
+
+TEST(BoardJudge, KnownBoardIsOk)
+{
+	TempDir tmp;
+	KmsgRead k;
+	Link l;
+
+	k.path = "/dev/kmsg";
+	k.records = records("bttv.kmsg");
+	BoardLog log = parse_board_log(k.records, bttv);
+	PciFunction fn = stand_in();
+	judge_board(
+		read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv, true),
+		l);
+	EXPECT_EQ(l.state, LinkState::ok);
+	EXPECT_EQ(l.fix, "");
+	BoardLink b =
+		read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv, true);
+	judge_board(b, l);
+	EXPECT_EQ(l.state, LinkState::broken);
+	EXPECT_EQ(l.fix.substr(0, l.fix.find(" #")),
+		  "echo 'options bttv card=N' >>/etc/modprobe.d/tvcards.conf; "
+		  "modprobe -r bttv; modprobe bttv");
+	// A card the log has no probe of is not known.
+	judge_board(
+		read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv, true),
+		l);
+	EXPECT_EQ(l.state, LinkState::unknown);
+}
+
+// A file name from the log is one shell word in the fix, whatever it holds.
+TEST(BoardJudge, FirmwareNameQuoted)
+{
+	TempDir tmp;
+	KmsgRead k;
+	Link l;
+
+	k.path = "/dev/kmsg";
+	k.records = parse_kmsg(
+		"6,1,1,-;saa7134: saa7134[0]: found at 0000:00:05.0, rev: 1, "
+		"irq: 11, latency: 0, mmio: 0xfebc0000\n"
+		"4,2,2,-;saa7134 0000:00:05.0: Direct firmware load for "
+		"a'$(reboot)\\x1b.fw failed with error -2\n");
+	BoardLink b =
+		read_board(tmp.path(), k, parse_board_log(k.records, saa7134),
+			   stand_in(), "0000:00:05.0", saa7134, true);
+	judge_board(b, l);
+	// The log's \x1b is the byte it stands for: bash's $'...' names it.
+	EXPECT_EQ(l.fix, "install the firmware file $'a\\'$(reboot)\\x1b.fw' "
+			 "as $'/lib/firmware/a\\'$(reboot)\\x1b.fw', then "
+			 "modprobe -r saa7134; modprobe saa7134");
+}
+
+} // namespace

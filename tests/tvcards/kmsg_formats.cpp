@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// kmsg_formats MODULE=FILE...: checks the kernel log patterns that status
+// reads against the printk formats of real modules (FILE an uncompressed
+// .ko, or the kernel image for vmlinux): each pattern's format must be in
+// its module word for word, and the pattern must read the line that the
+// format prints with sample values. A kernel that rewords a message fails
+// here. Prints one line a pattern; exits 1 on any failure.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board.h"
+
+namespace
+{
+
+// The NUL-terminated strings of a binary.
+std::vector<std::string> strings_of(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream ss;
+	std::vector<std::string> v;
+	std::string s;
+
+	ss << in.rdbuf();
+	s = ss.str();
+	size_t start = 0;
+	for (size_t i = 0; i < s.size(); i++) {
+		if (s[i] != 0)
+			continue;
+		if (i > start)
+			v.push_back(s.substr(start, i - start));
+		start = i + 1;
+	}
+	return v;
+}
+
+// What printf prints for FORMAT with ARGS as the values: widths and
+// precisions kept, each value given as text; false where the counts differ.
+bool render(const std::string &format, const std::vector<const char *> &args,
+	    std::string &out)
+{
+	size_t next = 0;
+
+	for (size_t i = 0; i < format.size(); i++) {
+		if (format[i] != '%') {
+			out += format[i];
+			continue;
+		}
+		if (format[i + 1] == '%') {
+			out += '%';
+			i++;
+			continue;
+		}
+		bool left = false, zero = false;
+		size_t j = i + 1;
+		for (; strchr("-0+ #", format[j]); j++) {
+			left = left || format[j] == '-';
+			zero = zero || format[j] == '0';
+		}
+		size_t width = 0, prec = std::string::npos;
+		for (; isdigit((unsigned char)format[j]); j++)
+			width = width * 10 + (size_t)(format[j] - '0');
+		if (format[j] == '.') {
+			prec = 0;
+			for (j++; isdigit((unsigned char)format[j]); j++)
+				prec = prec * 10 + (size_t)(format[j] - '0');
+		}
+		while (strchr("hlzjt", format[j]))
+			j++;
+		if (!strchr("sdiuxXpc", format[j]) || next >= args.size())
+			return false;
+		std::string v = args[next++];
+		if (format[j] == 's' && v.size() > prec)
+			v.resize(prec);
+		if (v.size() < width && left)
+			v.append(width - v.size(), ' ');
+		else if (v.size() < width)
+			v.insert(0, width - v.size(), zero ? '0' : ' ');
+		out += v;
+		i = j;
+	}
+	return next == args.size();
+}
+
+// The line as /dev/kmsg gives it.
+std::string record(size_t seq, const std::string &text)
+{
+	static const char hex[] = "0123456789abcdef";
+	std::string r = "6," + std::to_string(seq) + ",0,-;";
+	std::string t = text;
+
+	if (!t.empty() && t.back() == '\n')
+		t.pop_back();
+	for (char ch : t) {
+		unsigned char c = (unsigned char)ch;
+		if (c < 0x20 || c >= 0x7f || c == '\\')
+			r += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+		else
+			r += ch;
+	}
+	return r + "\n";
+}
+
+// The samples' lines of each family's patterns in the order a probe
+// prints them, read as status reads them: the card, its board, the list.
+int read_back(const std::vector<std::string> &printed)
+{
+	const std::vector<LogPattern> &p = log_patterns();
+	const char *const drivers[] = { "bttv", "cx88", "saa7134" };
+	int bad = 0;
+
+	for (int family = 0; family < 3; family++) {
+		std::string log;
+		std::string address, card, name, how;
+		size_t listed = 0;
+		for (size_t i = 0; i < p.size(); i++) {
+			const std::string m = p[i].module;
+			if (m.compare(0, strlen(drivers[family]),
+				      drivers[family]) != 0)
+				continue;
+			log += record(i, printed[i]);
+			const std::vector<const char *> &v = p[i].sample;
+			if (p[i].role == LogRole::probe)
+				address = m == "bttv" ? v[3] : v[v.size() - 5];
+			if (p[i].role == LogRole::list)
+				listed++;
+			if (p[i].role == LogRole::board) {
+				size_t at = m == "bttv"	     ? 1
+					    : m == "saa7134" ? 3
+							     : 2;
+				name = v[at];
+				card = v[at + 1];
+				how = v[at + 2];
+			}
+		}
+		BoardLog b = parse_board_log(parse_kmsg(log), family);
+		const LoggedBoard &g = b.boards[address];
+		bool ok = g.probed && g.chosen &&
+			  std::to_string(g.card) == card && g.name == name &&
+			  g.how == how && !g.unknown.empty() &&
+			  g.list.size() == listed;
+		printf("%s %-8s read back: %s card=%d \"%s\", %s; unknown: "
+		       "\"%s\"; %zu of the list\n",
+		       ok ? "ok  " : "FAIL", drivers[family], address.c_str(),
+		       g.card, g.name.c_str(), g.how.c_str(), g.unknown.c_str(),
+		       g.list.size());
+		bad |= !ok;
+	}
+	std::string log;
+	for (size_t i = 0; i < p.size(); i++)
+		if (p[i].role == LogRole::firmware)
+			log += record(i, printed[i]);
+	BoardLog b = parse_board_log(parse_kmsg(log), 2);
+	bool ok = b.firmware.size() == 2;
+	for (const FirmwareFailure &f : b.firmware)
+		ok = ok && f.file == "xc3028-v27.fw" && f.error == -2;
+	printf("%s firmware read back: %zu failures\n", ok ? "ok  " : "FAIL",
+	       b.firmware.size());
+	return ok ? bad : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	std::map<std::string, std::vector<std::string>> modules;
+	int bad = 0;
+
+	for (int i = 1; i < argc; i++) {
+		const char *eq = strchr(argv[i], '=');
+		if (eq == nullptr) {
+			fprintf(stderr, "usage: kmsg_formats MODULE=FILE...\n");
+			return 2;
+		}
+		modules[std::string(argv[i], (size_t)(eq - argv[i]))] =
+			strings_of(eq + 1);
+	}
+	const std::vector<LogPattern> &p = log_patterns();
+	std::vector<std::string> printed;
+	for (size_t i = 0; i < p.size(); i++) {
+		auto m = modules.find(p[i].module);
+		if (m == modules.end()) {
+			printf("FAIL %s: no such module given\n", p[i].module);
+			bad = 1;
+			continue;
+		}
+		// A module's own formats start with KERN_SOH and the level;
+		// a device's message in the kernel has its level elsewhere.
+		const std::string want =
+			std::string(p[i].module) == "vmlinux"
+				? std::string(p[i].format)
+				: "\001" + std::string(p[i].format);
+		bool found = false;
+		for (const std::string &s : m->second)
+			found = found || s == want;
+		std::string text, line;
+		const std::string body = std::string(p[i].module) == "vmlinux"
+						 ? p[i].format
+						 : p[i].format + 1;
+		bool counted = render(body, p[i].sample, text);
+		text.insert(0, p[i].prefix);
+		printed.push_back(text);
+		bool read = false;
+		std::istringstream lines(text);
+		while (std::getline(lines, line))
+			read = read || pattern_matches(i, line);
+		const char *verdict =
+			found && counted && read ? "ok  " : "FAIL";
+		if (!(found && counted && read))
+			bad = 1;
+		std::string shown = p[i].format;
+		shown.resize(std::min(shown.size(), shown.find('\n')));
+		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module,
+		       shown.c_str(), found ? "" : " [not in the module]",
+		       counted ? "" : " [samples do not fit the format]",
+		       read ? "" : " [the pattern does not read it]");
+	}
+	return bad | read_back(printed);
+}
