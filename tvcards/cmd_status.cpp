@@ -16,7 +16,8 @@ namespace
 {
 
 const char status_help[] =
-	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids FILE]\n"
+	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids "
+	"FILE]\n"
 	"                      [-n] [-o FILE]\n"
 	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
 	"its device nodes, one line a link with its state and, where it is\n"
@@ -27,8 +28,10 @@ const char status_help[] =
 	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
 	"                      DIR/lib/modules; systemd is not asked then\n"
 	"  -j, --json          print JSON\n"
-	"  -P, --prometheus    print Prometheus metrics (text exposition format)\n"
-	"  -o, --output FILE   write to FILE, through a temporary file beside it\n"
+	"  -P, --prometheus    print Prometheus metrics (text exposition "
+	"format)\n"
+	"  -o, --output FILE   write to FILE, through a temporary file beside "
+	"it\n"
 	"                      and a rename, instead of standard output\n"
 	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
 	"                      reads, never under DIR)\n"
@@ -88,8 +91,8 @@ int cmd_status(int argc, char **argv)
 	StatusOptions o;
 	int st;
 
-	st = options(argc, argv, "r:jPo:p:nh", longopts, status_help, take_status,
-		     &o);
+	st = options(argc, argv, "r:jPo:p:nh", longopts, status_help,
+		     take_status, &o);
 	if (st >= 0)
 		return st;
 	if (argc != optind)
@@ -110,10 +113,11 @@ int cmd_status(int argc, char **argv)
 
 	const Status s = read_status(o.src);
 	const std::string out =
-		o.prometheus ? status_prometheus(s, read_status_files(
-							    s, o.src.ask_systemd))
-		: o.json     ? status_json(s)
-			     : status_text(s);
+		o.prometheus ? status_prometheus(
+				       s, read_status_files(s, o.src.pci_ids,
+							    o.src.ask_systemd))
+		: o.json ? status_json(s)
+			 : status_text(s);
 	if (o.output.empty()) {
 		fputs(out.c_str(), stdout);
 		return s.exit_status;

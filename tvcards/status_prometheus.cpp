@@ -12,6 +12,7 @@
 #include "ids.h"
 #include "pcinames.h"
 #include "table.h"
+#include "update.h"
 
 namespace
 {
@@ -205,6 +206,10 @@ std::string files_text(const Status &s, const StatusFiles &f)
 		      "When the hardware list " HWCONF_FILE " was written.");
 	Family tables("tvdetect_table_written_timestamp_seconds",
 		      "When each family's card table was written.");
+	Family current("tvdetect_table_up_to_date",
+		       "1 when the card table is the one tvcards update would "
+		       "make now, from the installed kernels, pci.ids and the "
+		       "local listings.");
 	Family script("tvdetect_start_script_written_timestamp_seconds",
 		      "When the start script " START_SCRIPT " was written.");
 	Family aliases("tvdetect_kernel_aliases_written_timestamp_seconds",
@@ -215,9 +220,14 @@ std::string files_text(const Status &s, const StatusFiles &f)
 		tables.add_time({ { "family", std::to_string(i) },
 				  { "table", tv_families[i].name } },
 				f.tables[i]);
+	for (int i = 0; i < INFILE_NUM && f.tables_checked; i++)
+		current.add({ { "family", std::to_string(i) },
+			      { "table", tv_families[i].name } },
+			    f.up_to_date[i]);
 	script.add_time({}, f.script);
 	aliases.add_time({ { "kernel", s.kernel } }, f.kernel_aliases);
-	return hwconf.text() + tables.text() + script.text() + aliases.text();
+	return hwconf.text() + tables.text() + current.text() + script.text() +
+	       aliases.text();
 }
 
 } // namespace
@@ -242,10 +252,13 @@ std::string label_value(const std::string &value)
 	return out;
 }
 
-StatusFiles read_status_files(const Status &s, bool ask_systemd)
+StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
+			      bool ask_systemd)
 {
 	const std::string prefix = s.root == "/" ? "" : s.root;
 	StatusFiles f;
+	UpdatePlan plan;
+	SourceError err;
 
 	f.hwconf = file_time(prefix + HWCONF_FILE);
 	f.script = file_time(prefix + START_SCRIPT);
@@ -254,8 +267,12 @@ StatusFiles read_status_files(const Status &s, bool ask_systemd)
 	if (!s.kernel.empty())
 		f.kernel_aliases = file_time(prefix + "/lib/modules/" +
 					     s.kernel + "/modules.alias");
-	f.jobs = s.cards.empty() ? read_boot_jobs(ask_systemd)
-				 : s.cards[0].jobs;
+	f.tables_checked =
+		plan_update({ prefix, pci_ids, {} }, false, plan, err);
+	for (int i = 0; i < INFILE_NUM && f.tables_checked; i++)
+		f.up_to_date[i] = plan.tables[i].fate == TableFate::same;
+	f.jobs =
+		s.cards.empty() ? read_boot_jobs(ask_systemd) : s.cards[0].jobs;
 	return f;
 }
 

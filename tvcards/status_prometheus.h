@@ -17,12 +17,18 @@ struct StatusFiles {
 	FileTime script;
 	FileTime tables[INFILE_NUM];
 	FileTime kernel_aliases; // the running kernel's modules.alias
+	// Whether each table is the one tvcards update would make now; not
+	// known when update's sources cannot be read.
+	bool tables_checked = false;
+	bool up_to_date[INFILE_NUM] = {};
 	JobsLink jobs;
 };
 
-// Reads the files' times under S's root; asks systemd for the boot jobs
-// only where no card holds them already and ASK_SYSTEMD says it may.
-StatusFiles read_status_files(const Status &s, bool ask_systemd);
+// Reads the files' times under S's root and plans an update from
+// PCI_IDS, writing nothing; asks systemd for the boot jobs only where no
+// card holds them already and ASK_SYSTEMD says it may.
+StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
+			      bool ask_systemd);
 
 std::string status_prometheus(const Status &s, const StatusFiles &f);
 

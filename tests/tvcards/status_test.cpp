@@ -394,6 +394,13 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{family=\"2\","
 		    "table=\"saa7134data\"}"],
 		  std::to_string(written));
+	// A table built from a listing of its own is not the one update makes.
+	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"2\","
+		    "table=\"saa7134data\"}"],
+		  c.saa7134data.empty() ? "1" : "0");
+	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"0\","
+		    "table=\"bttdata\"}"],
+		  "1");
 	// The cards' addresses and the links' keys as the JSON gives them.
 	std::vector<std::string> json_args = args;
 	json_args.push_back("--json");
@@ -401,8 +408,8 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	ASSERT_EQ(j["cards"].size(), c.cards.size());
 	for (size_t i = 0; i < c.cards.size(); i++) {
 		const std::string card =
-			"card=\"" + j["cards"][i]["address"].get<std::string>() +
-			"\"";
+			"card=\"" +
+			j["cards"][i]["address"].get<std::string>() + "\"";
 		EXPECT_EQ(m["tvdetect_card_works{" + card + "}"],
 			  c.cards[i].first ? "0" : "1");
 		std::istringstream states(c.cards[i].second);
@@ -491,9 +498,13 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 		{ "a \"quoted\" name", "a \\\"quoted\\\" name" },
 		{ "back\\slash", "back\\\\slash" },
 		{ "two\nlines", "two\\nlines" },
-		{ "esc\x1b[2Jbell\x07" "del\x7f", "esc?[2Jbell?del?" },
+		{ "esc\x1b[2Jbell\x07"
+		  "del\x7f",
+		  "esc?[2Jbell?del?" },
 		{ "caf\xc3\xa9", "caf\xc3\xa9" },
-		{ "bad\xff\xc3(\xe2\x82", "bad?" "?(?" "?" },
+		{ "bad\xff\xc3(\xe2\x82", "bad?"
+					  "?(?"
+					  "?" },
 		{ "overlong\xc0\xaf", "overlong??" },
 		{ "surrogate\xed\xa0\x80", "surrogate???" },
 	};
@@ -514,7 +525,8 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 	}
 	const std::string text = status_prometheus(s, StatusFiles{});
 	for (const auto &[in, want] : cases)
-		EXPECT_NE(text.find("board=\"" + want + "\""), std::string::npos)
+		EXPECT_NE(text.find("board=\"" + want + "\""),
+			  std::string::npos)
 			<< want;
 	if (promtool.empty())
 		GTEST_SKIP() << "promtool (package prometheus) not found";
@@ -542,8 +554,8 @@ TEST(StatusPrometheus, OutputWrittenWholeAndStatusSaysWritten)
 {
 	TempDir tmp;
 	const std::string file = tmp.path() + "/tvdetect.prom";
-	ToolResult r = run_tool({ "status", "--root", tmp.path(),
-				  "--prometheus", "-o", file });
+	ToolResult r = run_tool(
+		{ "status", "--root", tmp.path(), "--prometheus", "-o", file });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(read_file(file),
