@@ -67,7 +67,8 @@ set(CPACK_RPM_USER_FILELIST)
 list(APPEND CPACK_RPM_USER_FILELIST "%dir ${etc}/rc.d/" "%dir ${etc}/sysconfig/"
      "%dir ${etc}/recovery/" "%attr(0755,root,root) ${etc}/init.d/tvdetect"
      "%attr(0755,root,root) ${etc}/kernel/postinst.d/tvdetect"
-     "%attr(0755,root,root) ${etc}/kernel/postrm.d/tvdetect")
+     "%attr(0755,root,root) ${etc}/kernel/postrm.d/tvdetect"
+     "%config(noreplace) ${etc}/cron.d/tvdetect")
 # The licence: the GPL's text, which RPM-based systems have no common copy
 # of, and the copyright file naming the holder, marked as the licence. CPack
 # lays them out for the .rpm alone (CPACK_INSTALL_SCRIPTS); the .deb has
@@ -85,7 +86,9 @@ list(APPEND CPACK_RPM_USER_FILELIST
 if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
   list(APPEND CPACK_RPM_USER_FILELIST
        "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect.service"
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service")
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.timer")
 endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The .rpm's changelog: the program's releases in debian/changelog, read by

@@ -164,10 +164,11 @@ ran() {
 updated() { ran "tvcards update"; }
 same() { cmp -s "$1" "$work/$step$2" || bad "$2 is not the administrator's"; }
 there() { for f in "$@"; do [ -e "$work/$step$f" ] || bad "$f is gone"; done; }
-# enabled yes|no: each unit of the package has (or has none of) its
+no: each unit of the package has|no: each unit of the package has (or has none of) its
 # WantedBy= links; the init script its start links.
 enabled() {
-	for unit in "$work/deb/usr/lib/systemd/system"/*.service; do
+	for unit in "$work/deb/usr/lib/systemd/system"/*.service \
+		"$work/deb/usr/lib/systemd/system"/*.timer; do
 		# shellcheck disable=SC2013 # the targets are words
 		for target in $(sed -n 's/^WantedBy=//p' "$unit"); do
 			link=$work/$step/etc/systemd/system/$target.wants/${unit##*/}
