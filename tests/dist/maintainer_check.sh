@@ -165,8 +165,7 @@ updated() { ran "tvcards update"; }
 same() { cmp -s "$1" "$work/$step$2" || bad "$2 is not the administrator's"; }
 there() { for f in "$@"; do [ -e "$work/$step$f" ] || bad "$f is gone"; done; }
 # enabled yes|no: each unit of the package, services and timers, has (or
-# has none of) its
-# WantedBy= links; the init script its start links.
+# has none of) its WantedBy= links; the init script its start links.
 enabled() {
 	for unit in "$work/deb/usr/lib/systemd/system"/*.service \
 		"$work/deb/usr/lib/systemd/system"/*.timer; do
