@@ -21,8 +21,10 @@ tools=(pkg-config libpci-dev nlohmann-json3-dev libsystemd-dev)
 # The tool's and the boot integration's tests: lspci (pciutils), the
 # independent reader the hwconf tests hold the tool to; the man pages, the
 # bash completion, the units (systemd-analyze), the packages' contents
-# (dpkg-deb, rpm, file, lintian).
-tool_tests=(pciutils man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian)
+# (dpkg-deb, rpm, file, lintian); promtool (prometheus) for the status
+# metrics and the alert rules.
+tool_tests=(pciutils man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian
+	prometheus)
 # The -m32 builds: the multilib compiler, the i386 libpci (multiarch), and
 # the C++ and sanitizer runtimes where the i386 loader finds them in a
 # private /etc, without ld.so.cache; readelf (binutils) checks the result.
