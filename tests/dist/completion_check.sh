@@ -41,7 +41,7 @@ t=$work/recovery
 offers 'tvcards ' 'adopt build check dump explain hwconf import status update'
 offers 'tvcards st' 'status'
 offers 'tvcards -' '--help --version'
-offers 'tvcards status --' '--help --json --numeric --pci-ids --root --version'
+offers 'tvcards status --' '--help --json --numeric --output --pci-ids --prometheus --root --version'
 offers 'tvcards update --d' '--dry-run'
 offers 'tvcards adopt --' '--dry-run --help --pci-ids --root --suffix --version'
 offers 'tvcards adopt --root ' 'sysfs sysroot'
