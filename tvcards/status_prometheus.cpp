@@ -76,10 +76,10 @@ struct Label {
 class Family
 {
       public:
-	Family(const char *name, const char *help) : name_(name)
+	Family(const char *name, const char *help)
+	    : name_(name), text_(std::string("# HELP ") + name + " " + help +
+				 "\n# TYPE " + name + " gauge\n")
 	{
-		text_ = std::string("# HELP ") + name + " " + help +
-			"\n# TYPE " + name + " gauge\n";
 	}
 
 	void add(const std::vector<Label> &labels, long long value)

@@ -19,9 +19,9 @@ units=$(find "$root" -name tvdetect.service -path '*/systemd/system/*' -exec dir
 # systemd.
 cp -rn /lib/systemd/system/. "$units/"
 services="tvdetect-hwconf.service tvdetect.service tvdetect-metrics.service"
-# shellcheck disable=SC2086 # the names are words
-systemd-analyze verify --man=no --root="$root" \
-	$(for unit in $services tvdetect-metrics.timer; do echo "$units/$unit"; done) >"$root/verify" 2>&1 ||
+set --
+for unit in $services tvdetect-metrics.timer; do set -- "$@" "$units/$unit"; done
+systemd-analyze verify --man=no --root="$root" "$@" >"$root/verify" 2>&1 ||
 	{ cat "$root/verify"; echo "systemd-analyze verify failed"; exit 1; }
 if [ -s "$root/verify" ]; then
 	cat "$root/verify"

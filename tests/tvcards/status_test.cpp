@@ -514,6 +514,7 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 	for (const auto &[in, want] : cases) {
 		EXPECT_EQ(label_value(in), want) << in;
 		CardStatus c;
+		c.fn = { 0, 0, 0, 0, 0x1131, 0x7133, 0, 0, 0x0480, "" };
 		c.address = "0000:00:0" + std::to_string(s.cards.size()) + ".0";
 		c.family = 2;
 		c.table.record = 1;
