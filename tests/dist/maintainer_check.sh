@@ -219,8 +219,9 @@ for d in systemd/system init.d rc0.d rc1.d rc2.d rc3.d rc4.d rc5.d rc6.d rcS.d k
 	mkdir -p "$work/base/etc/$d"
 done
 mkdir -p "$work/base/var/systemd"
-# The node exporter's textfile directory, which its package made.
-metrics=/var/lib/prometheus/node-exporter/tvdetect.prom
+# The node exporter's textfile directory, which its package made (a
+# step's var/ is /var/lib).
+metrics=/var/prometheus/node-exporter/tvdetect.prom
 mkdir -p "$work/base${metrics%/*}"
 cp "$admin_list" "$work/base/etc/tvdetect/bttdata.list"
 base=$(cd "$work/base" && find etc var -mindepth 1)
