@@ -67,8 +67,7 @@ set(CPACK_RPM_USER_FILELIST)
 list(APPEND CPACK_RPM_USER_FILELIST "%dir ${etc}/rc.d/" "%dir ${etc}/sysconfig/"
      "%dir ${etc}/recovery/" "%attr(0755,root,root) ${etc}/init.d/tvdetect"
      "%attr(0755,root,root) ${etc}/kernel/postinst.d/tvdetect"
-     "%attr(0755,root,root) ${etc}/kernel/postrm.d/tvdetect"
-     "%config(noreplace) ${etc}/cron.d/tvdetect")
+     "%attr(0755,root,root) ${etc}/kernel/postrm.d/tvdetect")
 # The licence: the GPL's text, which RPM-based systems have no common copy
 # of, and the copyright file naming the holder, marked as the licence. CPack
 # lays them out for the .rpm alone (CPACK_INSTALL_SCRIPTS); the .deb has
