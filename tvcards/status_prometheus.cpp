@@ -10,6 +10,7 @@
 #include "detect_module.h"
 #include "families.h"
 #include "ids.h"
+#include "marks.h"
 #include "pcinames.h"
 #include "table.h"
 #include "update.h"
@@ -200,6 +201,18 @@ std::string jobs_text(const JobsLink &j)
 	       exited.text();
 }
 
+// Without systemd, the init script's own mark.
+std::string init_text(const StatusFiles &f)
+{
+	Family detected("tvdetect_init_detection_timestamp_seconds",
+			"When the init script's detection last succeeded since "
+			"the boot (systems without systemd; no series when it "
+			"has not).");
+
+	detected.add_time({}, f.detected);
+	return detected.text();
+}
+
 std::string files_text(const Status &s, const StatusFiles &f)
 {
 	Family hwconf("tvdetect_hwconf_written_timestamp_seconds",
@@ -262,6 +275,7 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 
 	f.hwconf = file_time(prefix + HWCONF_FILE);
 	f.script = file_time(prefix + START_SCRIPT);
+	f.detected = file_time(prefix + TVDETECT_DETECTED);
 	for (int i = 0; i < INFILE_NUM; i++)
 		f.tables[i] = file_time(prefix + tv_families[i].table);
 	if (!s.kernel.empty())
@@ -288,5 +302,5 @@ std::string status_prometheus(const Status &s, const StatusFiles &f)
 	if (known)
 		cards.add({}, (long long)s.cards.size());
 	return status.text() + cards.text() + (known ? cards_text(s) : "") +
-	       jobs_text(f.jobs) + files_text(s, f);
+	       jobs_text(f.jobs) + init_text(f) + files_text(s, f);
 }

@@ -17,6 +17,7 @@ struct StatusFiles {
 	FileTime script;
 	FileTime tables[INFILE_NUM];
 	FileTime kernel_aliases; // the running kernel's modules.alias
+	FileTime detected; // the init script's mark of a detection
 	// Whether each table is the one tvcards update would make now; not
 	// known when update's sources cannot be read.
 	bool tables_checked = false;

@@ -549,6 +549,22 @@ TEST(StatusPrometheus, UntoldStatusIsKnownZero)
 	}
 }
 
+// Without systemd the init script's mark says when the boot's detection
+// succeeded; no mark, no series.
+TEST(StatusPrometheus, InitScriptsMarkGivesItsTime)
+{
+	TempDir tmp;
+	const std::string mark = tmp.path() + TVDETECT_DETECTED;
+	const std::string series = "tvdetect_init_detection_timestamp_seconds";
+	std::vector<std::string> args = { "status", "--root", tmp.path(),
+					  "-P" };
+
+	EXPECT_EQ(samples(run_tool(args).out).count(series), 0u);
+	write_file(mark, "");
+	set_time(mark);
+	EXPECT_EQ(samples(run_tool(args).out)[series], std::to_string(written));
+}
+
 // With --output the metrics go to the file whole, through a rename, and
 // the exit status says whether it was written, not how the cards are.
 TEST(StatusPrometheus, OutputWrittenWholeAndStatusSaysWritten)
