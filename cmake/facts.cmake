@@ -54,6 +54,7 @@ set(TVCARDS_UPDATE_LOCK ${TVDETECT_TABLE_DIR}/${tvdetect_facts_lock})
 tvdetect_define(TVCARDS_HWCONF_MARK tvcards/marks.h TVCARDS_HWCONF_MARK)
 tvdetect_define(TVCARDS_EXIT_KEPT tvcards/marks.h TVCARDS_EXIT_KEPT)
 tvdetect_define(TVCARDS_EXIT_NOT_KNOWN tvcards/marks.h TVCARDS_EXIT_NOT_KNOWN)
+tvdetect_define(TVDETECT_DETECTED tvcards/marks.h TVDETECT_DETECTED)
 
 # The tables as one line of words, for the shell.
 string(REPLACE ";" " " TVDETECT_TABLES_WORDS "${TVDETECT_TABLES}")

@@ -85,7 +85,9 @@ list(APPEND CPACK_RPM_USER_FILELIST
 if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
   list(APPEND CPACK_RPM_USER_FILELIST
        "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect.service"
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service")
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.service"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.timer")
 endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The .rpm's changelog: the program's releases in debian/changelog, read by

@@ -22,8 +22,10 @@ tools=(pkg-config libpci-dev nlohmann-json3-dev libsystemd-dev)
 # independent reader the hwconf tests hold the tool to; the man pages, the
 # bash completion, the units (systemd-analyze), the packages' contents
 # (dpkg-deb, rpm, file, lintian); python3-jsonschema, the validator that
-# holds status --json to its schema in doc/.
-tool_tests=(pciutils python3-jsonschema man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian)
+# holds status --json to its schema in doc/; promtool (prometheus) for the
+# status metrics and the alert rules.
+tool_tests=(pciutils python3-jsonschema man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian
+	prometheus)
 # The -m32 builds: the multilib compiler, the i386 libpci (multiarch), and
 # the C++ and sanitizer runtimes where the i386 loader finds them in a
 # private /etc, without ld.so.cache; readelf (binutils) checks the result.

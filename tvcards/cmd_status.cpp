@@ -6,15 +6,19 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "file_io.h"
 #include "pciids.h"
 #include "pcinames.h"
 #include "status.h"
+#include "status_prometheus.h"
 
 namespace
 {
 
 const char status_help[] =
-	"Usage: tvcards status [--root DIR] [--json] [--pci-ids FILE] [-n]\n"
+	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids "
+	"FILE]\n"
+	"                      [-n] [-o FILE]\n"
 	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
 	"its device nodes, one line a link with its state and, where it is\n"
 	"broken, what to do: the bus, the hardware list, the card table and\n"
@@ -24,6 +28,11 @@ const char status_help[] =
 	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
 	"                      DIR/lib/modules; systemd is not asked then\n"
 	"  -j, --json          print JSON\n"
+	"  -P, --prometheus    print Prometheus metrics (text exposition "
+	"format)\n"
+	"  -o, --output FILE   write to FILE, through a temporary file beside "
+	"it\n"
+	"                      and a rename, instead of standard output\n"
 	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
 	"                      reads, never under DIR)\n"
 	"  -n, --numeric       show numbers only, no PCI names\n"
@@ -33,12 +42,16 @@ const char status_help[] =
 	"Exit status: 0 every TV card works, or there is none (the verdict\n"
 	"says which); 1 a link is broken; 2 bad usage; 4 could not tell:\n"
 	"nothing is broken, but a piece that decides cannot be read (there\n"
-	"is no such root, no PCI bus, or only root may read it).\n";
+	"is no such root, no PCI bus, or only root may read it). With\n"
+	"--output: 0 FILE was written, whatever the cards' state; 1 it was\n"
+	"not.\n";
 
 struct StatusOptions {
 	StatusSources src;
 	bool json = false;
+	bool prometheus = false;
 	bool rooted = false;
+	std::string output;
 };
 
 int take_status(int opt, const char *arg, void *ctx)
@@ -50,6 +63,10 @@ int take_status(int opt, const char *arg, void *ctx)
 		o->rooted = true;
 	} else if (opt == 'j') {
 		o->json = true;
+	} else if (opt == 'P') {
+		o->prometheus = true;
+	} else if (opt == 'o') {
+		o->output = arg;
 	} else if (opt == 'p') {
 		o->src.pci_ids = arg;
 	} else if (opt == 'n') {
@@ -67,6 +84,8 @@ int cmd_status(int argc, char **argv)
 	static const struct option longopts[] = {
 		{ "root", required_argument, nullptr, 'r' },
 		{ "json", no_argument, nullptr, 'j' },
+		{ "prometheus", no_argument, nullptr, 'P' },
+		{ "output", required_argument, nullptr, 'o' },
 		{ "pci-ids", required_argument, nullptr, 'p' },
 		{ "numeric", no_argument, nullptr, 'n' },
 		{ "help", no_argument, nullptr, 'h' },
@@ -75,12 +94,15 @@ int cmd_status(int argc, char **argv)
 	StatusOptions o;
 	int st;
 
-	st = options(argc, argv, "r:jp:nh", longopts, status_help, take_status,
-		     &o);
+	st = options(argc, argv, "r:jPo:p:nh", longopts, status_help,
+		     take_status, &o);
 	if (st >= 0)
 		return st;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
+	if (o.json && o.prometheus)
+		return bad_usage("--json and --prometheus exclude each other",
+				 "status");
 	// A root that is not there is a system whose status is not known.
 	if (o.rooted && check_root(o.src.root) >= 0)
 		return exit_not_known;
@@ -91,6 +113,23 @@ int cmd_status(int argc, char **argv)
 	pci_names_use_file(o.src.pci_ids);
 
 	const Status s = read_status(o.src);
-	fputs((o.json ? status_json(s) : status_text(s)).c_str(), stdout);
-	return s.exit_status;
+	const std::string out =
+		o.prometheus ? status_prometheus(
+				       s, read_status_files(s, o.src.pci_ids,
+							    o.src.ask_systemd))
+		: o.json ? status_json(s)
+			 : status_text(s);
+	if (o.output.empty()) {
+		fputs(out.c_str(), stdout);
+		return s.exit_status;
+	}
+	Replacement r;
+	if (!replace_file(o.output, out, r)) {
+		say(o.output + ": cannot write: " + r.err);
+		return exit_problem;
+	}
+	// In place, if not yet for good: the next run writes it again.
+	if (!r.unsynced.empty())
+		say(r.unsynced);
+	return exit_ok;
 }

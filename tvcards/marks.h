@@ -20,6 +20,9 @@
 
 // hwconf -o, update: a file without the mark was left as it is.
 #define TVCARDS_EXIT_KEPT 3
+// Left by the init script's detection when it succeeded, in /run, which
+// every boot starts empty; status --prometheus gives its time.
+#define TVDETECT_DETECTED "/run/tvdetect.detected"
 
 // status: nothing is broken, but whether it works cannot be told (a piece
 // cannot be read, or no bus, or no such root).

@@ -164,10 +164,11 @@ ran() {
 updated() { ran "tvcards update"; }
 same() { cmp -s "$1" "$work/$step$2" || bad "$2 is not the administrator's"; }
 there() { for f in "$@"; do [ -e "$work/$step$f" ] || bad "$f is gone"; done; }
-# enabled yes|no: each unit of the package has (or has none of) its
-# WantedBy= links; the init script its start links.
+# enabled yes|no: each unit of the package, services and timers, has (or
+# has none of) its WantedBy= links; the init script its start links.
 enabled() {
-	for unit in "$work/deb/usr/lib/systemd/system"/*.service; do
+	for unit in "$work/deb/usr/lib/systemd/system"/*.service \
+		"$work/deb/usr/lib/systemd/system"/*.timer; do
 		# shellcheck disable=SC2013 # the targets are words
 		for target in $(sed -n 's/^WantedBy=//p' "$unit"); do
 			link=$work/$step/etc/systemd/system/$target.wants/${unit##*/}
@@ -218,6 +219,10 @@ for d in systemd/system init.d rc0.d rc1.d rc2.d rc3.d rc4.d rc5.d rc6.d rcS.d k
 	mkdir -p "$work/base/etc/$d"
 done
 mkdir -p "$work/base/var/systemd"
+# The node exporter's textfile directory, which its package made (a
+# step's var/ is /var/lib).
+metrics=/var/prometheus/node-exporter/tvdetect.prom
+mkdir -p "$work/base${metrics%/*}"
 cp "$admin_list" "$work/base/etc/tvdetect/bttdata.list"
 base=$(cd "$work/base" && find etc var -mindepth 1)
 for p in deb rpm; do
@@ -237,8 +242,8 @@ admin_table=$work/admin.table
 admin_hwconf=$work/admin.hwconf
 printf '# another probe\n-\nvendorId: 8086\n' >"$admin_hwconf"
 
-# written STEP: the start script, a hardware list and the tables that
-# tvcards wrote; the second table made by hand.
+# written STEP: the start script, a hardware list, the tables and the
+# metrics that tvcards wrote; the second table made by hand.
 written() {
 	printf '\nmodprobe saa7134\n' >"$work/$1$tvdetect_start_script"
 	printf '%s\n-\nvendorId: 8086\n' "$tvcards_hwconf_mark" >"$work/$1$tvdetect_hwconf"
@@ -251,6 +256,7 @@ written() {
 	done
 	cp "$admin_table" "$work/$1$t1"
 	: >"$work/$1$tvcards_update_lock"
+	echo 'tvdetect_status_known 1' >"$work/$1$metrics"
 }
 
 # --- the .deb ---
@@ -296,7 +302,7 @@ written deb-written
 step deb-remove deb-written deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" remove
 exits 0
 # shellcheck disable=SC2086 # the tables are words
-there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
+there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics"
 
 removed deb deb-remove
 step deb-purge deb-remove deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" purge
@@ -353,7 +359,7 @@ exits 0
 enabled no
 called "chkconfig --del tvdetect"
 # shellcheck disable=SC2086 # the tables are words
-there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables
+there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics"
 
 removed rpm rpm-erase-units
 step rpm-erase rpm-erase-units rpm sh "$scripts/rpm-POSTUN" 0

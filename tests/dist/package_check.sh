@@ -24,18 +24,24 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/kernel/postrm.d/tvdetect
 -rwxr-xr-x /usr/bin/tvcards
 -rw-r--r-- /usr/lib/systemd/system/tvdetect-hwconf.service
+-rw-r--r-- /usr/lib/systemd/system/tvdetect-metrics.service
+-rw-r--r-- /usr/lib/systemd/system/tvdetect-metrics.timer
 -rw-r--r-- /usr/lib/systemd/system/tvdetect.service
 -rwxr-xr-x /usr/lib/tvdetect/boot-detect
+-rwxr-xr-x /usr/lib/tvdetect/status-metrics
 -rwxr-xr-x /usr/lib/tvdetect/tvcards-write
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/bash-completion/completions/tvcards
+-rw-r--r-- /usr/share/doc/tvdetect/examples/tvdetect.rules.yml
 -rw-r--r-- /usr/share/man/man1/tvcards.1.gz
 -rw-r--r-- /usr/share/man/man8/tvdetect.8.gz
 -rw-r--r-- /usr/share/tvdetect/modules.alias
 LIST
 # The documentation, each packaging's own way: debhelper's copyright file
-# and changelog; rpm's licence files, the changelog in the header.
+# and changelog; rpm's licence files, the changelog in the header. The
+# .deb's cron entry writes the metrics on systems without systemd.
 cat - "$work/want" >"$work/want.deb.all" <<LIST
+-rw-r--r-- /etc/cron.d/tvdetect
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
@@ -46,7 +52,7 @@ LIST
 for kind in deb rpm; do
 	sort -k2 "$work/want.$kind.all" >"$work/want.$kind"
 done
-awk '$2 ~ /^\/etc\// { print $2 }' "$work/want" >"$work/want.deb.conf"
+awk '$2 ~ /^\/etc\// { print $2 }' "$work/want.deb.all" | sort >"$work/want.deb.conf"
 # The .rpm keeps its init script and hooks as programs of the package.
 : >"$work/want.rpm.conf"
 printf '%s\n' /etc/rc.d /etc/recovery /etc/sysconfig >"$work/want.dirs"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # units_check.sh BUILD_DIR: installs the build into a temporary root and has
-# systemd-analyze verify the boot units there. Every command they run must be
+# systemd-analyze verify the boot units and the metrics' timer there. Every command they run must be
 # an executable in that root; any message, even about an unknown key, which
 # systemd-analyze only warns about, is a failure. Then each unit's sandbox:
 # an overall exposure above 2.0 under systemd-analyze security fails.
@@ -18,15 +18,17 @@ units=$(find "$root" -name tvdetect.service -path '*/systemd/system/*' -exec dir
 # The targets and services they are ordered against come from the host's
 # systemd.
 cp -rn /lib/systemd/system/. "$units/"
-systemd-analyze verify --man=no --root="$root" \
-	"$units/tvdetect-hwconf.service" "$units/tvdetect.service" >"$root/verify" 2>&1 ||
+services="tvdetect-hwconf.service tvdetect.service tvdetect-metrics.service"
+set --
+for unit in $services tvdetect-metrics.timer; do set -- "$@" "$units/$unit"; done
+systemd-analyze verify --man=no --root="$root" "$@" >"$root/verify" 2>&1 ||
 	{ cat "$root/verify"; echo "systemd-analyze verify failed"; exit 1; }
 if [ -s "$root/verify" ]; then
 	cat "$root/verify"
 	echo "systemd-analyze verify has complaints"
 	exit 1
 fi
-for unit in tvdetect-hwconf.service tvdetect.service; do
+for unit in $services; do
 	status=0
 	systemd-analyze security --offline=true --threshold=20 --root="$root" \
 		"$units/$unit" >"$root/security" 2>&1 || status=$?

@@ -2,14 +2,18 @@
 // tvcards status on fake systems, one for each state of each link of a
 // card's chain: the text compared whole with the expected text kept beside
 // the test (status/CASE.txt), the JSON parsed and checked on the same
-// systems.
+// systems, and the Prometheus metrics checked by promtool and against the
+// same states (and, for a few, compared whole with status/CASE.prom).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <regex>
+#include <sstream>
 
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -21,6 +25,7 @@
 #include "fake_etc.h"
 #include "import.h"
 #include "marks.h"
+#include "status_prometheus.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -33,6 +38,9 @@ const std::string fixtures = TVCARDS_STATUS_FIXTURES;
 const std::string schema = TVCARDS_STATUS_SCHEMA;
 const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
 const std::string board_fixtures = TVCARDS_BOARD_FIXTURES;
+// Prometheus' own checker of the exposition format; "" where the build
+// found none.
+const std::string promtool = TVCARDS_PROMTOOL;
 const char release[] = "6.1.0-test";
 // 2026-01-02 03:04:05 UTC: the hardware list's and the start script's time.
 const time_t written = 1767323045;
@@ -392,8 +400,10 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 			"saa7134[0]\n");
 	write_file(root + "/proc/sys/kernel/osrelease",
 		   std::string(release) + "\n");
-	write_file(root + "/lib/modules/" + release + "/modules.alias",
-		   read_file(import_fixtures + "/modules.alias"));
+	const std::string aliases =
+		root + "/lib/modules/" + release + "/modules.alias";
+	write_file(aliases, read_file(import_fixtures + "/modules.alias"));
+	set_time(aliases);
 	// A file the kernel's package owns: the kernel counts as installed.
 	write_file(root + "/lib/modules/" + release + "/modules.order", "");
 	write_file(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
@@ -419,6 +429,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		if (r.status != 0)
 			throw std::runtime_error("tvcards build: " + r.err);
 	}
+	for (const char *t : { "bttdata", "cx88data", "saa7134data" })
+		set_time(cat({ root, "/etc/recovery/", t }));
 	write_file(root + "/etc/rc.d/.keep", "");
 	if (!c.script.empty()) {
 		const std::string script =
@@ -461,6 +473,33 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 			GTEST_SKIP() << "needs root: device nodes and owners";
 		setenv("TZ", "UTC", 1);
 	}
+
+	// Lays out C's system and gives the command line of status on it, as
+	// C runs it.
+	std::vector<std::string> prepare(const StatusCase &c)
+	{
+		lay_out_system(c, root_);
+		if (c.tweak)
+			c.tweak(root_);
+		std::string pci_ids = import_fixtures + "/pci.ids";
+		if (!c.pci_ids.empty()) {
+			pci_ids = root_ + "/bad.ids";
+			write_file(pci_ids, c.pci_ids);
+		}
+		std::vector<std::string> args = { TVCARDS_BIN, "status",
+						  "--root",    root_,
+						  "--pci-ids", pci_ids };
+		if (c.as_nobody) {
+			// Another user reaches the root, but not what only
+			// root reads.
+			must(chmod(root_.c_str(), 0755) == 0, "chmod");
+			args.insert(args.begin(),
+				    { "setpriv", "--reuid=65534",
+				      "--regid=65534", "--clear-groups" });
+		}
+		return args;
+	}
+
 	TempDir tmp_;
 	std::string root_ = tmp_.path();
 };
@@ -468,23 +507,7 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
-	lay_out_system(c, root_);
-	if (c.tweak)
-		c.tweak(root_);
-	std::string pci_ids = import_fixtures + "/pci.ids";
-	if (!c.pci_ids.empty()) {
-		pci_ids = root_ + "/bad.ids";
-		write_file(pci_ids, c.pci_ids);
-	}
-	std::vector<std::string> args = { TVCARDS_BIN, "status",    "--root",
-					  root_,       "--pci-ids", pci_ids };
-	if (c.as_nobody) {
-		// Another user reaches the root, but not what only root reads.
-		must(chmod(root_.c_str(), 0755) == 0, "chmod");
-		args.insert(args.begin(),
-			    { "setpriv", "--reuid=65534", "--regid=65534",
-			      "--clear-groups" });
-	}
+	const std::vector<std::string> args = prepare(c);
 
 	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
@@ -529,6 +552,115 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 				  ", family " +
 				  std::to_string(card["family"].get<int>())),
 			  std::string::npos);
+	}
+}
+
+// The samples of a text exposition: each series as written (name and
+// labels) with its value.
+std::map<std::string, std::string> samples(const std::string &text)
+{
+	std::map<std::string, std::string> m;
+	std::istringstream in(text);
+	std::string line;
+
+	while (std::getline(in, line)) {
+		if (line.empty() || line[0] == '#')
+			continue;
+		const size_t space = line.rfind(' ');
+		m[line.substr(0, space)] = line.substr(space + 1);
+	}
+	return m;
+}
+
+// Errors and lint findings of promtool check metrics on TEXT: "" for none.
+std::string promtool_findings(const std::string &text)
+{
+	ToolResult p = run_program({ promtool, "check", "metrics" }, text);
+	return p.status == 0 && p.out.empty() && p.err.empty()
+		       ? ""
+		       : "status " + std::to_string(p.status) + ": " + p.out +
+				 p.err;
+}
+
+TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
+{
+	if (promtool.empty())
+		GTEST_SKIP() << "promtool (package prometheus) not found";
+	const StatusCase &c = GetParam();
+	const std::vector<std::string> args = prepare(c);
+
+	std::vector<std::string> prom_args = args;
+	prom_args.push_back("--prometheus");
+	ToolResult r = run_program(prom_args);
+	EXPECT_EQ(r.status, c.status) << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(promtool_findings(r.out), "");
+	const std::string kept = fixtures + "/" + c.name + ".prom";
+	if (access(kept.c_str(), F_OK) == 0) {
+		if (getenv("TVCARDS_WRITE_EXPECTED") != nullptr)
+			write_file(kept, replace_all(r.out, root_, "ROOT"));
+		EXPECT_EQ(replace_all(r.out, root_, "ROOT"), read_file(kept));
+	}
+
+	std::map<std::string, std::string> m = samples(r.out);
+	// A status that cannot be told gives no card series that would read
+	// as cards that work or do not.
+	if (c.status == TVCARDS_EXIT_NOT_KNOWN) {
+		EXPECT_EQ(m["tvdetect_status_known"], "0");
+		EXPECT_EQ(m.count("tvdetect_cards"), 0u);
+		return;
+	}
+	EXPECT_EQ(m["tvdetect_status_known"], "1");
+	EXPECT_EQ(m["tvdetect_cards"], std::to_string(c.cards.size()));
+	EXPECT_EQ(m["tvdetect_boot_jobs_known"], "0");
+	EXPECT_EQ(m["tvdetect_hwconf_written_timestamp_seconds"],
+		  c.hwconf ? std::to_string(written) : "");
+	EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{family=\"2\","
+		    "table=\"saa7134data\"}"],
+		  std::to_string(written));
+	// A table built from a listing of its own is not the one update makes;
+	// with a pci.ids update cannot read, what it makes is not known, and
+	// the series is not there.
+	const bool update_reads = c.pci_ids.empty();
+	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"2\","
+		    "table=\"saa7134data\"}"],
+		  !update_reads		  ? ""
+		  : c.saa7134data.empty() ? "1"
+					  : "0");
+	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"0\","
+		    "table=\"bttdata\"}"],
+		  update_reads ? "1" : "");
+	// The cards' addresses and the links' keys as the JSON gives them.
+	std::vector<std::string> json_args = args;
+	json_args.push_back("--json");
+	json j = json::parse(run_program(json_args).out);
+	ASSERT_EQ(j["cards"].size(), c.cards.size());
+	for (size_t i = 0; i < c.cards.size(); i++) {
+		const std::string card =
+			"card=\"" +
+			j["cards"][i]["address"].get<std::string>() + "\"";
+		EXPECT_EQ(m["tvdetect_card_works{" + card + "}"],
+			  c.cards[i].first ? "0" : "1");
+		std::istringstream states(c.cards[i].second);
+		for (const json &l : j["cards"][i]["links"]) {
+			const std::string link = card + ",link=\"" +
+						 l["link"].get<std::string>() +
+						 "\"";
+			const bool first = c.cards[i].first &&
+					   l["link"] == c.cards[i].first;
+			EXPECT_EQ(m["tvdetect_card_broken_link{" + link + "}"],
+				  first ? "1" : "0")
+				<< link;
+			std::string want;
+			states >> want;
+			for (const char *st : { "ok", "broken", "not-known" })
+				EXPECT_EQ(m[cat({ "tvdetect_card_link_state{",
+						  link, ",state=\"",
+						  replace_all(st, "-", " "),
+						  "\"}" })],
+					  want == st ? "1" : "0")
+					<< link << " " << st;
+		}
 	}
 }
 
@@ -623,6 +755,108 @@ TEST(StatusText, NoSuchRootIsNotKnown)
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(replace_all(r.err, tmp.path(), "TMP"),
 		  "tvcards: TMP/none: no such directory\n");
+}
+
+// Whatever the table's card name holds, the labels are escaped as the
+// format asks (backslash, double quote, line feed), and no control byte or
+// byte that is not UTF-8 reaches them; promtool accepts the whole.
+TEST(StatusPrometheus, LabelValuesEscaped)
+{
+	const std::pair<std::string, std::string> cases[] = {
+		{ "plain board", "plain board" },
+		{ "a \"quoted\" name", "a \\\"quoted\\\" name" },
+		{ "back\\slash", "back\\\\slash" },
+		{ "two\nlines", "two\\nlines" },
+		{ "esc\x1b[2Jbell\x07"
+		  "del\x7f",
+		  "esc?[2Jbell?del?" },
+		{ "caf\xc3\xa9", "caf\xc3\xa9" },
+		{ "bad\xff\xc3(\xe2\x82", "bad?"
+					  "?(?"
+					  "?" },
+		{ "overlong\xc0\xaf", "overlong??" },
+		{ "surrogate\xed\xa0\x80", "surrogate???" },
+	};
+	Status s;
+	s.root = "/";
+	s.verdict = Verdict::works;
+	for (const auto &[in, want] : cases) {
+		EXPECT_EQ(label_value(in), want) << in;
+		CardStatus c;
+		c.fn = { 0, 0, 0, 0, 0x1131, 0x7133, 0, 0, 0x0480, "" };
+		c.address = "0000:00:0" + std::to_string(s.cards.size()) + ".0";
+		c.family = 2;
+		c.table.record = 1;
+		strncpy(c.table.rec.cardname, in.c_str(),
+			sizeof(c.table.rec.cardname) - 1);
+		for (Link &l : c.links)
+			l.state = LinkState::ok;
+		s.cards.push_back(c);
+	}
+	const std::string text = status_prometheus(s, StatusFiles{});
+	for (const auto &[in, want] : cases)
+		EXPECT_NE(text.find("board=\"" + want + "\""),
+			  std::string::npos)
+			<< want;
+	if (promtool.empty())
+		GTEST_SKIP() << "promtool (package prometheus) not found";
+	EXPECT_EQ(promtool_findings(text), "");
+}
+
+// A status that could not be told says so, and gives no card series that
+// would read as "no card".
+TEST(StatusPrometheus, UntoldStatusIsKnownZero)
+{
+	TempDir tmp;
+	ToolResult r = run_tool({ "status", "--root", tmp.path(), "-P" });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
+	std::map<std::string, std::string> m = samples(r.out);
+	EXPECT_EQ(m["tvdetect_status_known"], "0");
+	EXPECT_EQ(m.count("tvdetect_cards"), 0u);
+	if (!promtool.empty()) {
+		EXPECT_EQ(promtool_findings(r.out), "");
+	}
+}
+
+// Without systemd the init script's mark says when the boot's detection
+// succeeded; no mark, no series.
+TEST(StatusPrometheus, InitScriptsMarkGivesItsTime)
+{
+	TempDir tmp;
+	const std::string mark = tmp.path() + TVDETECT_DETECTED;
+	const std::string series = "tvdetect_init_detection_timestamp_seconds";
+	std::vector<std::string> args = { "status", "--root", tmp.path(),
+					  "-P" };
+
+	EXPECT_EQ(samples(run_tool(args).out).count(series), 0u);
+	write_file(mark, "");
+	set_time(mark);
+	EXPECT_EQ(samples(run_tool(args).out)[series], std::to_string(written));
+}
+
+// With --output the metrics go to the file whole, through a rename, and
+// the exit status says whether it was written, not how the cards are.
+TEST(StatusPrometheus, OutputWrittenWholeAndStatusSaysWritten)
+{
+	TempDir tmp;
+	const std::string file = tmp.path() + "/tvdetect.prom";
+	ToolResult r = run_tool(
+		{ "status", "--root", tmp.path(), "--prometheus", "-o", file });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(read_file(file),
+		  run_tool({ "status", "--root", tmp.path(), "-P" }).out);
+	struct stat st;
+	ASSERT_EQ(stat(file.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+	r = run_tool({ "status", "--root", tmp.path(), "-P", "-o",
+		       tmp.path() + "/none/tvdetect.prom" });
+	EXPECT_EQ(r.status, 1);
+	EXPECT_NE(r.err.find("/none/tvdetect.prom: cannot write: "),
+		  std::string::npos)
+		<< r.err;
+	EXPECT_EQ(run_tool({ "status", "--json", "--prometheus" }).status, 2);
 }
 
 TEST(StatusUsage, BadUsageIsTwo)
