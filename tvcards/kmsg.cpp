@@ -8,21 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ids.h"
 #include "text.h"
 
 namespace
 {
-
-int hex_digit(char c)
-{
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
 
 // The kernel's \xNN escapes undone; any other backslash is kept.
 std::string unescape(const std::string &s)
@@ -32,8 +22,8 @@ std::string unescape(const std::string &s)
 	for (size_t i = 0; i < s.size(); i++) {
 		int hi = -1, lo = -1;
 		if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-			hi = hex_digit(s[i + 2]);
-			lo = hex_digit(s[i + 3]);
+			hi = xdigit_value(s[i + 2]);
+			lo = xdigit_value(s[i + 3]);
 		}
 		if (hi < 0 || lo < 0) {
 			out += s[i];
