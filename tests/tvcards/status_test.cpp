@@ -311,6 +311,15 @@ std::vector<StatusCase> status_cases()
 	unread.status = TVCARDS_EXIT_NOT_KNOWN;
 	unread.verdict = "not known";
 	unread.cards.clear();
+	// A FIFO where the hardware list should be is refused, never waited
+	// on, and taken away by the fix.
+	add("hwconf_a_fifo", "hwconf", "ok broken ok broken not-known ok ok ok")
+		.tweak = [](const std::string &root) {
+		const std::string hwconf = root + "/etc/sysconfig/hwconf";
+		must(unlink(hwconf.c_str()) == 0, "unlink");
+		must(mkfifo(hwconf.c_str(), 0644) == 0, "mkfifo");
+		set_time(hwconf);
+	};
 	// An absolute link resolves inside the root, as it would on that
 	// system: what lies outside is never read.
 	add("script_linked_out_of_the_root", "start_script", script_broken)
