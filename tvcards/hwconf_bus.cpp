@@ -68,15 +68,22 @@ const int fill =
 
 // The whole scan, every function's fields filled in, with nothing that
 // has a destructor alive, so that the jump out of libpci skips none. Null
-// when libpci failed; what it had allocated then is left, as libpci's
-// state is not known.
+// when libpci failed.
 struct pci_access *scan_c(char *path)
 {
 	struct pci_access *volatile pacc = nullptr;
 	char name[] = "sysfs.path";
 
-	if (setjmp(scan_jump) != 0) // NOLINT(cert-err52-cpp)
+	if (setjmp(scan_jump) != 0) { // NOLINT(cert-err52-cpp)
+		struct pci_access *failed = pacc;
+		// What libpci had made is given back; should that fail too,
+		// the jump lands here again, and it is left.
+		pacc = nullptr;
+		if (failed != nullptr &&
+		    setjmp(scan_jump) == 0) // NOLINT(cert-err52-cpp)
+			pci_cleanup(failed);
 		return nullptr;
+	}
 	pacc = pci_alloc();
 	pacc->error = bus_error;
 	pacc->warning = bus_warning;
