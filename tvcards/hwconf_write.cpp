@@ -90,8 +90,13 @@ int ours_or_absent(const std::string &path, std::string &err)
 		err = strerror(errno);
 		return -1;
 	}
-	if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-		err = strerror(S_ISDIR(st.st_mode) ? EISDIR : errno);
+	if (fstat(fd, &st) != 0) {
+		err = strerror(errno);
+		close(fd);
+		return -1;
+	}
+	if (S_ISDIR(st.st_mode)) {
+		err = strerror(EISDIR);
 		close(fd);
 		return -1;
 	}

@@ -60,6 +60,9 @@ std::string joined(const std::vector<std::string> &names)
 	return s.empty() ? "/" : s;
 }
 
+// Whether the kernel has openat2; false from its first ENOSYS on.
+bool have_openat2 = true;
+
 } // namespace
 
 bool set_root(const std::string &dir)
@@ -104,14 +107,20 @@ int root_open(const std::string &path, int flags, mode_t mode)
 	how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
 	how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
 	// EAGAIN: a rename elsewhere in the root raced the walk.
-	do
-		fd = syscall(SYS_openat2, root_fd, inner.c_str(), &how,
-			     sizeof(how));
-	while (fd < 0 && errno == EAGAIN && ++tries < 100);
-	// A kernel older than 5.6: the same walk, done here.
-	if (fd < 0 && errno == ENOSYS)
+	fd = -1;
+	errno = ENOSYS;
+	while (have_openat2 &&
+	       (fd = syscall(SYS_openat2, root_fd, inner.c_str(), &how,
+			     sizeof(how))) < 0 &&
+	       errno == EAGAIN && ++tries < 100)
+		;
+	// A kernel older than 5.6 (or a tool that does not know the call):
+	// the same walk, done here, and the call not tried again.
+	if (fd < 0 && errno == ENOSYS) {
+		have_openat2 = false;
 		fd = open(in_root(prefix, inner, !(flags & O_NOFOLLOW)).c_str(),
 			  flags | O_CLOEXEC, mode);
+	}
 	return (int)fd;
 }
 
