@@ -34,10 +34,12 @@ checks=(valgrind clang-14 libclang-rt-14-dev clang clang-tidy clang-format cppch
 # The stages that run only as root: the package builds (sbuild in build
 # roots that mmdebstrap makes, uidmap for its unshare backend), their logs'
 # hardening flags (blhc), lintian, rpmlint, the packaged i386 tvcards (libsystemd0),
-# reproducibility (diffoscope), the life cycle (piuparts), autopkgtest's
+# the upstream release and its watch file (gnupg, xz-utils, devscripts'
+# uscan, faketime, python3's HTTP server), reproducibility (reprotest,
+# faketime, disorderfs, diffoscope), the life cycle (piuparts), autopkgtest's
 # unshare backend (uidmap), the boots under QEMU (e2fsprogs for the image,
 # jq for tvcards status --json).
-as_root=(sbuild mmdebstrap blhc arch-test debian-archive-keyring rpmlint cpio init-system-helpers
+as_root=(sbuild mmdebstrap blhc gnupg xz-utils devscripts faketime python3 reprotest disorderfs arch-test debian-archive-keyring rpmlint cpio init-system-helpers
 	libsystemd0:i386 diffoscope-minimal piuparts autopkgtest uidmap
 	qemu-system-x86 e2fsprogs coreutils jq)
 # bench/run.sh: GNU time, the -m32 build of tvdetect, and

@@ -73,8 +73,9 @@ for suite in "${suites[@]}"; do
 	for arch in "${archs[@]}"; do
 		log=$out/packages/$suite/build-$arch.log
 		say "blhc --buildd $suite/${log##*/}"
-		found=$(blhc --buildd "$log" 2>&1) && [ -z "$found" ] ||
+		if ! found=$(blhc --buildd "$log" 2>&1) || [ -n "$found" ]; then
 			die "blhc on the $suite $arch build log: $found"
+		fi
 	done
 done
 
