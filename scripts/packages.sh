@@ -8,21 +8,24 @@
 # architecture.
 #
 # As Debian's build machines build: dpkg-source makes the source package of
-# each suite, and sbuild, with its unshare backend, builds it in a minimal
-# root of the suite and the architecture, a tarball that mmdebstrap makes
-# (scripts/mkbuildroot.sh): sbuild installs the build dependencies, builds
-# as a user of its own, with no network, in a clean environment, and writes
-# the build log that stage 40 gives to blhc. The .rpm is made by CPack from
-# a build of the same source in a copy of the same root
-# (scripts/build-in-root.sh). A suite older than the source's own is built
-# as Debian builds its backports: its source package gets a changelog entry
-# "~bpoN+1" for SUITE-backports first, and the .changes names the changes
-# since the previous release. The roots are kept in $TVDETECT_ROOTS
-# (default $TVDETECT_OUT/roots), named for a hash of what goes into them
-# (scripts/mkbuildroot.sh, the suite, the architecture, the build
-# dependencies); a build whose sources and root are those of the packages
-# already in $TVDETECT_OUT/packages/SUITE is not run again. DEB_BUILD_OPTIONS
-# from the caller (nocheck) is passed on.
+# each suite (3.0 (quilt): the upstream tarball as .orig.tar.xz with its
+# signature, and the tree's debian/), and sbuild, with its unshare backend,
+# builds it in a minimal root of the suite and the architecture, a tarball
+# that mmdebstrap makes (scripts/mkbuildroot.sh): sbuild installs the build
+# dependencies, builds as a user of its own, with no network, in a clean
+# environment, and writes the build log that stage 40 gives to blhc. The
+# upstream tarball is the release in $TVDETECT_RELEASE (default
+# $TVDETECT_OUT/release) that scripts/release.sh cut, or else one made of
+# the tree. The .rpm is made by CPack from a build of the same source in a
+# copy of the same root (scripts/build-in-root.sh). A suite older than the
+# source's own is built as Debian builds its backports: its source package
+# gets a changelog entry "~bpoN+1" for SUITE-backports first, and the
+# .changes names the changes since the previous release. The roots are kept
+# in $TVDETECT_ROOTS (default $TVDETECT_OUT/roots), named for a hash of what
+# goes into them (scripts/mkbuildroot.sh, the suite, the architecture, the
+# build dependencies); a build whose sources and root are those of the
+# packages already in $TVDETECT_OUT/packages/SUITE is not run again.
+# DEB_BUILD_OPTIONS from the caller (nocheck) is passed on.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -78,6 +81,10 @@ changelog=$top/debian/changelog
 version=$(dpkg-parsechangelog -l "$changelog" -SVersion)
 # The release before this one: a backport's .changes lists everything since.
 previous=$(dpkg-parsechangelog -l "$changelog" --offset 1 --count 1 -SVersion)
+# The program's version: the upstream release the source package is of.
+upstream=${version#*:}
+upstream=${upstream%-*}
+releases=${TVDETECT_RELEASE:-$out/release}
 
 # Each combination, as SUITE/ARCH.
 builds=()
@@ -125,27 +132,57 @@ backport_entry() {
 		"$(dpkg-parsechangelog -l "$changelog" -SMaintainer)" "$when"
 }
 
+# The upstream tarball, tvdetect_VERSION.orig.tar.xz, with its signature:
+# the release that scripts/release.sh cut, when it is in $releases;
+# otherwise one of the tree as it is, in the release's layout, signed with a
+# key made for this build alone (the project's key signs releases only, and
+# dpkg-source -x says that it cannot verify this one).
+orig=$work/tvdetect_$upstream.orig.tar.xz
+if [ -f "$releases/tvdetect-$upstream.tar.xz" ] && [ -f "$releases/tvdetect-$upstream.tar.xz.asc" ]; then
+	say "upstream: the release $releases/tvdetect-$upstream.tar.xz" >&2
+	cp "$releases/tvdetect-$upstream.tar.xz" "$orig"
+	cp "$releases/tvdetect-$upstream.tar.xz.asc" "$orig.asc"
+else
+	need_cmds gpg xz
+	mkdir -p "$work/orig/tvdetect-$upstream"
+	tar -xf "$work/source.tar" -C "$work/orig/tvdetect-$upstream"
+	tar -C "$work/orig" --sort=name --mtime="@$(dpkg-parsechangelog -l "$changelog" -STimestamp)" \
+		--owner=0 --group=0 --numeric-owner -cf - "tvdetect-$upstream" | xz -T1 -6 -c >"$orig"
+	rm -rf "$work/orig"
+	mkdir -m 700 "$work/gnupg"
+	GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
+		'tvdetect snapshot build <tvdetect@example.org>' ed25519 sign 1d 2>/dev/null &&
+		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig" ||
+		die "could not sign the snapshot's upstream tarball"
+fi
+
 # source_package SUITE: the Debian source package of SUITE (for an older
 # suite, the backport's, with its changelog entry) in $work/source-SUITE,
-# made by dpkg-source from the source tree; prints the .dsc's path.
+# made by dpkg-source from the upstream tarball and the tree's debian/;
+# prints the .dsc's path.
 source_package() {
 	local suite=$1 bpo=${backport_of[$1]} v=$version
 	[ -z "$bpo" ] || v=$version~bpo$bpo+1
 	local dir=$work/source-$suite
-	mkdir -p "$dir/tvdetect-$v"
-	tar -xf "$work/source.tar" -C "$dir/tvdetect-$v"
+	local src=$dir/tvdetect-$upstream
+	mkdir -p "$dir"
+	cp "$orig" "$orig.asc" "$dir/"
+	tar -xJf "$orig" -C "$dir"
+	[ -d "$src" ] || die "${orig##*/} holds no tvdetect-$upstream/"
+	rm -rf "$src/debian"
+	tar -xf "$work/source.tar" -C "$src" debian
 	if [ -n "$bpo" ]; then
 		{
 			backport_entry "$suite" "$bpo"
 			cat "$changelog"
-		} >"$dir/tvdetect-$v/debian/changelog"
-		touch -r "$changelog" "$dir/tvdetect-$v/debian/changelog"
+		} >"$src/debian/changelog"
+		touch -r "$changelog" "$src/debian/changelog"
 	fi
-	(cd "$dir" && dpkg-source --no-check -b "tvdetect-$v" >/dev/null) ||
-		die "dpkg-source could not make the $suite source package"
+	(cd "$dir" && dpkg-source --no-check -b "tvdetect-$upstream" >"$dir/dpkg-source.log" 2>&1) ||
+		{ cat "$dir/dpkg-source.log" >&2; die "dpkg-source could not make the $suite source package"; }
 	echo "$dir/tvdetect_$v.dsc"
 }
-declare -A dsc_version
+declare -A dsc_version dsc_dist
 
 # build SUITE ARCH: sbuild's build of the suite's source package in the
 # root of the suite and the architecture, with its unshare backend; then
@@ -177,7 +214,7 @@ build() {
 	# environment; the caller's umask, time zone and locale stay outside.
 	(cd "$built" && umask 022 && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$built" \
 		LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" \
-		sbuild --chroot-mode=unshare --chroot="${root_of[$suite/$arch]}" --dist="$suite" \
+		sbuild --chroot-mode=unshare --chroot="${root_of[$suite/$arch]}" --dist="${dsc_dist[$suite]}" \
 		--arch="$arch" --arch-any --no-arch-all --source --build-dir="$built" \
 		--no-run-lintian --no-run-piuparts --no-run-autopkgtest \
 		--no-apt-upgrade --no-apt-distupgrade ${opts[@]+"${opts[@]}"} "$dsc" \
@@ -190,6 +227,7 @@ build() {
 	say "$suite $arch built in $(($(date +%s) - t0)) s" >&2
 	rpm_build "$suite" "$arch" "$built"
 	local files=() f
+	cp -n "$orig" "$orig.asc" "$built/"
 	for f in "$built"/*.deb "$built"/*.changes "$built"/*.buildinfo \
 		"$built"/*.dsc "$built"/*.tar.* "$built"/*.rpm; do
 		[ -f "$f" ] || die "the $suite $arch build wrote no ${f##*/}"
@@ -232,6 +270,9 @@ declare -A dsc_of
 for suite in "${suites[@]}"; do
 	dsc_of[$suite]=$(source_package "$suite")
 	dsc_version[$suite]=$(sed -n 's/^Version: //p' "${dsc_of[$suite]}")
+	# The distribution the .changes names: the changelog's, as for any
+	# upload (unstable; SUITE-backports), not the build root's.
+	dsc_dist[$suite]=$(dpkg-parsechangelog -l "${dsc_of[$suite]%/*}/tvdetect-$upstream/debian/changelog" -SDistribution)
 done
 
 # Side by side: each build has stretches that use one CPU or none.

@@ -61,6 +61,9 @@ if [ ! -f "$check_tar" ]; then
 	check_pid=$!
 	bg+=("$check_pid")
 fi
+# The upstream release (scripts/release.sh) and its way to Debian's
+# packaging (debian/watch, uscan), with a throw-away key: a few seconds.
+sh "$top/tests/dist/release_check.sh" || die "the release or its watch file do not work"
 written=$(bash "$top/scripts/packages.sh" "${archs[@]}")
 if [ -n "$check_pid" ]; then
 	wait "$check_pid" || { cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
@@ -155,7 +158,8 @@ for suite in "${suites[@]}"; do
 		*" libpci.so.3 "*) ;;
 		*) die "tvcards in $suite/${deb##*/} is not linked against libpci" ;;
 		esac
-		# The program's version is the package's, less a backport's suffix.
+		# The program's version is the package's, less a backport's suffix
+		# and the Debian revision.
 		# trixie's programs need trixie's libraries.
 		case $suite in
 		bookworm) version=$("$root/usr/bin/tvcards" --version) ;;
@@ -165,7 +169,8 @@ for suite in "${suites[@]}"; do
 			;;
 		esac
 		deb_version=$(dpkg-deb -f "$deb" Version)
-		[ "$version" = "tvcards ${deb_version%~bpo*}" ] ||
+		upstream=${deb_version%~bpo*}
+		[ "$version" = "tvcards ${upstream%-*}" ] ||
 			die "the packaged $suite $arch tvcards says: $version"
 		[ "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)" = "$rpm_arch" ] ||
 			die "$suite/${rpm##*/} is not for $rpm_arch"

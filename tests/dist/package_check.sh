@@ -36,7 +36,7 @@ LIST
 # The documentation, each packaging's own way: debhelper's copyright file
 # and changelog; rpm's licence files, the changelog in the header.
 cat - "$work/want" >"$work/want.deb.all" <<LIST
--rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
+-rw-r--r-- /usr/share/doc/tvdetect/changelog.Debian.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 cat - "$work/want" >"$work/want.rpm.all" <<LIST
