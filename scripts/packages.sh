@@ -150,9 +150,9 @@ else
 		--owner=0 --group=0 --numeric-owner -cf - "tvdetect-$upstream" | xz -T1 -6 -c >"$orig"
 	rm -rf "$work/orig"
 	mkdir -m 700 "$work/gnupg"
-	GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
+	{ GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
 		'tvdetect snapshot build <tvdetect@example.org>' ed25519 sign 1d 2>/dev/null &&
-		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig" ||
+		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig"; } ||
 		die "could not sign the snapshot's upstream tarball"
 fi
 

@@ -56,15 +56,17 @@ vary=+all,user_group.available+=builder:builder,-domain_host
 
 for suite in "${suites[@]}"; do
 	dest=$out/packages/$suite
-	grep -q "^$dest/tvdetect_[^_/]*_$arch\.changes\$" <<<"$written" ||
+	changes=$(grep "^$dest/tvdetect_[^_/]*_$arch\.changes\$" <<<"$written") ||
 		die "scripts/packages.sh wrote no .changes for $suite $arch"
-	dsc=$(ls "$dest"/tvdetect_*.dsc)
+	dsc=$dest/tvdetect_$(sed -n 's/^Version: //p' "$changes").dsc
+	deb=$(grep "^$dest/tvdetect_[^_/]*_$arch\.deb\$" <<<"$written")
+	dbgsym=$(grep "^$dest/tvdetect-dbgsym_[^_/]*_$arch\.deb\$" <<<"$written")
+	rpm=$(grep "^$dest/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
 	w=$work/$suite
 	# Stage 40's packages, where reprotest's own build would leave them:
 	# the .deb, the -dbgsym .deb, the .rpm.
 	mkdir -p "$w/control/artifacts" "$w/control/source-root" "$w/root"
-	cp "$dest"/tvdetect_*_"$arch".deb "$dest"/tvdetect-dbgsym_*_"$arch".deb \
-		"$dest"/tvdetect-*.x86_64.rpm "$w/control/artifacts/"
+	cp "$deb" "$dbgsym" "$rpm" "$w/control/artifacts/"
 	dpkg-source --no-check -x "$dsc" "$w/source" >/dev/null
 	root=$(find "$roots" -maxdepth 1 -name "build-$suite-$arch-*.tar" ! -name '*.part.tar' | head -n 1)
 	[ -n "$root" ] || die "no $suite $arch build root in $roots"
