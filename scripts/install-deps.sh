@@ -34,13 +34,16 @@ i386=(g++-multilib libpci-dev:i386 libstdc++6:i386 libasan8:i386 libubsan1:i386 
 # sanitizer runtimes of that very version; static analysis; git for the
 # file lists and the clean clone.
 checks=(valgrind clang-14 libclang-rt-14-dev clang clang-tidy clang-format cppcheck shellcheck git)
-# The stages that run only as root: the package builds in build roots
-# (mmdebstrap), lintian, rpmlint, the packaged i386 tvcards (libsystemd0),
-# reproducibility (diffoscope), the life cycle (piuparts), autopkgtest's
+# The stages that run only as root: the package builds (sbuild in build
+# roots that mmdebstrap makes, uidmap for its unshare backend), their logs'
+# hardening flags (blhc), lintian, rpmlint, the packaged i386 tvcards (libsystemd0),
+# the upstream release and its watch file (gnupg, xz-utils, devscripts'
+# uscan, faketime, python3's HTTP server), reproducibility (reprotest,
+# faketime, disorderfs, diffoscope), the life cycle (piuparts), autopkgtest's
 # unshare backend (uidmap), the boots under QEMU (e2fsprogs for the image,
 # jq for tvcards status --json), the kernel images and modules that the
 # kernel messages stage unpacks (xz-utils, zstd).
-as_root=(mmdebstrap arch-test debian-archive-keyring rpmlint cpio init-system-helpers
+as_root=(sbuild mmdebstrap blhc gnupg xz-utils devscripts faketime python3 reprotest disorderfs arch-test debian-archive-keyring rpmlint cpio init-system-helpers
 	libsystemd0:i386 diffoscope-minimal piuparts autopkgtest uidmap
 	qemu-system-x86 e2fsprogs coreutils jq xz-utils zstd)
 # bench/run.sh: GNU time, the -m32 build of tvdetect, and

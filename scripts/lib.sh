@@ -152,3 +152,15 @@ suite_kernels() {
 	fi
 	printf '%s\n' "${debs[@]}" | sort -V
 }
+
+# subids_for_root: gives root the 65536 subordinate user and group ids that
+# the unshare backends of sbuild and autopkgtest map a build root's users
+# onto (/etc/subuid, /etc/subgid), where it has none yet.
+subids_for_root() {
+	local f
+	for f in /etc/subuid /etc/subgid; do
+		awk -F: '$1 == "root" && $3 >= 65536 { found = 1 } END { exit !found }' "$f" 2>/dev/null && continue
+		say "adding root:1000000:65536 to $f (the unshare backends map a root's users there)" >&2
+		echo root:1000000:65536 >>"$f"
+	done
+}

@@ -7,20 +7,25 @@
 # the .rpm and the build's .changes, suite by suite, architecture by
 # architecture.
 #
-# As on Debian's build machines: the source package (debian/) is built by
-# dpkg-buildpackage inside a minimal root of the suite and the architecture
-# itself, made by mmdebstrap (scripts/mkbuildroot.sh), with the build
-# dependencies of debian/control installed there by apt-get build-dep. The
-# build runs as a user of its own, with no network, in a clean environment;
-# the .rpm is made by CPack from the same build tree. A suite older than the
-# source's own is built as Debian builds its backports: the copy of the
-# source in the root gets a changelog entry "~bpoN+1" for SUITE-backports
-# first, and the .changes names the changes since the previous release.
-# The roots are kept in $TVDETECT_ROOTS (default $TVDETECT_OUT/roots), named
-# for a hash of what goes into them (scripts/mkbuildroot.sh, the suite, the
-# architecture, the build dependencies); a build whose sources and root are
-# those of the packages already in $TVDETECT_OUT/packages/SUITE is not run
-# again.
+# As Debian's build machines build: dpkg-source makes the source package of
+# each suite (3.0 (quilt): the upstream tarball as .orig.tar.xz with its
+# signature, and the tree's debian/), and sbuild, with its unshare backend,
+# builds it in a minimal root of the suite and the architecture, a tarball
+# that mmdebstrap makes (scripts/mkbuildroot.sh): sbuild installs the build
+# dependencies, builds as a user of its own, with no network, in a clean
+# environment, and writes the build log that stage 40 gives to blhc. The
+# upstream tarball is the release in $TVDETECT_RELEASE (default
+# $TVDETECT_OUT/release) that scripts/release.sh cut, or else one made of
+# the tree. The .rpm is made by CPack from a build of the same source in a
+# copy of the same root (scripts/build-in-root.sh). A suite older than the
+# source's own is built as Debian builds its backports: its source package
+# gets a changelog entry "~bpoN+1" for SUITE-backports first, and the
+# .changes names the changes since the previous release. The roots are kept
+# in $TVDETECT_ROOTS (default $TVDETECT_OUT/roots), named for a hash of what
+# goes into them (scripts/mkbuildroot.sh, the suite, the architecture, the
+# build dependencies); a build whose sources and root are those of the
+# packages already in $TVDETECT_OUT/packages/SUITE is not run again.
+# DEB_BUILD_OPTIONS from the caller (nocheck) is passed on.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -60,7 +65,8 @@ for arch in "${archs[@]}"; do
 	esac
 done
 [ "$(id -u)" -eq 0 ] || die "needs root: the build roots are made and entered with mmdebstrap and chroot"
-need_cmds mmdebstrap dpkg-parsechangelog git
+subids_for_root
+need_cmds mmdebstrap sbuild dpkg-source dpkg-parsechangelog git
 
 out=${TVDETECT_OUT:-$top/out}
 roots=${TVDETECT_ROOTS:-$out/roots}
@@ -75,6 +81,10 @@ changelog=$top/debian/changelog
 version=$(dpkg-parsechangelog -l "$changelog" -SVersion)
 # The release before this one: a backport's .changes lists everything since.
 previous=$(dpkg-parsechangelog -l "$changelog" --offset 1 --count 1 -SVersion)
+# The program's version: the upstream release the source package is of.
+upstream=${version#*:}
+upstream=${upstream%-*}
+releases=${TVDETECT_RELEASE:-$out/release}
 
 # Each combination, as SUITE/ARCH.
 builds=()
@@ -122,15 +132,69 @@ backport_entry() {
 		"$(dpkg-parsechangelog -l "$changelog" -SMaintainer)" "$when"
 }
 
-# build SUITE ARCH: builds in a fresh copy of the root; the results go to
-# $out/packages/SUITE.
+# The upstream tarball, tvdetect_VERSION.orig.tar.xz, with its signature:
+# the release that scripts/release.sh cut, when it is in $releases;
+# otherwise one of the tree as it is, in the release's layout, signed with a
+# key made for this build alone (the project's key signs releases only, and
+# dpkg-source -x says that it cannot verify this one).
+orig=$work/tvdetect_$upstream.orig.tar.xz
+if [ -f "$releases/tvdetect-$upstream.tar.xz" ] && [ -f "$releases/tvdetect-$upstream.tar.xz.asc" ]; then
+	say "upstream: the release $releases/tvdetect-$upstream.tar.xz" >&2
+	cp "$releases/tvdetect-$upstream.tar.xz" "$orig"
+	cp "$releases/tvdetect-$upstream.tar.xz.asc" "$orig.asc"
+else
+	need_cmds gpg xz
+	mkdir -p "$work/orig/tvdetect-$upstream"
+	tar -xf "$work/source.tar" -C "$work/orig/tvdetect-$upstream"
+	tar -C "$work/orig" --sort=name --mtime="@$(dpkg-parsechangelog -l "$changelog" -STimestamp)" \
+		--owner=0 --group=0 --numeric-owner -cf - "tvdetect-$upstream" | xz -T1 -6 -c >"$orig"
+	rm -rf "$work/orig"
+	mkdir -m 700 "$work/gnupg"
+	{ GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
+		'tvdetect snapshot build <tvdetect@example.org>' ed25519 sign 1d 2>/dev/null &&
+		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig"; } ||
+		die "could not sign the snapshot's upstream tarball"
+fi
+
+# source_package SUITE: the Debian source package of SUITE (for an older
+# suite, the backport's, with its changelog entry) in $work/source-SUITE,
+# made by dpkg-source from the upstream tarball and the tree's debian/;
+# prints the .dsc's path.
+source_package() {
+	local suite=$1 bpo=${backport_of[$1]} v=$version
+	[ -z "$bpo" ] || v=$version~bpo$bpo+1
+	local dir=$work/source-$suite
+	local src=$dir/tvdetect-$upstream
+	mkdir -p "$dir"
+	cp "$orig" "$orig.asc" "$dir/"
+	tar -xJf "$orig" -C "$dir"
+	[ -d "$src" ] || die "${orig##*/} holds no tvdetect-$upstream/"
+	rm -rf "$src/debian"
+	tar -xf "$work/source.tar" -C "$src" debian
+	if [ -n "$bpo" ]; then
+		{
+			backport_entry "$suite" "$bpo"
+			cat "$changelog"
+		} >"$src/debian/changelog"
+		touch -r "$changelog" "$src/debian/changelog"
+	fi
+	(cd "$dir" && dpkg-source --no-check -b "tvdetect-$upstream" >"$dir/dpkg-source.log" 2>&1) ||
+		{ cat "$dir/dpkg-source.log" >&2; die "dpkg-source could not make the $suite source package"; }
+	echo "$dir/tvdetect_$v.dsc"
+}
+declare -A dsc_version dsc_dist
+
+# build SUITE ARCH: sbuild's build of the suite's source package in the
+# root of the suite and the architecture, with its unshare backend; then
+# the .rpm (build-in-root.sh). The results go to $out/packages/SUITE.
 build() {
 	local suite=$1 arch=$2
-	local dest=$out/packages/$suite root=$work/root-$suite-$arch stamp key
-	local bpo=${backport_of[$suite]} v=$version
-	local genchanges=()
+	local dest=$out/packages/$suite stamp key dsc
+	local bpo=${backport_of[$suite]}
+	local opts=()
 	mkdir -p "$dest"
-	key=$( (cat "$work/source.tar"; echo "${root_of[$suite/$arch]##*/}") | sha256sum | cut -c1-16)
+	key=$( (cat "$work/source.tar" "$top/scripts/build-in-root.sh"; echo "${root_of[$suite/$arch]##*/}") |
+		sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
 	if [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$key" ] &&
 		tail -n +2 "$stamp" | (cd "$dest" && xargs -r ls >/dev/null 2>&1); then
@@ -139,37 +203,33 @@ build() {
 		return 0
 	fi
 	rm -f "$stamp"
-	mkdir -p "$root"
-	tar -xpf "${root_of[$suite/$arch]}" -C "$root"
-	if [ -n "$bpo" ]; then
-		v=$version~bpo$bpo+1
-		[ -z "$previous" ] || genchanges=("-v$previous")
-	fi
-	local src=/build/tvdetect-$v
-	mkdir -p "$root$src"
-	tar -xf "$work/source.tar" -C "$root$src"
-	if [ -n "$bpo" ]; then
-		{
-			backport_entry "$suite" "$bpo"
-			cat "$changelog"
-		} >"$root$src/debian/changelog"
-		touch -r "$changelog" "$root$src/debian/changelog"
-	fi
-	install -m 755 "$top/scripts/build-in-root.sh" "$root/build/build-in-root.sh"
-	chroot "$root" chown -R builder: /build
-	say "building the $suite $arch packages (dpkg-buildpackage in the $suite $arch build root)" >&2
+	dsc=${dsc_of[$suite]}
+	[ -z "$bpo" ] || [ -z "$previous" ] || opts+=("--debbuildopts=-v$previous")
+	local built=$work/built-$suite-$arch status=0
+	mkdir -p "$built"
+	say "building the $suite $arch packages (sbuild, unshare backend)" >&2
 	local t0
 	t0=$(date +%s)
-	# The caller's umask, time zone, locale and environment stay outside.
-	in_root --offline --user=builder "$root" /usr/bin/env -i \
-		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs" \
-		/bin/sh /build/build-in-root.sh "$src" ${genchanges[@]+"${genchanges[@]}"} >"$dest/build-$arch.log" 2>&1 ||
+	# sbuild brings the build user, the network cut and the clean
+	# environment; the caller's umask, time zone and locale stay outside.
+	(cd "$built" && umask 022 && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$built" \
+		LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}" \
+		sbuild --chroot-mode=unshare --chroot="${root_of[$suite/$arch]}" --dist="${dsc_dist[$suite]}" \
+		--arch="$arch" --arch-any --no-arch-all --source --build-dir="$built" \
+		--no-run-lintian --no-run-piuparts --no-run-autopkgtest \
+		--no-apt-upgrade --no-apt-distupgrade ${opts[@]+"${opts[@]}"} "$dsc" \
+		>"$built/sbuild.out" 2>&1) || status=$?
+	# sbuild's log, beside a link to it named without the time.
+	cp -L "$built/tvdetect_${dsc_version[$suite]}_$arch.build" "$dest/build-$arch.log" 2>/dev/null ||
+		cp "$built/sbuild.out" "$dest/build-$arch.log"
+	[ "$status" = 0 ] ||
 		{ tail -n 60 "$dest/build-$arch.log" >&2; die "the $suite $arch build failed (log: $dest/build-$arch.log)"; }
 	say "$suite $arch built in $(($(date +%s) - t0)) s" >&2
+	rpm_build "$suite" "$arch" "$built"
 	local files=() f
-	rm "$root/build/build-in-root.sh"
-	for f in "$root"/build/*.deb "$root"/build/*.changes "$root"/build/*.buildinfo \
-		"$root"/build/*.dsc "$root"/build/*.tar.* "$root"/build/rpm/*.rpm; do
+	cp -n "$orig" "$orig.asc" "$built/"
+	for f in "$built"/*.deb "$built"/*.changes "$built"/*.buildinfo \
+		"$built"/*.dsc "$built"/*.tar.* "$built"/*.rpm; do
 		[ -f "$f" ] || die "the $suite $arch build wrote no ${f##*/}"
 		# Whole or not at all: the other architecture's build writes the
 		# same source package at the same time.
@@ -177,13 +237,43 @@ build() {
 		mv -f "$dest/.${f##*/}.$arch" "$dest/${f##*/}"
 		files+=("${f##*/}")
 	done
-	rm -rf "$root"
+	rm -rf "$built"
 	{
 		echo "$key"
 		printf '%s\n' "${files[@]}"
 	} >"$stamp"
 	printf "$dest/%s\n" "${files[@]}"
 }
+
+# rpm_build SUITE ARCH DIR: the .rpm, made in a fresh copy of the root by
+# build-in-root.sh as the build user, without network, into DIR.
+rpm_build() {
+	local suite=$1 arch=$2 dir=$3 root=$work/root-$1-$2
+	local v=$version
+	[ -z "${backport_of[$suite]}" ] || v=$version~bpo${backport_of[$suite]}+1
+	local src=/build/tvdetect-$v
+	mkdir -p "$root"
+	tar -xpf "${root_of[$suite/$arch]}" -C "$root"
+	dpkg-source --no-check -x "${dsc_of[$suite]}" "$root$src" >/dev/null ||
+		die "dpkg-source could not unpack the $suite source package"
+	install -m 755 "$top/scripts/build-in-root.sh" "$root/build/build-in-root.sh"
+	chroot "$root" chown -R builder: /build
+	in_root --offline --user=builder "$root" /usr/bin/env -i \
+		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
+		/bin/sh /build/build-in-root.sh "$src" >"$dir/rpm.log" 2>&1 ||
+		{ tail -n 60 "$dir/rpm.log" >&2; die "the $suite $arch .rpm build failed"; }
+	cp "$root"/build/rpm/*.rpm "$dir/"
+	rm -rf "$root"
+}
+
+declare -A dsc_of
+for suite in "${suites[@]}"; do
+	dsc_of[$suite]=$(source_package "$suite")
+	dsc_version[$suite]=$(sed -n 's/^Version: //p' "${dsc_of[$suite]}")
+	# The distribution the .changes names: the changelog's, as for any
+	# upload (unstable; SUITE-backports), not the build root's.
+	dsc_dist[$suite]=$(dpkg-parsechangelog -l "${dsc_of[$suite]%/*}/tvdetect-$upstream/debian/changelog" -SDistribution)
+done
 
 # Side by side: each build has stretches that use one CPU or none.
 pids=()

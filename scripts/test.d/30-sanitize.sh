@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# leak checking on, on x86_64 and on i386: the first report of any kind
-# fails the test it shows up in, including inside the end-to-end runs of the
-# binary.
+# leak checking on, on x86_64, and tvdetect's own tests on i386 too, the
+# architecture it is made for: the first report of any kind fails the test
+# it shows up in, including inside the end-to-end runs of the binary. The
+# card table tool on i386 is stage 20's (its whole suite, unsanitized); its
+# code is the same on both, and the sanitizers check it on x86_64.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -17,7 +19,7 @@ mkdir -p "$out"
 sanitize=("-DTVDETECT_SANITIZE=address,undefined" -DCMAKE_BUILD_TYPE=Debug)
 configure_build "$out/asan" "${sanitize[@]}"
 PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/asan-i386" \
-	"${sanitize[@]}" "${i386_args[@]}"
+	"${sanitize[@]}" "${i386_args[@]}" -DTVDETECT_TOOLS=OFF
 
 # tvdetect exits with 1 after a good run, so a report must exit otherwise.
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:exitcode=99:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1

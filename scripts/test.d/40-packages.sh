@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
 # The packages as scripts/packages.sh builds them for bookworm and trixie,
-# amd64 and i386, each with dpkg-buildpackage in a build root of its own
-# suite and architecture: lintian --pedantic of the suite itself on each
+# amd64 and i386, each by sbuild (unshare backend) in a build root of its
+# own suite and architecture: blhc, as Debian's buildd log scanner runs it,
+# finds no compile or link without the hardening flags, nor one whose flags
+# the log hides; lintian --pedantic of the suite itself on each
 # build's .changes (source, package, debug symbols) reports no error and no
 # warning (bookworm's is this machine's; trixie's runs in a trixie root), and
 # rpmlint no error on the .rpm; each holds programs of its architecture,
@@ -18,7 +20,7 @@ set -euo pipefail
 
 root_or_skip "the package stage"
 
-need_cmds lintian rpmlint readelf rpm mmdebstrap cmake systemctl
+need_cmds blhc lintian rpmlint readelf rpm mmdebstrap cmake systemctl
 # The packaged i386 tvcards is run here too; it links libpci, the C++
 # runtime and libsystemd (status asks systemd for the boot jobs).
 need_pkgs libpci3:i386 libstdc++6:i386 libsystemd0:i386
@@ -59,6 +61,9 @@ if [ ! -f "$check_tar" ]; then
 	check_pid=$!
 	bg+=("$check_pid")
 fi
+# The upstream release (scripts/release.sh) and its way to Debian's
+# packaging (debian/watch, uscan), with a throw-away key: a few seconds.
+sh "$top/tests/dist/release_check.sh" || die "the release or its watch file do not work"
 written=$(bash "$top/scripts/packages.sh" "${archs[@]}")
 if [ -n "$check_pid" ]; then
 	wait "$check_pid" || { cat "$work/check-root.log"; die "mmdebstrap of the trixie system failed"; }
@@ -66,6 +71,17 @@ if [ -n "$check_pid" ]; then
 	mv "${check_tar%.tar}.part.tar" "$check_tar"
 	say "the trixie system made in $(($(date +%s) - t0)) s (beside the builds)"
 fi
+# Every build's log: blhc says nothing, and fails on what it finds.
+for suite in "${suites[@]}"; do
+	for arch in "${archs[@]}"; do
+		log=$out/packages/$suite/build-$arch.log
+		say "blhc --buildd $suite/${log##*/}"
+		if ! found=$(blhc --buildd "$log" 2>&1) || [ -n "$found" ]; then
+			die "blhc on the $suite $arch build log: $found"
+		fi
+	done
+done
+
 trixie_root=$work/trixie-root
 mkdir "$trixie_root"
 tar -xpf "$check_tar" -C "$trixie_root"
@@ -142,7 +158,8 @@ for suite in "${suites[@]}"; do
 		*" libpci.so.3 "*) ;;
 		*) die "tvcards in $suite/${deb##*/} is not linked against libpci" ;;
 		esac
-		# The program's version is the package's, less a backport's suffix.
+		# The program's version is the package's, less a backport's suffix
+		# and the Debian revision.
 		# trixie's programs need trixie's libraries.
 		case $suite in
 		bookworm) version=$("$root/usr/bin/tvcards" --version) ;;
@@ -152,7 +169,8 @@ for suite in "${suites[@]}"; do
 			;;
 		esac
 		deb_version=$(dpkg-deb -f "$deb" Version)
-		[ "$version" = "tvcards ${deb_version%~bpo*}" ] ||
+		upstream=${deb_version%~bpo*}
+		[ "$version" = "tvcards ${upstream%-*}" ] ||
 			die "the packaged $suite $arch tvcards says: $version"
 		[ "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)" = "$rpm_arch" ] ||
 			die "$suite/${rpm##*/} is not for $rpm_arch"

@@ -1,59 +1,97 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
-# The packages are reproducible: scripts/packages.sh for bookworm and trixie,
-# amd64 and i386, once more, from a second copy of the tree at another path,
-# later, with another umask, time zone and locale, gives the same .deb,
-# -dbgsym .deb and .rpm of each suite, byte for byte, as the build in
-# $TVDETECT_OUT/packages (stage 40's, or made now). What differs is shown by
-# diffoscope. The build roots are shared.
+# The packages are reproducible, and the nocheck build option does not
+# change them: for one architecture of each suite, reprotest builds the
+# suite's source package once more, with nocheck, in a copy of the suite's
+# build root (its chroot backend), under every variation it can make here,
+# and compares the .deb, the -dbgsym .deb and the .rpm byte for byte with
+# stage 40's build (sbuild's, with the tests), its control build. What
+# differs is shown by diffoscope. The variations: the build path, the time
+# (faketime, months ahead), the time zone, the locale, the umask, the user
+# and group (the root's user "builder"), the order in which directories list
+# their files (disorderfs), the environment, the home directory, the kernel
+# and CPU count reported, ASLR and the search path. The other architecture
+# of each suite is built from the same source by the same tools; stage 40
+# builds and checks it.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the reproducibility stage"
 
-need_cmds diffoscope git
+need_cmds reprotest diffoscope faketime disorderfs dpkg-source
 out=${TVDETECT_OUT:-$top/out}
 suites=(bookworm trixie)
-archs=(amd64 i386)
-suite_args=()
-for suite in "${suites[@]}"; do suite_args+=(--suite "$suite"); done
-first=$(bash "$top/scripts/packages.sh" "${suite_args[@]}" "${archs[@]}")
+arch=amd64
+args=()
+for suite in "${suites[@]}"; do args+=(--suite "$suite"); done
+written=$(bash "$top/scripts/packages.sh" "${args[@]}" "$arch")
+roots=${TVDETECT_ROOTS:-$out/roots}
 
-again=$out/reproducible
-rm -rf "$again"
-tree=$again/another/place/tvdetect-copy
-mkdir -p "$tree"
-source_tar "$again/source.tar" "$(date +%s)"
-tar -xf "$again/source.tar" -C "$tree"
-rm "$again/source.tar"
-git -C "$tree" init -q
-git -C "$tree" add -A
-say "building again in $tree"
-second=$(cd "$tree" && umask 0077 && TZ=Pacific/Kiritimati LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-	TVDETECT_OUT=$again/out TVDETECT_ROOTS=${TVDETECT_ROOTS:-$out/roots} \
-	bash scripts/packages.sh "${suite_args[@]}" "${archs[@]}")
+work=$(mktemp -d "$out/reproducible.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
-failed=0
-compared=0
-while read -r pkg; do
-	case $pkg in *.deb | *.rpm) ;; *) continue ;; esac
-	# SUITE/FILE: both suites make an .rpm of the same name.
-	name=${pkg#"$out/packages/"}
-	other=$(grep -F -x "$again/out/packages/$name" <<<"$second") ||
-		{ echo "the second build made no $name"; failed=1; continue; }
-	compared=$((compared + 1))
-	if cmp -s "$pkg" "$other"; then
-		say "$name: identical"
-		continue
-	fi
-	echo "$name differs between the two builds:"
-	diffoscope --text - "$pkg" "$other" || true
-	failed=1
-done <<<"$first"
-# A .deb, a -dbgsym .deb and an .rpm of each suite and architecture.
-want=$((3 * ${#suites[@]} * ${#archs[@]}))
-[ "$compared" = "$want" ] || { echo "compared $compared packages, not $want"; failed=1; }
-[ "$failed" = 0 ] || die "the packages are not reproducible"
-rm -rf "$again"
-say "the packages are reproducible"
+# The build inside the testbed: the .deb as dpkg-buildpackage makes it, then
+# the .rpm from the same tree as scripts/build-in-root.sh makes it (with its
+# umask: CPack gives the directories it makes the caller's modes).
+# shellcheck disable=SC2016 # expanded in the testbed
+build='DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign &&
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp) && export SOURCE_DATE_EPOCH &&
+(cd obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE) && umask 022 && cpack -G RPM -B ../../rpm) &&
+mkdir ../artifacts && cp ../*.deb ../rpm/*.rpm ../artifacts/'
+# The testbed's own tools for the variations: faketime, disorderfs (FUSE)
+# and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
+# takes -h for a remote host: a wrapper drops it. sudo looks the host's
+# name up.
+# shellcheck disable=SC2016 # expanded in the testbed
+init='apt-get update -q &&
+DEBIAN_FRONTEND=noninteractive apt-get install -q -y --no-install-recommends faketime disorderfs fuse3 sudo &&
+dpkg-divert --quiet --local --rename --add /usr/bin/sudo &&
+printf "#!/bin/sh\n[ \"\$1\" != -h ] || [ \"\$2\" != localhost ] || shift 2\nexec /usr/bin/sudo.distrib \"\$@\"\n" >/usr/bin/sudo &&
+chmod 755 /usr/bin/sudo && echo "127.0.0.1 $(hostname)" >>/etc/hosts'
+# The variations: all that reprotest has, the user being the build root's
+# own second one; but the domain and host name, which its chroot backend
+# cannot set.
+vary=+all,user_group.available+=builder:builder,-domain_host
+
+for suite in "${suites[@]}"; do
+	dest=$out/packages/$suite
+	changes=$(grep "^$dest/tvdetect_[^_/]*_$arch\.changes\$" <<<"$written") ||
+		die "scripts/packages.sh wrote no .changes for $suite $arch"
+	dsc=$dest/tvdetect_$(sed -n 's/^Version: //p' "$changes").dsc
+	deb=$(grep "^$dest/tvdetect_[^_/]*_$arch\.deb\$" <<<"$written")
+	dbgsym=$(grep "^$dest/tvdetect-dbgsym_[^_/]*_$arch\.deb\$" <<<"$written")
+	rpm=$(grep "^$dest/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
+	w=$work/$suite
+	# Stage 40's packages, where reprotest's own build would leave them:
+	# the .deb, the -dbgsym .deb, the .rpm.
+	mkdir -p "$w/control/artifacts" "$w/control/source-root" "$w/root"
+	cp "$deb" "$dbgsym" "$rpm" "$w/control/artifacts/"
+	dpkg-source --no-check -x "$dsc" "$w/source" >/dev/null
+	root=$(find "$roots" -maxdepth 1 -name "build-$suite-$arch-*.tar" ! -name '*.part.tar' | head -n 1)
+	[ -n "$root" ] || die "no $suite $arch build root in $roots"
+	tar -xpf "$root" -C "$w/root"
+	# disorderfs needs the FUSE device and the mount table in the root.
+	mknod -m 666 "$w/root/dev/fuse" c 10 229
+	ln -sf /proc/self/mounts "$w/root/etc/mtab"
+	say "reprotest: $suite $arch, nocheck, against stage 40's build"
+	t0=$(date +%s)
+	# A /proc and a /dev/shm (faketime's semaphores) for the root, in a
+	# mount namespace of its own; reprotest in a clean environment.
+	# shellcheck disable=SC2016 # the inner shell's own arguments
+	(cd "$w" && unshare --mount --propagation private sh -c '
+		mount -t proc proc root/proc &&
+		mount -t tmpfs -o mode=1777 tvdetect-shm root/dev/shm &&
+		exec "$@"' _ env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+		reprotest --verbosity=1 --vary="$vary" --testbed-init="$init" \
+		--control-build="$w/control" --store-dir="$w/store" \
+		-c "$build" source '../artifacts/*' -- chroot "$w/root") >"$w/reprotest.log" 2>&1 ||
+		{ grep -v '^    ' "$w/reprotest.log" | tail -n 80
+		  cat "$w"/store/*.diffoscope.out 2>/dev/null
+		  die "the $suite $arch packages are not reproducible"; }
+	sed -n 's/^INFO:reprotest:build "experiment-1": /variations: /p' "$w/reprotest.log"
+	sed -n 's/^INFO:reprotest.build:\(.* variation: .*\)/  \1/p' "$w/reprotest.log"
+	say "$suite $arch: the nocheck build under those variations is stage 40's, byte for byte ($(($(date +%s) - t0)) s)"
+	rm -rf "$w"
+done
+say "the packages are reproducible, with and without nocheck"

@@ -22,13 +22,7 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The unshare backend maps the testbed's users onto a range of the caller's
-# subordinate ids: root needs 65536 of them.
-for f in /etc/subuid /etc/subgid; do
-	awk -F: '$1 == "root" && $3 >= 65536 { found = 1 } END { exit !found }' "$f" 2>/dev/null && continue
-	say "adding root:1000000:65536 to $f (autopkgtest's unshare backend maps the testbed's users there)"
-	echo root:1000000:65536 >>"$f"
-done
+subids_for_root
 
 # The packages of each suite, as scripts/packages.sh writes them.
 args=()

@@ -42,7 +42,7 @@ LIST
 # .deb's cron entry writes the metrics on systems without systemd.
 cat - "$work/want" >"$work/want.deb.all" <<LIST
 -rw-r--r-- /etc/cron.d/tvdetect
--rw-r--r-- /usr/share/doc/tvdetect/changelog.gz
+-rw-r--r-- /usr/share/doc/tvdetect/changelog.Debian.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 cat - "$work/want" >"$work/want.rpm.all" <<LIST

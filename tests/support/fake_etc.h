@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "privileges.h"
 #include "temp_dir.h"
 
 struct EtcEntry {
@@ -48,18 +49,14 @@ bool namespaces_available(std::string *why);
 RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		     bool merge = false);
 
-// Skips the current test when no namespace can be made, but never as root:
-// there it must work, so it fails instead.
-#define REQUIRE_NAMESPACES()                                               \
-	do {                                                               \
-		std::string why_;                                          \
-		if (!namespaces_available(&why_)) {                        \
-			if (geteuid() == 0)                                \
-				FAIL() << "no mount namespace as root: "   \
-				       << why_;                            \
-			GTEST_SKIP()                                       \
-				<< "no private mount namespace: " << why_; \
-		}                                                          \
+// Skips the current test when no namespace can be made, but never as the
+// system's root: there it must work, so it fails instead.
+#define REQUIRE_NAMESPACES()                                                  \
+	do {                                                                  \
+		std::string why_;                                             \
+		if (!namespaces_available(&why_))                             \
+			SKIP_UNLESS_SYSTEM_ROOT("no private mount namespace", \
+						why_);                        \
 	} while (0)
 
 #endif

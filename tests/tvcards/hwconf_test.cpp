@@ -634,8 +634,7 @@ struct FailCase {
 TEST(Hwconf, AnEmptyDeviceIsKept)
 {
 	REQUIRE_LIBPCI();
-	if (geteuid() != 0)
-		GTEST_SKIP() << "making a device node needs root";
+	REQUIRE_DEVICE_NODES();
 	TempDir root_tmp, dir_tmp;
 	const std::string &root = root_tmp.path(), &dir = dir_tmp.path();
 	std::string file = dir + "/null";

@@ -478,8 +478,7 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 	{
 		if (!TVCARDS_TEST_LIBPCI)
 			GTEST_SKIP() << "built without libpci: no bus to read";
-		if (geteuid() != 0)
-			GTEST_SKIP() << "needs root: device nodes and owners";
+		REQUIRE_DEVICE_NODES();
 		setenv("TZ", "UTC", 1);
 	}
 
@@ -682,8 +681,9 @@ INSTANTIATE_TEST_SUITE_P(Systems, StatusTest, testing::ValuesIn(status_cases()),
 // came from, the device nodes, the driver bound.
 TEST(StatusJson, FactsOfAWorkingCard)
 {
-	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
-		GTEST_SKIP() << "needs libpci and root";
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	REQUIRE_DEVICE_NODES();
 	setenv("TZ", "UTC", 1);
 	TempDir tmp;
 	const std::string &root = tmp.path();
