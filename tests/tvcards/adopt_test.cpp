@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "fake_etc.h"
+#include "privileges.h"
 #include "tool.h"
 
 namespace
@@ -337,8 +338,9 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	const std::string kernel = root_ + "/lib/modules/6.1.0-1-686/";
 	std::vector<std::pair<std::string, std::string>> kept;
 
-	if (c.other_owner && geteuid() != 0)
-		GTEST_SKIP() << "not root: no file of another user's";
+	if (c.other_owner && !system_root())
+		GTEST_SKIP() << "not the system's root: no file of another "
+				"user's";
 	write_file(kernel + "modules.alias",
 		   read_file(import_fixtures + "/modules.alias"));
 	write_file(kernel + "modules.order", "");

@@ -1112,9 +1112,11 @@ int link_index(const json &card)
 // link. A fix that is something to do by hand has no commands.
 TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 {
-	if (!TVCARDS_TEST_LIBPCI || geteuid() != 0)
-		GTEST_SKIP()
-			<< "needs libpci and root: device nodes and owners";
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	REQUIRE_DEVICE_NODES();
+	// tvdetect runs in a mount namespace with the fake root's /etc.
+	REQUIRE_NAMESPACES();
 	setenv("TZ", "UTC", 1);
 	for (const StatusCase &c : status_cases()) {
 		SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@
 
 #include "fake_etc.h"
 #include "table.h"
+#include "privileges.h"
 #include "tool.h"
 
 namespace
@@ -275,7 +276,9 @@ TEST(UpdateLock, TheLockFile)
 		ASSERT_EQ(lstat(lock.c_str(), &st), 0);
 		EXPECT_TRUE(S_ISREG(st.st_mode));
 		EXPECT_EQ(st.st_mode & 07777, 0600u);
-		if (geteuid() == 0) {
+		// Another user is the system root's to become: root of a user
+		// namespace may have no other uid mapped.
+		if (system_root()) {
 			// The way there open to all: only the file's mode
 			// keeps another user out.
 			ASSERT_EQ(chmod(root.dir.c_str(), 0755), 0);
@@ -370,7 +373,9 @@ TEST(UpdateLock, WhatIsInTheLockFilePlace)
 	std::string skipped;
 
 	for (const Case &c : cases) {
-		if (c.needs_root && geteuid() != 0) {
+		// A device node and another owner are the system root's to
+		// make: not root of a user namespace's, as in a package build.
+		if (c.needs_root && !system_root()) {
 			skipped += std::string(skipped.empty() ? "" : ", ") +
 				   c.what;
 			continue;
