@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "board_json.h"
 
+#include "json_text.h"
+
 using nlohmann::json;
 
 namespace
 {
-
-json text_or_null(const std::string &s)
-{
-	return s.empty() ? json(nullptr) : json(s);
-}
 
 json choice_json(const BoardChoice &c)
 {

@@ -19,6 +19,11 @@ void make_utf8(nlohmann::json &j)
 
 } // namespace
 
+nlohmann::json text_or_null(const std::string &s)
+{
+	return s.empty() ? nlohmann::json(nullptr) : nlohmann::json(s);
+}
+
 std::string json_document(nlohmann::json j)
 {
 	make_utf8(j);

@@ -11,4 +11,7 @@
 // string that is not UTF-8 as the text \xNN, as the text output shows it.
 std::string json_document(nlohmann::json j);
 
+// S, or null for a text that is not there.
+nlohmann::json text_or_null(const std::string &s);
+
 #endif

@@ -370,17 +370,14 @@ void plan_table(System &sys, CardStatus &c)
 	HWCONFINFO hw = entry_of(c.fn);
 	std::string bytes, err;
 	CardTable table;
+	bool marked, sealed;
 
 	t.listing_line = listing_line_of(c.fn);
 	t.remove = remover(t.table);
+	// A file too short to be a table is no one's: update writes it.
 	if (read_whole_file(t.table, bytes, err) && split_table(bytes, table)) {
-		const std::string info =
-			field_text(table.head.info, sizeof(table.head.info));
-		const std::string seal = update_seal(bytes);
-		const bool marked = info.rfind(update_mark, 0) == 0;
-		t.update_writes = marked && info.size() >= seal.size() &&
-				  info.compare(info.size() - seal.size(),
-					       seal.size(), seal) == 0;
+		update_made(bytes, marked, sealed);
+		t.update_writes = sealed;
 	}
 	for (const TVSETFILEINFO &r : local_cards(sys, c.family).cards)
 		t.update_adds = t.update_adds || record_meets_entry(&r, &hw);

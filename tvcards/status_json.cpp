@@ -17,11 +17,6 @@ using nlohmann::json;
 namespace
 {
 
-json opt_text(const std::string &s)
-{
-	return s.empty() ? json(nullptr) : json(s);
-}
-
 json opt_line(int line)
 {
 	return line ? json(line) : json(nullptr);
@@ -43,16 +38,16 @@ json bus_json(const CardStatus &c)
 		   { "ids",
 		     ids_text(f.vendor, f.device, f.subvendor, f.subdevice) } };
 
-	j["vendor_name"] = opt_text(c.vendor_name);
-	j["device_name"] = opt_text(c.device_name);
-	j["subsystem_name"] = opt_text(c.subsystem_name);
+	j["vendor_name"] = text_or_null(c.vendor_name);
+	j["device_name"] = text_or_null(c.device_name);
+	j["subsystem_name"] = text_or_null(c.subsystem_name);
 	return j;
 }
 
 json hwconf_json(const HwconfLink &h)
 {
 	return { { "path", h.path },
-		 { "error", opt_text(h.error) },
+		 { "error", text_or_null(h.error) },
 		 { "written", time_json(h.written) },
 		 { "written_by_tvcards", h.ours },
 		 { "entries", h.entries },
@@ -88,12 +83,12 @@ json table_json(const TableLink &t)
 	const bool none = t.record == 0;
 	json j = {
 		{ "table", t.table },
-		{ "table_error", opt_text(t.table_error) },
+		{ "table_error", text_or_null(t.table_error) },
 		{ "root_can_tell", t.denied },
 		{ "record", nullptr },
 		{ "header", t.record != 0 ? json(t.header) : json(nullptr) },
 		{ "origin", origin_name(t.origin) },
-		{ "source_error", opt_text(t.source_error) },
+		{ "source_error", text_or_null(t.source_error) },
 		{ "from", nullptr },
 		{ "alias",
 		  t.origin == Origin::update ? json(t.alias) : json(nullptr) },
@@ -131,7 +126,7 @@ json script_json(const ScriptLink &s)
 	return { { "path", s.path },
 		 { "exists", s.exists },
 		 { "directory", s.directory },
-		 { "error", opt_text(s.error) },
+		 { "error", text_or_null(s.error) },
 		 { "root_can_tell", s.denied },
 		 { "text",
 		   s.exists && s.error.empty() ? json(s.text) : json(nullptr) },
@@ -141,7 +136,7 @@ json script_json(const ScriptLink &s)
 		 { "text_now", s.picked >= 0 ? json(s.now) : json(nullptr) },
 		 { "current", s.current },
 		 { "boot_runs_it", s.exists && s.unsafe.empty() },
-		 { "not_run_because", opt_text(s.unsafe) } };
+		 { "not_run_because", text_or_null(s.unsafe) } };
 }
 
 json jobs_json(const JobsLink &j)
@@ -150,14 +145,14 @@ json jobs_json(const JobsLink &j)
 
 	for (const UnitState &u : j.units)
 		units.push_back({ { "unit", u.name },
-				  { "error", opt_text(u.error) },
+				  { "error", text_or_null(u.error) },
 				  { "load_state", u.load_state },
 				  { "active_state", u.active_state },
 				  { "result", u.result },
 				  { "exit_status", u.exit_status },
 				  { "exited", time_json(u.exited) } });
 	return { { "known", j.known },
-		 { "why", opt_text(j.why) },
+		 { "why", text_or_null(j.why) },
 		 { "units", units } };
 }
 
@@ -166,10 +161,10 @@ json driver_json(const DriverLink &d)
 	return { { "module", d.module },
 		 { "loaded", d.loaded },
 		 { "built_in", d.built_in },
-		 { "bound", opt_text(d.bound) },
-		 { "bound_error", opt_text(d.bound_error) },
+		 { "bound", text_or_null(d.bound) },
+		 { "bound_error", text_or_null(d.bound_error) },
 		 { "aliases_file", d.aliases },
-		 { "aliases_error", opt_text(d.aliases_error) },
+		 { "aliases_error", text_or_null(d.aliases_error) },
 		 { "module_alias_count", d.module_aliases.size() },
 		 { "binding_alias",
 		   d.binding_alias >= 0
@@ -187,20 +182,20 @@ json nodes_json(const NodesLink &n)
 		nodes.push_back(
 			{ { "name", node.name },
 			  { "path", node.path },
-			  { "error", opt_text(node.error) },
+			  { "error", text_or_null(node.error) },
 			  { "character_device",
 			    known ? json(node.chardev) : json(nullptr) },
-			  { "number", opt_text(node.number) },
-			  { "sysfs_number", opt_text(node.sysfs_number) },
+			  { "number", text_or_null(node.number) },
+			  { "sysfs_number", text_or_null(node.sysfs_number) },
 			  { "mode", known ? json(mode_text(node.mode))
 					  : json(nullptr) },
 			  { "uid", known ? json(node.uid) : json(nullptr) },
 			  { "gid", known ? json(node.gid) : json(nullptr) },
-			  { "owner", opt_text(node.owner) },
-			  { "group", opt_text(node.group) } });
+			  { "owner", text_or_null(node.owner) },
+			  { "group", text_or_null(node.group) } });
 	}
 	return { { "dir", n.dir },
-		 { "error", opt_text(n.error) },
+		 { "error", text_or_null(n.error) },
 		 { "root_can_tell", n.denied },
 		 { "nodes", nodes } };
 }
@@ -248,10 +243,10 @@ const char *verdict_name(Verdict v)
 std::string status_json(const Status &s)
 {
 	json j = { { "root", s.root },
-		   { "kernel", opt_text(s.kernel) },
-		   { "kernel_error", opt_text(s.kernel_error) },
-		   { "bus_error", opt_text(s.bus_error) },
-		   { "names_error", opt_text(s.names_error) },
+		   { "kernel", text_or_null(s.kernel) },
+		   { "kernel_error", text_or_null(s.kernel_error) },
+		   { "bus_error", text_or_null(s.bus_error) },
+		   { "names_error", text_or_null(s.names_error) },
 		   { "unread", s.unread } };
 	json cards = json::array();
 
@@ -261,7 +256,7 @@ std::string status_json(const Status &s)
 			json l = link_json(c, i);
 			l["link"] = link_key(i);
 			l["state"] = state_name(c.links[i].state);
-			l["fix"] = opt_text(c.links[i].fix);
+			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
 			links.push_back(l);
 		}

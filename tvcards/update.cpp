@@ -134,9 +134,6 @@ std::string half_pair_note(const std::string &path, int line,
 // when it is also as update made it.
 bool read_table(TablePlan &t, bool &marked, bool &sealed, SourceError &err)
 {
-	CardTable old;
-	std::string info;
-
 	marked = sealed = false;
 	if (!present(t.path, t.existed, err))
 		return false;
@@ -147,14 +144,7 @@ bool read_table(TablePlan &t, bool &marked, bool &sealed, SourceError &err)
 		err.line = 0;
 		return false;
 	}
-	if (!split_table(t.old, old))
-		return true;
-	info = field_text(old.head.info, sizeof(old.head.info));
-	marked = info.rfind(update_mark, 0) == 0;
-	const std::string seal = update_seal(t.old);
-	sealed =
-		marked && info.size() >= seal.size() &&
-		info.compare(info.size() - seal.size(), seal.size(), seal) == 0;
+	update_made(t.old, marked, sealed);
 	return true;
 }
 
@@ -316,6 +306,22 @@ bool read_local_cards(const std::string &path,
 	lines = at;
 	err = SourceError();
 	return true;
+}
+
+void update_made(const std::string &bytes, bool &marked, bool &sealed)
+{
+	CardTable table;
+
+	marked = sealed = false;
+	if (!split_table(bytes, table))
+		return;
+	const std::string info =
+		field_text(table.head.info, sizeof(table.head.info));
+	const std::string seal = update_seal(bytes);
+	marked = info.rfind(update_mark, 0) == 0;
+	sealed =
+		marked && info.size() >= seal.size() &&
+		info.compare(info.size() - seal.size(), seal.size(), seal) == 0;
 }
 
 std::string update_seal(const std::string &table)

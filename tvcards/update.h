@@ -105,4 +105,8 @@ std::string update_info(const std::vector<std::string> &kernels,
 // such a table from the one update made.
 std::string update_seal(const std::string &table);
 
+// Whether the table BYTES says update made it (MARKED), and is still as
+// update made it (SEALED); neither for bytes that are no table.
+void update_made(const std::string &bytes, bool &marked, bool &sealed);
+
 #endif
