@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # packages.sh [--suite bookworm|trixie]... [amd64|i386]...: builds the
 # packages of each named Debian suite and architecture (both suites, both
-# architectures when none is named) into $TVDETECT_OUT/packages/SUITE and
-# prints the paths of what it wrote, one a line: the .deb, the -dbgsym .deb,
-# the .rpm and the build's .changes, suite by suite, architecture by
-# architecture.
+# architectures when none is named) into $TVDETECT_OUT/packages/SUITE, and
+# the .rpm of each named architecture into $TVDETECT_OUT/packages/rpm, and
+# prints the paths of what it wrote, one a line: the .deb, the -dbgsym .deb
+# and the build's .changes, suite by suite, architecture by architecture;
+# then the .rpm of each architecture (x86_64, i686) and the source .rpm.
 #
 # As Debian's build machines build: dpkg-source makes the source package of
 # each suite (3.0 (quilt): the upstream tarball as .orig.tar.xz with its
@@ -16,8 +17,11 @@
 # environment, and writes the build log that stage 40 gives to blhc. The
 # upstream tarball is the release in $TVDETECT_RELEASE (default
 # $TVDETECT_OUT/release) that scripts/release.sh cut, or else one made of
-# the tree. The .rpm is made by CPack from a build of the same source in a
-# copy of the same root (scripts/build-in-root.sh). A suite older than the
+# the tree. The .rpm is not of a Debian suite: rpmbuild -ta builds it, once
+# for each architecture, from the same upstream tarball and the spec file in
+# it (dist/tvdetect.spec), in a copy of bookworm's root of the architecture
+# (the older suite's C library, so that its programs run on both), as the
+# build user, without network. A suite older than the
 # source's own is built as Debian builds its backports: its source package
 # gets a changelog entry "~bpoN+1" for SUITE-backports first, and the
 # .changes names the changes since the previous release. The roots are kept
@@ -94,10 +98,18 @@ for suite in "${suites[@]}"; do
 	done
 done
 
-# The roots that are missing, side by side.
+# The roots that are missing, side by side: those of the builds, and
+# bookworm's of each architecture, where the .rpm is built.
+roots_needed=("${builds[@]}")
+for arch in "${archs[@]}"; do
+	case " ${builds[*]} " in
+	*" bookworm/$arch "*) ;;
+	*) roots_needed+=("bookworm/$arch") ;;
+	esac
+done
 pids=()
 declare -A root_of
-for b in "${builds[@]}"; do
+for b in "${roots_needed[@]}"; do
 	suite=${b%/*} arch=${b#*/}
 	key=$(printf '%s\n' "$suite" "$arch" "$build_deps" | cat - "$top/scripts/mkbuildroot.sh" |
 		sha256sum | cut -c1-16)
@@ -184,25 +196,46 @@ source_package() {
 }
 declare -A dsc_version dsc_dist
 
+# built_before STAMP KEY: true, printing their paths, if the files that
+# STAMP (beside them) names were built from what KEY stands for and are all
+# there; otherwise STAMP is removed. record STAMP KEY FILE...: writes STAMP
+# of FILE... and prints their paths.
+built_before() {
+	local dir=${1%/*}
+	if [ -f "$1" ] && [ "$(head -n 1 "$1")" = "$2" ] &&
+		tail -n +2 "$1" | (cd "$dir" && xargs -r ls >/dev/null 2>&1); then
+		tail -n +2 "$1" | sed "s|^|$dir/|"
+		return 0
+	fi
+	rm -f "$1"
+	return 1
+}
+record() {
+	local stamp=$1 key=$2
+	shift 2
+	{
+		echo "$key"
+		printf '%s\n' "$@"
+	} >"$stamp"
+	printf "${stamp%/*}/%s\n" "$@"
+}
+
 # build SUITE ARCH: sbuild's build of the suite's source package in the
 # root of the suite and the architecture, with its unshare backend; then
-# the .rpm (build-in-root.sh). The results go to $out/packages/SUITE.
+# The results go to $out/packages/SUITE.
 build() {
 	local suite=$1 arch=$2
 	local dest=$out/packages/$suite stamp key dsc
 	local bpo=${backport_of[$suite]}
 	local opts=()
 	mkdir -p "$dest"
-	key=$( (cat "$work/source.tar" "$top/scripts/build-in-root.sh"; echo "${root_of[$suite/$arch]##*/}") |
+	key=$( (cat "$work/source.tar"; echo "${root_of[$suite/$arch]##*/}") |
 		sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
-	if [ -f "$stamp" ] && [ "$(head -n 1 "$stamp")" = "$key" ] &&
-		tail -n +2 "$stamp" | (cd "$dest" && xargs -r ls >/dev/null 2>&1); then
+	if built_before "$stamp" "$key"; then
 		say "the $suite $arch packages in $dest are of these sources: not built again" >&2
-		tail -n +2 "$stamp" | sed "s|^|$dest/|"
 		return 0
 	fi
-	rm -f "$stamp"
 	dsc=${dsc_of[$suite]}
 	[ -z "$bpo" ] || [ -z "$previous" ] || opts+=("--debbuildopts=-v$previous")
 	local built=$work/built-$suite-$arch status=0
@@ -225,11 +258,10 @@ build() {
 	[ "$status" = 0 ] ||
 		{ tail -n 60 "$dest/build-$arch.log" >&2; die "the $suite $arch build failed (log: $dest/build-$arch.log)"; }
 	say "$suite $arch built in $(($(date +%s) - t0)) s" >&2
-	rpm_build "$suite" "$arch" "$built"
 	local files=() f
 	cp -n "$orig" "$orig.asc" "$built/"
 	for f in "$built"/*.deb "$built"/*.changes "$built"/*.buildinfo \
-		"$built"/*.dsc "$built"/*.tar.* "$built"/*.rpm; do
+		"$built"/*.dsc "$built"/*.tar.*; do
 		[ -f "$f" ] || die "the $suite $arch build wrote no ${f##*/}"
 		# Whole or not at all: the other architecture's build writes the
 		# same source package at the same time.
@@ -238,32 +270,61 @@ build() {
 		files+=("${f##*/}")
 	done
 	rm -rf "$built"
-	{
-		echo "$key"
-		printf '%s\n' "${files[@]}"
-	} >"$stamp"
-	printf "$dest/%s\n" "${files[@]}"
+	record "$stamp" "$key" "${files[@]}"
 }
 
-# rpm_build SUITE ARCH DIR: the .rpm, made in a fresh copy of the root by
-# build-in-root.sh as the build user, without network, into DIR.
+# rpm_build ARCH: the .rpm of ARCH, built by rpmbuild from the upstream
+# tarball under its release name and the spec file in it, in a fresh copy
+# of bookworm's root of ARCH, as the build user, without network, with the
+# tests (%check); the amd64 build makes the source .rpm too (-ta). Debian's
+# rpm database knows none of the root's packages: the build dependencies
+# are the root's own (debian/control's), unchecked by rpm (--nodeps). Its
+# configuration is dist/rpm-debian.macros. The results go to
+# $out/packages/rpm.
 rpm_build() {
-	local suite=$1 arch=$2 dir=$3 root=$work/root-$1-$2
-	local v=$version
-	[ -z "${backport_of[$suite]}" ] || v=$version~bpo${backport_of[$suite]}+1
-	local src=/build/tvdetect-$v
+	local arch=$1 rpm_arch mode=-tb dest=$out/packages/rpm key stamp opts=()
+	local root=$work/rpm-root-$arch tarball=tvdetect-$upstream.tar.xz
+	case $arch in
+	amd64) rpm_arch=x86_64 mode=-ta ;;
+	i386) rpm_arch=i686 ;;
+	esac
+	# As the .debs' nocheck: no test built or run.
+	case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) opts+=(--without check) ;; esac
+	mkdir -p "$dest"
+	key=$( (cat "$orig" "$top/dist/rpm-debian.macros"; echo "$mode ${opts[*]} ${root_of[bookworm/$arch]##*/}") |
+		sha256sum | cut -c1-16)
+	stamp=$dest/.built-$arch
+	if built_before "$stamp" "$key"; then
+		say "the $rpm_arch .rpm in $dest is of these sources: not built again" >&2
+		return 0
+	fi
+	say "building the $rpm_arch .rpm (rpmbuild $mode, bookworm's $arch root)" >&2
+	local t0 status=0
+	t0=$(date +%s)
 	mkdir -p "$root"
-	tar -xpf "${root_of[$suite/$arch]}" -C "$root"
-	dpkg-source --no-check -x "${dsc_of[$suite]}" "$root$src" >/dev/null ||
-		die "dpkg-source could not unpack the $suite source package"
-	install -m 755 "$top/scripts/build-in-root.sh" "$root/build/build-in-root.sh"
+	tar -xpf "${root_of[bookworm/$arch]}" -C "$root"
+	cp "$orig" "$root/build/$tarball"
+	cp "$top/dist/rpm-debian.macros" "$root/build/"
 	chroot "$root" chown -R builder: /build
-	in_root --offline --user=builder "$root" /usr/bin/env -i \
-		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
-		/bin/sh /build/build-in-root.sh "$src" >"$dir/rpm.log" 2>&1 ||
-		{ tail -n 60 "$dir/rpm.log" >&2; die "the $suite $arch .rpm build failed"; }
-	cp "$root"/build/rpm/*.rpm "$dir/"
+	(umask 022 && in_root --offline --user=builder "$root" /usr/bin/env -i \
+		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 \
+		setarch "$rpm_arch" rpmbuild "$mode" --nodeps --target="$rpm_arch" ${opts[@]+"${opts[@]}"} \
+		--load=/build/rpm-debian.macros --define "_topdir /build/rpmbuild" \
+		--define "_smp_build_ncpus $jobs" "/build/$tarball") >"$dest/build-$rpm_arch.log" 2>&1 ||
+		status=$?
+	[ "$status" = 0 ] ||
+		{ tail -n 60 "$dest/build-$rpm_arch.log" >&2; die "the $rpm_arch .rpm build failed (log: $dest/build-$rpm_arch.log)"; }
+	local files=() f
+	for f in "$root"/build/rpmbuild/RPMS/*/*.rpm "$root"/build/rpmbuild/SRPMS/*.rpm; do
+		[ -f "$f" ] || continue
+		cp -f "$f" "$dest/.${f##*/}.$arch"
+		mv -f "$dest/.${f##*/}.$arch" "$dest/${f##*/}"
+		files+=("${f##*/}")
+	done
+	[ ${#files[@]} -gt 0 ] || die "the $rpm_arch .rpm build wrote no .rpm"
 	rm -rf "$root"
+	say "the $rpm_arch .rpm built in $(($(date +%s) - t0)) s" >&2
+	record "$stamp" "$key" "${files[@]}"
 }
 
 declare -A dsc_of
@@ -281,11 +342,21 @@ for b in "${builds[@]}"; do
 	build "${b%/*}" "${b#*/}" >"$work/written-${b/\//-}" &
 	pids+=("$!")
 done
+for arch in "${archs[@]}"; do
+	rpm_build "$arch" >"$work/written-rpm-$arch" &
+	pids+=("$!")
+done
 failed=0
 for p in "${pids[@]}"; do
 	wait "$p" || failed=1
 done
 [ "$failed" = 0 ] || exit 1
 for b in "${builds[@]}"; do
-	grep -E '\.(deb|rpm|changes)$' "$work/written-${b/\//-}"
+	grep -E '\.(deb|changes)$' "$work/written-${b/\//-}"
+done
+for arch in "${archs[@]}"; do
+	grep -v '\.src\.rpm$' "$work/written-rpm-$arch"
+done
+for arch in "${archs[@]}"; do
+	grep '\.src\.rpm$' "$work/written-rpm-$arch" || true
 done

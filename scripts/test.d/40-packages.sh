@@ -7,10 +7,13 @@
 # the log hides; lintian --pedantic of the suite itself on each
 # build's .changes (source, package, debug symbols) reports no error and no
 # warning (bookworm's is this machine's; trixie's runs in a trixie root), and
-# rpmlint no error on the .rpm; each holds programs of its architecture,
+# rpmlint no error on the .rpm of each architecture and the source .rpm,
+# which rpmbuild built from the upstream tarball and dist/tvdetect.spec in
+# bookworm's root; each holds programs of its architecture,
 # tvdetect linked against libc only and tvcards against libpci, saying the
-# program's version (run in a system of the suite); the .deb and the .rpm
-# hold the same files (tests/dist/package_check.sh), and their maintainer
+# program's version (run in a system of the suite); each suite's .deb and
+# the .rpm of its architecture hold the same files
+# (tests/dist/package_check.sh), and their maintainer
 # scripts enable the units, run tvcards update and clean up on purge
 # without starting anything (tests/dist/maintainer_check.sh, which needs
 # systemctl and cmake).
@@ -120,6 +123,16 @@ for suite in "${suites[@]}"; do
 	done
 done
 
+# rpmlint on the .rpm of each architecture and the source .rpm (its spec).
+mapfile -t rpms < <(grep "^$out/packages/rpm/.*\.rpm\$" <<<"$written")
+for rpm in "${rpms[@]}"; do
+	say "rpmlint rpm/${rpm##*/}"
+	rpmlint -c "$top/dist/tvdetect.rpmlint.toml" -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || true
+	grep -v '^$' "$work/rpmlint" || true
+	grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on rpm/${rpm##*/}"
+done
+grep -q '\.src\.rpm$' <<<"$written" || die "scripts/packages.sh wrote no source .rpm"
+
 for suite in "${suites[@]}"; do
 	for arch in "${archs[@]}"; do
 		case $arch in
@@ -132,13 +145,8 @@ for suite in "${suites[@]}"; do
 		}
 		deb=$(pick "tvdetect_[^_]*_$arch\.deb" .deb)
 		dbgsym=$(pick "tvdetect-dbgsym_[^_]*_$arch\.deb" -dbgsym.deb)
-		rpm=$(pick "tvdetect-[^/]*\.$rpm_arch\.rpm" .rpm)
-
-		say "rpmlint $suite/${rpm##*/}"
-		status=0
-		rpmlint -c "$top/dist/tvdetect.rpmlint.toml" -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || status=$?
-		grep -v '^$' "$work/rpmlint" || true
-		grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on $suite/${rpm##*/}"
+		rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.$rpm_arch\.rpm\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no $rpm_arch .rpm"
 
 		root=$work/$suite-$arch
 		dpkg-deb -x "$deb" "$root"
@@ -180,7 +188,7 @@ for suite in "${suites[@]}"; do
 	done
 	# Each suite's debhelper writes the maintainer scripts its own way.
 	deb=$(grep "^$out/packages/$suite/tvdetect_[^_]*_amd64\.deb\$" <<<"$written")
-	rpm=$(grep "^$out/packages/$suite/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
+	rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
 	sh "$top/tests/dist/maintainer_check.sh" "$deb" "$rpm" ||
 		die "the maintainer scripts of $suite/${deb##*/} or ${rpm##*/} do the wrong thing"
 	say "$suite: the maintainer scripts do what they should"

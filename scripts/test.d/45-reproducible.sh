@@ -4,15 +4,18 @@
 # change them: for one architecture of each suite, reprotest builds the
 # suite's source package once more, with nocheck, in a copy of the suite's
 # build root (its chroot backend), under every variation it can make here,
-# and compares the .deb, the -dbgsym .deb and the .rpm byte for byte with
-# stage 40's build (sbuild's, with the tests), its control build. What
+# and compares the .deb and the -dbgsym .deb byte for byte with stage 40's
+# build (sbuild's, with the tests), its control build; in bookworm's, where
+# the .rpm is built, the same build makes the .rpm and the source .rpm from
+# the upstream tarball too (rpmbuild -ta --without check, no test built or
+# run), compared with stage 40's (with the tests). What
 # differs is shown by diffoscope. The variations: the build path, the time
 # (faketime, months ahead), the time zone, the locale, the umask, the user
 # and group (the root's user "builder"), the order in which directories list
 # their files (disorderfs), the environment, the home directory, the kernel
 # and CPU count reported, ASLR and the search path. The other architecture
-# of each suite is built from the same source by the same tools; stage 40
-# builds and checks it.
+# of each suite, and the i686 .rpm, are built from the same source by the
+# same tools; stage 40 builds and checks them.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -31,14 +34,16 @@ roots=${TVDETECT_ROOTS:-$out/roots}
 work=$(mktemp -d "$out/reproducible.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The build inside the testbed: the .deb as dpkg-buildpackage makes it, then
-# the .rpm from the same tree as scripts/build-in-root.sh makes it (with its
-# umask: CPack gives the directories it makes the caller's modes).
+# The build inside the testbed, in a directory holding the upstream tarball
+# and the Debian source package unpacked from it: the .deb as
+# dpkg-buildpackage makes it; in bookworm's, then the .rpm and the source
+# .rpm from the tarball, as scripts/packages.sh makes them, under the build
+# directory that reprotest varies (the target named: a 32-bit personality
+# is one of the variations).
 # shellcheck disable=SC2016 # expanded in the testbed
-build='DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign &&
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp) && export SOURCE_DATE_EPOCH &&
-(cd obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE) && umask 022 && cpack -G RPM -B ../../rpm) &&
-mkdir ../artifacts && cp ../*.deb ../rpm/*.rpm ../artifacts/'
+deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
+# shellcheck disable=SC2016 # expanded in the testbed
+rpm_build='rpmbuild -ta --nodeps --without check --target=x86_64 --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's
@@ -61,13 +66,26 @@ for suite in "${suites[@]}"; do
 	dsc=$dest/tvdetect_$(sed -n 's/^Version: //p' "$changes").dsc
 	deb=$(grep "^$dest/tvdetect_[^_/]*_$arch\.deb\$" <<<"$written")
 	dbgsym=$(grep "^$dest/tvdetect-dbgsym_[^_/]*_$arch\.deb\$" <<<"$written")
-	rpm=$(grep "^$dest/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
 	w=$work/$suite
 	# Stage 40's packages, where reprotest's own build would leave them:
-	# the .deb, the -dbgsym .deb, the .rpm.
-	mkdir -p "$w/control/artifacts" "$w/control/source-root" "$w/root"
-	cp "$deb" "$dbgsym" "$rpm" "$w/control/artifacts/"
-	dpkg-source --no-check -x "$dsc" "$w/source" >/dev/null
+	# the .deb, the -dbgsym .deb; bookworm's, the .rpm and the source .rpm.
+	mkdir -p "$w/control/artifacts" "$w/control/source-root" "$w/root" "$w/source"
+	cp "$deb" "$dbgsym" "$w/control/artifacts/"
+	build=$deb_build
+	if [ "$suite" = bookworm ]; then
+		rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no x86_64 .rpm"
+		srpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.src\.rpm\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no source .rpm"
+		cp "$rpm" "$srpm" "$w/control/artifacts/"
+		build="$deb_build && $rpm_build"
+	fi
+	dpkg-source --no-check -x "$dsc" "$w/source/tvdetect" >/dev/null
+	# The upstream tarball under its release name, as rpmbuild takes it.
+	orig=$(sed -n 's/^ [0-9a-f]\{64\} [0-9]* \(.*\.orig\.tar\.xz\)$/\1/p' "$dsc" | head -n 1)
+	[ -f "$dest/$orig" ] || die "no upstream tarball beside ${dsc##*/}"
+	upstream=${orig#tvdetect_}
+	cp "$dest/$orig" "$w/source/tvdetect-${upstream%.orig.tar.xz}.tar.xz"
 	root=$(find "$roots" -maxdepth 1 -name "build-$suite-$arch-*.tar" ! -name '*.part.tar' | head -n 1)
 	[ -n "$root" ] || die "no $suite $arch build root in $roots"
 	tar -xpf "$root" -C "$w/root"

@@ -6,8 +6,8 @@
 # upgrade, two of the suite's own kernel packages installed and removed by
 # dpkg, local boards, reinstallation and purge, with no question from dpkg;
 # then piuparts' installation and purge test, which fails on anything left
-# behind. And the .rpm's life with Debian's rpm on bookworm
-# (tests/pkg/rpm-lifecycle.sh). The systems are cached in out/lifecycle/,
+# behind. And the life of the .rpm that rpmbuild made, with Debian's rpm on
+# bookworm (tests/pkg/rpm-lifecycle.sh). The systems are cached in out/lifecycle/,
 # named for a hash of what goes into them; the kernel packages in
 # out/lifecycle/kernels-SUITE/, under their archive names.
 set -euo pipefail
@@ -29,8 +29,8 @@ new_deb() {
 	grep "/$1/tvdetect_[^/]*_amd64\.deb\$" <<<"$built" ||
 		die "scripts/packages.sh made no amd64 .deb for $1"
 }
-# The .rpm of bookworm's build.
-rpm=$(grep '/bookworm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
+# The x86_64 .rpm, as rpmbuild made it.
+rpm=$(grep '/rpm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
 
 # 1.0.0, the last release whose tables were configuration files: the
 # upgrade's start on every suite.

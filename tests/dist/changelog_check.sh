@@ -5,7 +5,8 @@
 # then the whole configure of SOURCE with its changelog's newest entry made
 # a binNMU's, a snapshot's and another version's; and the .rpm's changelog
 # (dist/rpm-changelog) of a changelog of every kind of entry, compared with
-# the one expected beside it.
+# the one expected beside it; and the spec file's version and %changelog,
+# which must be the project's and that of debian/changelog's releases.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source=$1
@@ -95,6 +96,19 @@ fi
 sed 's/^ -- \(.*\)  Sun, 03 Jan 2027.*/ -- \1  yesterday/' "$here/changelog/changelog" >"$work/bad"
 if perl "$source/dist/rpm-changelog" "$work/bad" >"$work/out" 2>&1; then
 	echo "dist/rpm-changelog accepts an entry without a date"
+	status=1
+fi
+# The spec's version is the program's, and its %changelog the releases of
+# debian/changelog as dist/rpm-changelog writes them, word for word.
+spec=$source/dist/tvdetect.spec
+spec_version=$(sed -n 's/^Version: *//p' "$spec")
+[ "$spec_version" = "$version" ] ||
+	{ echo "dist/tvdetect.spec is of version $spec_version, not $version"; status=1; }
+sed -n '/^%changelog$/,$p' "$spec" | tail -n +2 >"$work/spec-changelog"
+perl "$source/dist/rpm-changelog" "$source/debian/changelog" >"$work/want-changelog"
+if ! cmp -s "$work/want-changelog" "$work/spec-changelog"; then
+	echo "the %changelog of dist/tvdetect.spec is not debian/changelog's releases (dist/rpm-changelog):"
+	diff -u "$work/want-changelog" "$work/spec-changelog"
 	status=1
 fi
 exit $status

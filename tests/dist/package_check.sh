@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# package_check.sh DEB RPM: checks that the .deb and the .rpm of one build
-# (scripts/packages.sh) each hold exactly the programs, their man pages, the
+# package_check.sh DEB RPM: checks that a suite's .deb and the .rpm of its
+# architecture (scripts/packages.sh: the .rpm is built once, by rpmbuild in
+# bookworm's root, and its paths are those of both suites' .debs, the units
+# in /usr/lib/systemd/system) each hold exactly the programs, their man pages, the
 # boot integration, the kernel hooks and the documentation, the same files
 # in both and the same bytes but for the programs (each packaging strips
 # them its own way), and no card table (tvcards update makes them); each

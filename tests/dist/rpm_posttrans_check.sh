@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # rpm_posttrans_check.sh POSTTRANS TABLES: runs the .rpm's %posttrans as
-# cmake/packaging.cmake makes it, dist/rpm-posttrans followed by the
+# dist/CMakeLists.txt makes it for dist/tvdetect.spec, dist/rpm-posttrans
+# followed by the
 # tables' update (TABLES, calling the build's tvcards-write), with a
 # tvcards that writes down its arguments and ends with the status the case
 # gives to adopt and to update. The scriptlet adopts first, then makes the
