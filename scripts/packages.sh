@@ -279,7 +279,9 @@ build() {
 # tests (%check); the amd64 build makes the source .rpm too (-ta). Debian's
 # rpm database knows none of the root's packages: the build dependencies
 # are the root's own (debian/control's), unchecked by rpm (--nodeps). Its
-# configuration is dist/rpm-debian.macros. The results go to
+# configuration is dist/rpm-debian.macros, as the build user's ~/.rpmmacros
+# (which rpm reads again for the target it is given, where it forgets what
+# --load gave it). The results go to
 # $out/packages/rpm.
 rpm_build() {
 	local arch=$1 rpm_arch mode=-tb dest=$out/packages/rpm key stamp opts=()
@@ -304,12 +306,13 @@ rpm_build() {
 	mkdir -p "$root"
 	tar -xpf "${root_of[bookworm/$arch]}" -C "$root"
 	cp "$orig" "$root/build/$tarball"
-	cp "$top/dist/rpm-debian.macros" "$root/build/"
+	# The build user's rpm configuration, as a build system sets it up.
+	cp "$top/dist/rpm-debian.macros" "$root/build/.rpmmacros"
 	chroot "$root" chown -R builder: /build
 	(umask 022 && in_root --offline --user=builder "$root" /usr/bin/env -i \
 		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 \
 		setarch "$rpm_arch" rpmbuild "$mode" --nodeps --target="$rpm_arch" ${opts[@]+"${opts[@]}"} \
-		--load=/build/rpm-debian.macros --define "_topdir /build/rpmbuild" \
+		--define "_topdir /build/rpmbuild" \
 		--define "_smp_build_ncpus $jobs" "/build/$tarball") >"$dest/build-$rpm_arch.log" 2>&1 ||
 		status=$?
 	[ "$status" = 0 ] ||

@@ -38,12 +38,12 @@ trap 'rm -rf "$work"' EXIT
 # and the Debian source package unpacked from it: the .deb as
 # dpkg-buildpackage makes it; in bookworm's, then the .rpm and the source
 # .rpm from the tarball, as scripts/packages.sh makes them, under the build
-# directory that reprotest varies (the target named: a 32-bit personality
-# is one of the variations).
+# directory that reprotest varies (on a 64-bit system its kernel variation
+# reports 64-bit machines only: rpm takes x86_64 for its target).
 # shellcheck disable=SC2016 # expanded in the testbed
 deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
 # shellcheck disable=SC2016 # expanded in the testbed
-rpm_build='rpmbuild -ta --nodeps --without check --target=x86_64 --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
+rpm_build='rpmbuild -ta --nodeps --without check --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's
