@@ -123,14 +123,14 @@ for suite in "${suites[@]}"; do
 	done
 done
 
-# rpmlint on the .rpm of each architecture and the source .rpm (its spec).
+# rpmlint on the .rpm of each architecture and the source .rpm (its spec),
+# in one run: a filter of dist/tvdetect.rpmlintrc that none of them needs
+# is an error.
 mapfile -t rpms < <(grep "^$out/packages/rpm/.*\.rpm\$" <<<"$written")
-for rpm in "${rpms[@]}"; do
-	say "rpmlint rpm/${rpm##*/}"
-	rpmlint -c "$top/dist/tvdetect.rpmlint.toml" -r "$top/dist/tvdetect.rpmlintrc" "$rpm" >"$work/rpmlint" 2>&1 || true
-	grep -v '^$' "$work/rpmlint" || true
-	grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on rpm/${rpm##*/}"
-done
+say "rpmlint ${rpms[*]##*/}"
+rpmlint -c "$top/dist/tvdetect.rpmlint.toml" -r "$top/dist/tvdetect.rpmlintrc" "${rpms[@]}" >"$work/rpmlint" 2>&1 || true
+grep -v '^$' "$work/rpmlint" || true
+grep -q ' 0 errors' "$work/rpmlint" || die "rpmlint reports errors on ${rpms[*]##*/}"
 grep -q '\.src\.rpm$' <<<"$written" || die "scripts/packages.sh wrote no source .rpm"
 
 for suite in "${suites[@]}"; do
