@@ -7,8 +7,8 @@
 # and compares the .deb and the -dbgsym .deb byte for byte with stage 40's
 # build (sbuild's, with the tests), its control build; in bookworm's, where
 # the .rpm is built, the same build makes the .rpm and the source .rpm from
-# the upstream tarball too (rpmbuild -ta --without check, no test built or
-# run), compared with stage 40's (with the tests). What
+# the upstream tarball too (rpmbuild -ta --nocheck: the tests built, not
+# run), compared with stage 40's (with the tests run). What
 # differs is shown by diffoscope. The variations: the build path, the time
 # (faketime, months ahead), the time zone, the locale, the umask, the user
 # and group (the root's user "builder"), the order in which directories list
@@ -43,7 +43,11 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2016 # expanded in the testbed
 deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
 # shellcheck disable=SC2016 # expanded in the testbed
-rpm_build='rpmbuild -ta --nodeps --without check --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
+# --nocheck, not --without check: the source .rpm, whose digest each .rpm
+# names, holds the build dependencies of the tests; umask 022, as
+# scripts/packages.sh builds: rpmbuild -ta writes the spec it takes from
+# the tarball into the source .rpm with the caller's umask.
+rpm_build='umask 022 && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's
