@@ -4,9 +4,10 @@
 # amd64 and i386, each by sbuild (unshare backend) in a build root of its
 # own suite and architecture: blhc, as Debian's buildd log scanner runs it,
 # finds no compile or link without the hardening flags, nor one whose flags
-# the log hides; lintian --pedantic of the suite itself on each
-# build's .changes (source, package, debug symbols) reports no error and no
-# warning (bookworm's is this machine's; trixie's runs in a trixie root), and
+# the log hides, in those builds' logs and in the .rpm builds'; lintian
+# --pedantic of the suite itself on each build's .changes (source, package,
+# debug symbols) reports no error and no warning (bookworm's is this
+# machine's; trixie's runs in a trixie root), and
 # rpmlint no error on the .rpm of each architecture and the source .rpm,
 # which rpmbuild built from the upstream tarball and dist/tvdetect.spec in
 # bookworm's root; each holds programs of its architecture,
@@ -83,6 +84,28 @@ for suite in "${suites[@]}"; do
 			die "blhc on the $suite $arch build log: $found"
 		fi
 	done
+done
+
+# And the .rpm's logs: blhc reads a dpkg-buildpackage log, from the line
+# naming its host architecture on, and allows for the lines of parallel
+# jobs that make interleaves as DEB_BUILD_OPTIONS' parallel= says; these
+# two lines go before rpmbuild's log, which has the same compiler commands
+# (CMake's verbose makefiles, which the spec's %cmake turns on).
+for arch in "${archs[@]}"; do
+	case $arch in
+	amd64) rpm_arch=x86_64 ;;
+	i386) rpm_arch=i686 ;;
+	esac
+	log=$out/packages/rpm/build-$rpm_arch.log
+	say "blhc --buildd rpm/${log##*/}"
+	{
+		echo "DEB_BUILD_OPTIONS=parallel=$jobs"
+		echo "dpkg-buildpackage: info: host architecture $arch"
+		cat "$log"
+	} >"$work/blhc-$rpm_arch.log"
+	if ! found=$(blhc --buildd "$work/blhc-$rpm_arch.log" 2>&1) || [ -n "$found" ]; then
+		die "blhc on the $rpm_arch .rpm's build log: $found"
+	fi
 done
 
 trixie_root=$work/trixie-root

@@ -37,17 +37,22 @@ trap 'rm -rf "$work"' EXIT
 # The build inside the testbed, in a directory holding the upstream tarball
 # and the Debian source package unpacked from it: the .deb as
 # dpkg-buildpackage makes it; in bookworm's, then the .rpm and the source
-# .rpm from the tarball, as scripts/packages.sh makes them, under the build
-# directory that reprotest varies (on a 64-bit system its kernel variation
-# reports 64-bit machines only: rpm takes x86_64 for its target).
+# .rpm from the tarball, as scripts/packages.sh makes them: with the
+# tarball and rpm's build directory in /build, owned by the build user,
+# and under umask 022. rpm stores the spec, its macros expanded, with the
+# paths of the tarball and of the build, in the source .rpm, and the owners
+# and modes of the tarball and the spec, and each .rpm names the source
+# .rpm's digest: the .rpm is built where rpm distributions build theirs, in
+# a directory of the build system's own, the same in every build, so that
+# reprotest's variations of the build path and of the file order reach the
+# .deb's builds but not the .rpm's (the others do). --nocheck, not
+# --without check: the source .rpm names the tests' build dependencies.
+# On a 64-bit system reprotest's kernel variation reports 64-bit machines
+# only: rpm takes x86_64 for its target.
 # shellcheck disable=SC2016 # expanded in the testbed
 deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
 # shellcheck disable=SC2016 # expanded in the testbed
-# --nocheck, not --without check: the source .rpm, whose digest each .rpm
-# names, holds the build dependencies of the tests; umask 022, as
-# scripts/packages.sh builds: rpmbuild -ta writes the spec it takes from
-# the tarball into the source .rpm with the caller's umask.
-rpm_build='umask 022 && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/rpm-debian.macros --define "_topdir $PWD/rpmbuild" ./tvdetect-*.tar.xz && cp rpmbuild/RPMS/*/*.rpm rpmbuild/SRPMS/*.rpm ../artifacts/'
+rpm_build='umask 022 && cp ./tvdetect-*.tar.xz /build/ && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/rpm-debian.macros --define "_topdir /build/rpmbuild" /build/tvdetect-*.tar.xz && cp /build/rpmbuild/RPMS/*/*.rpm /build/rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's
