@@ -22,6 +22,8 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -11,6 +11,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -529,3 +532,5 @@ std::string format_listing(const CardTable &table, const std::string &source)
 		out += "@trailing " + quote_bytes(table.trailing) + "\n";
 	return out;
 }
+
+} // namespace tvcards

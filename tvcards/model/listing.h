@@ -16,6 +16,9 @@
 
 #include "model/table.h"
 
+namespace tvcards
+{
+
 struct ListingError {
 	int line = 0;
 	std::string message;
@@ -41,5 +44,7 @@ std::string card_line(const TVSETFILEINFO &r);
 // the quote and backslash) escaped; trailing zero bytes are left out.
 std::string quote_field(const char *field, size_t width);
 std::string quote_bytes(const std::string &bytes);
+
+} // namespace tvcards
 
 #endif

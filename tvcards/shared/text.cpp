@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -134,3 +137,22 @@ bool LineSplitter::next(std::string &line)
 	number_++;
 	return true;
 }
+
+std::vector<std::string> blank_words(const std::string &line)
+{
+	std::vector<std::string> w;
+	size_t pos = 0, end;
+
+	for (;;) {
+		pos = line.find_first_not_of(" \t\r", pos);
+		if (pos == std::string::npos)
+			return w;
+		end = line.find_first_of(" \t\r", pos);
+		if (end == std::string::npos)
+			end = line.size();
+		w.push_back(line.substr(pos, end - pos));
+		pos = end;
+	}
+}
+
+} // namespace tvcards
