@@ -13,7 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model/listing.h"
 #include "shared/file_io.h"
 #include "shared/marks.h"
 #include "shared/root_path.h"

@@ -20,6 +20,10 @@ std::string printable(const std::string &text);
 // The words of LINE, separated by blanks (spaces, tabs, carriage returns).
 std::vector<std::string> blank_words(const std::string &line);
 
+// BYTES in double quotes, with every byte that is not printable ASCII (and
+// the quote and backslash) escaped, as a listing spells a field.
+std::string quote_bytes(const std::string &bytes);
+
 // TEXT of several lines, each made printable; its line feeds stay.
 std::string printable_lines(const std::string &text);
 
