@@ -279,7 +279,7 @@ build() {
 # tests (%check); the amd64 build makes the source .rpm too (-ta). Debian's
 # rpm database knows none of the root's packages: the build dependencies
 # are the root's own (debian/control's), unchecked by rpm (--nodeps). Its
-# configuration is dist/rpm-debian.macros, as the build user's ~/.rpmmacros
+# configuration is dist/debian.rpmmacros, as the build user's ~/.rpmmacros
 # (which rpm reads again for the target it is given, where it forgets what
 # --load gave it). The results go to
 # $out/packages/rpm.
@@ -293,7 +293,7 @@ rpm_build() {
 	# As the .debs' nocheck: no test built or run.
 	case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) opts+=(--without check) ;; esac
 	mkdir -p "$dest"
-	key=$( (cat "$orig" "$top/dist/rpm-debian.macros"; echo "$mode ${opts[*]} ${root_of[bookworm/$arch]##*/}") |
+	key=$( (cat "$orig" "$top/dist/debian.rpmmacros"; echo "$mode ${opts[*]} ${root_of[bookworm/$arch]##*/}") |
 		sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
 	if built_before "$stamp" "$key"; then
@@ -307,7 +307,7 @@ rpm_build() {
 	tar -xpf "${root_of[bookworm/$arch]}" -C "$root"
 	cp "$orig" "$root/build/$tarball"
 	# The build user's rpm configuration, as a build system sets it up.
-	cp "$top/dist/rpm-debian.macros" "$root/build/.rpmmacros"
+	cp "$top/dist/debian.rpmmacros" "$root/build/.rpmmacros"
 	chroot "$root" chown -R builder: /build
 	(umask 022 && in_root --offline --user=builder "$root" /usr/bin/env -i \
 		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 \

@@ -52,7 +52,7 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2016 # expanded in the testbed
 deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
 # shellcheck disable=SC2016 # expanded in the testbed
-rpm_build='umask 022 && cp ./tvdetect-*.tar.xz /build/ && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/rpm-debian.macros --define "_topdir /build/rpmbuild" /build/tvdetect-*.tar.xz && cp /build/rpmbuild/RPMS/*/*.rpm /build/rpmbuild/SRPMS/*.rpm ../artifacts/'
+rpm_build='umask 022 && cp ./tvdetect-*.tar.xz /build/ && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/debian.rpmmacros --define "_topdir /build/rpmbuild" /build/tvdetect-*.tar.xz && cp /build/rpmbuild/RPMS/*/*.rpm /build/rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's

@@ -30,8 +30,8 @@ sources() {
 }
 
 # The licence line near the top of every source file: C and C++, shell
-# (by name or by its #! line), CMake, the units, rpm's scriptlets, the man
-# pages and debian/rules. Test data (fuzzing corpora and regressions, the
+# (by name or by its #! line), CMake, the units, rpm's spec, macros and
+# scriptlets, the man pages and debian/rules. Test data (fuzzing corpora and regressions, the
 # fixtures, the examples, the shipped alias list) is not source.
 say "licence lines"
 tag='SPDX-License-Identifier: GPL-2.0-or-later'
@@ -42,7 +42,7 @@ while IFS= read -r -d '' f; do
 	*/corpus/* | */regressions/* | tests/tvcards/import/* | tests/tvcards/status/* | \
 		tests/e2e/runs/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
 	*.cpp | *.h | *.c | CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | \
-		*.service | *.service.in | dist/rpm-* | *.bash-completion | man/*.[0-9] | debian/rules) ;;
+		*.service | *.service.in | dist/rpm-* | dist/*.spec | dist/*.rpmmacros | *.bash-completion | man/*.[0-9] | debian/rules) ;;
 	*) head -n 1 "$f" | grep -q '^#!.*sh' || continue ;;
 	esac
 	head -n 3 "$f" | grep -qF "$tag" || { echo "no licence line: $f (add: $tag)"; bad=1; }
