@@ -10,9 +10,9 @@
 #include "file_io.h"
 #include "marks.h"
 
-const int exit_ok = 0;
-const int exit_problem = 1;
-const int exit_usage = 2;
+const int exit_ok = TVCARDS_EXIT_OK;
+const int exit_problem = TVCARDS_EXIT_PROBLEM;
+const int exit_usage = TVCARDS_EXIT_USAGE;
 // hwconf -o, update: a file that the command did not write was left as it
 // is.
 const int exit_kept = TVCARDS_EXIT_KEPT;

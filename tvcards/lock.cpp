@@ -20,7 +20,7 @@
 #include "temp_file.h"
 #include "text.h"
 
-const char lock_name[] = TVCARDS_UPDATE_LOCK;
+const char lock_name[] = TVCARDS_UPDATE_LOCK_NAME;
 
 namespace
 {
