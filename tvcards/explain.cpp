@@ -310,7 +310,7 @@ Explanation explain(const std::string &root_dir)
 	// its root opened here.
 	if (root_prefix() != root)
 		set_root(root);
-	e.hwconf = root + "/etc/sysconfig/hwconf";
+	e.hwconf = root + TVDETECT_HWCONF;
 
 	{
 		Silence quiet;

@@ -48,7 +48,8 @@ typedef struct _tv_set_file_info_ {
 
 static_assert(sizeof(int) == 4, "identifiers and results are 32-bit");
 
-static_assert(sizeof(TVSETFILEHEAD) == TVDETECT_HEADER_SIZE, "card table header");
+static_assert(sizeof(TVSETFILEHEAD) == TVDETECT_HEADER_SIZE,
+	      "card table header");
 static_assert(offsetof(TVSETFILEHEAD, infonum) == 0, "header layout");
 static_assert(offsetof(TVSETFILEHEAD, info) == 4, "header layout");
 

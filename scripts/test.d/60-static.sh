@@ -42,7 +42,7 @@ while IFS= read -r -d '' f; do
 	*/corpus/* | */regressions/* | tests/tvcards/import/* | tests/tvcards/status/* | \
 		tests/e2e/runs/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
 	*.cpp | *.h | *.c | CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | \
-		*.service | *.service.in | dist/rpm-* | *.bash-completion | man/*.[0-9] | debian/rules) ;;
+		*.service | *.service.in | dist/rpm-* | *.bash-completion | *.bash-completion.in | man/*.[0-9] | debian/rules) ;;
 	*) head -n 1 "$f" | grep -q '^#!.*sh' || continue ;;
 	esac
 	head -n 3 "$f" | grep -qF "$tag" || { echo "no licence line: $f (add: $tag)"; bad=1; }
@@ -66,7 +66,7 @@ shell_files() {
 		'#!'*) ;;
 		*)
 			case $f in
-			*.bash-completion) echo "bash $f" ;;
+			*.bash-completion | *.bash-completion.in) echo "bash $f" ;;
 			dist/rpm-*) echo "sh $f" ;;
 			*.sh)
 				if head -n 5 "$f" | grep -q '^# shellcheck shell='; then

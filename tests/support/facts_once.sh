@@ -1,0 +1,93 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# facts_once.sh TOP: fails when a fact of TOP/facts.list is typed in
+# anywhere else in TOP's tree (git's files), and names each place.
+#
+# The facts looked for are the texts that cannot be told from other words
+# by chance: the paths (the table directory, each table's name, the
+# hardware list, the start script's directory and name, the listings' and
+# the helpers' directories, the detection's mark in /run), the families'
+# commands, the lock's name, the marks and the unit names. The numbers (the
+# card table's sizes, the mark's offset, the exit statuses) are no text to
+# look for: the build checks them instead (the static_asserts of
+# tvdetect/checktv.h and tvcards/update.cpp, the exit statuses of
+# tvcards/cli.h).
+#
+# What may name them, and why:
+#   - facts.list itself;
+#   - documentation prose: the README files, doc/, the man pages and
+#     debian/changelog (which records what each release did), and the
+#     comments of every other file, which explain to a reader;
+#   - test data that shows what the programs read or print, byte for byte:
+#     the golden outputs and fixtures (tests/e2e/runs, tests/tvcards/status,
+#     .../adopt, .../import, debian/tests/golden, debian/tests/earlier-tv.sh,
+#     the sample system in examples/etc, the fuzzing corpora and
+#     dictionaries). Each is compared with a run of the programs built from
+#     facts.list, so a fact changed there fails those tests until the data
+#     is made again: they cannot drift from the list unseen;
+#   - a source file's own name (tvdetect.service.in, the file the unit
+#     tvdetect.service is configured from), which git gives, not the text;
+#   - the places listed in tests/support/facts-known.txt, one path a line:
+#     code that still spells a fact, to be moved to the list. A listed path
+#     that no longer spells one fails too, so that the list only shrinks.
+set -eu
+top=${1:?usage: facts_once.sh TOP}
+facts_top=$top
+# shellcheck source=tests/support/facts.sh
+. "$top/tests/support/facts.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# One fixed string a line.
+for fact in "$tvdetect_table_dir" "$tvdetect_family0_table" "$tvdetect_family1_table" \
+	"$tvdetect_family2_table" "$tvdetect_family0_command" "$tvdetect_family1_command" \
+	"$tvdetect_family2_command" "$tvdetect_hwconf" "$tvdetect_start_script_dir" \
+	"$tvdetect_start_script_name" "$tvdetect_detected" "$tvdetect_listing_dir" \
+	"$tvdetect_helper_dir" "$tvdetect_unit" "$tvdetect_hwconf_unit" \
+	"$tvdetect_metrics_unit" "$tvdetect_metrics_timer" "$tvcards_update_mark" \
+	"$tvcards_update_lock_name" "$tvcards_hwconf_mark"; do
+	printf '%s\n' "$fact"
+done >"$work/facts"
+
+cd "$top"
+git ls-files -z | xargs -0 grep -n -I -F -f "$work/facts" -- 2>/dev/null >"$work/found" || true
+# PATH:LINE:TEXT, less what may name a fact.
+while IFS= read -r hit; do
+	path=${hit%%:*}
+	text=${hit#*:*:}
+	case $path in
+	facts.list | README.md | */README.md | doc/* | man/* | debian/changelog | \
+		tests/e2e/runs/* | tests/tvcards/status/* | tests/tvcards/adopt/* | \
+		tests/tvcards/import/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | \
+		examples/etc/* | fuzz/corpus/* | fuzz/regressions/* | fuzz/*.dict) continue ;;
+	esac
+	# A comment, of the shell, CMake, units, C++ or troff.
+	case $(printf '%s' "$text" | sed 's/^[[:space:]]*//') in
+	'#'* | '//'* | '.\"'*) continue ;;
+	esac
+	# The text less the source files' names (NAME.in) still spells one?
+	printf '%s\n' "$text" | sed 's/[A-Za-z0-9_.-]*\.in\b//g' | grep -q -F -f "$work/facts" ||
+		continue
+	printf '%s\n' "$hit"
+done <"$work/found" >"$work/left"
+
+known=$top/tests/support/facts-known.txt
+sed -e '/^#/d' -e '/^$/d' "$known" | sort -u >"$work/known"
+cut -d: -f1 "$work/left" | sort -u >"$work/paths"
+status=0
+new=$(comm -23 "$work/paths" "$work/known")
+if [ -n "$new" ]; then
+	echo "facts of facts.list typed in elsewhere (take them from the list):"
+	printf '%s\n' "$new" | while IFS= read -r path; do
+		awk -v p="$path" 'index($0, p ":") == 1' "$work/left"
+	done
+	status=1
+fi
+gone=$(comm -13 "$work/paths" "$work/known")
+if [ -n "$gone" ]; then
+	echo "no longer spell a fact; take them off $known:"
+	printf '%s\n' "$gone"
+	status=1
+fi
+[ "$status" = 0 ] && echo "each fact is written once, in facts.list ($(wc -l <"$work/known") paths still to move)"
+exit "$status"
