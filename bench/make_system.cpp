@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include "checktv.h"
+#include "facts.h"
 
 namespace
 {
@@ -97,13 +98,17 @@ struct Family {
 };
 
 const Family families[] = {
-	{ "bttdata", "Bt8xx", 0x109e, { 0x0350, 0x0351, 0x036e, 0x036f }, 300 },
-	{ "cx88data",
+	{ TVDETECT_FAMILY0_TABLE,
+	  "Bt8xx",
+	  0x109e,
+	  { 0x0350, 0x0351, 0x036e, 0x036f },
+	  300 },
+	{ TVDETECT_FAMILY1_TABLE,
 	  "CX2388x",
 	  0x14f1,
 	  { 0x8800, 0x8800, 0x8800, 0x8802 },
 	  260 },
-	{ "saa7134data",
+	{ TVDETECT_FAMILY2_TABLE,
 	  "SAA713x",
 	  0x1131,
 	  { 0x7130, 0x7133, 0x7134, 0x7134 },

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
-# Static analysis: shellcheck on every shell script, clang-format on every
+# Static analysis: each fact of facts.list written once
+# (tests/support/facts_once.sh), shellcheck on every shell script, clang-format on every
 # C and C++ source, clang-tidy with the checked-in .clang-tidy and cppcheck
 # over every file the build compiles. Any finding fails, except those listed in
 # scripts/static-known.txt: findings in code whose owners have yet to fix
@@ -80,6 +81,9 @@ shell_files() {
 		esac
 	done < <(git ls-files -z --cached --others --exclude-standard)
 }
+
+say "facts written once"
+sh "$top/tests/support/facts_once.sh" "$top" || die "facts of facts.list typed in elsewhere"
 
 say "shellcheck"
 # Sourced files are followed (-x), from the top of the tree, where the

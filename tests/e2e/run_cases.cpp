@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "run_cases.h"
+#include "facts.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -10,10 +11,12 @@ namespace
 {
 
 const char hwconf[] = "sysconfig/hwconf";
-const char *const tables[3] = { "recovery/bttdata", "recovery/cx88data",
-				"recovery/saa7134data" };
-const char old_script[] = "#!/bin/sh\n# written by an earlier run\n"
-			  "modprobe saa7134\n";
+const char *const tables[3] = { "recovery/" TVDETECT_FAMILY0_TABLE,
+				"recovery/" TVDETECT_FAMILY1_TABLE,
+				"recovery/" TVDETECT_FAMILY2_TABLE };
+const char old_script[] =
+	"#!/bin/sh\n# written by an earlier run\n" TVDETECT_FAMILY2_COMMAND
+	"\n";
 
 // The three families' tables, one card each besides a few others.
 EtcTree standard_tables()
@@ -42,7 +45,7 @@ RunCase system_with(const std::string &name, const std::string &conf)
 
 void set_old_script(RunCase &c)
 {
-	c.etc.push_back({ "rc.d/tv.sh", old_script });
+	c.etc.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME, old_script });
 }
 
 std::vector<RunCase> build_cases()
@@ -98,15 +101,16 @@ std::vector<RunCase> build_cases()
 		// written through (here into a full disk).
 		RunCase c = system_with("script_link_replaced",
 					desktop_hwconf_with(dev::saa7133_asus));
-		c.etc.push_back(
-			{ "rc.d/tv.sh", "/dev/full", EtcEntry::SYMLINK });
+		c.etc.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME,
+				  "/dev/full", EtcEntry::SYMLINK });
 		cases.push_back(c);
 	}
 	{
 		// No file can be renamed over a directory.
 		RunCase c = system_with("script_is_a_directory",
 					desktop_hwconf_with(dev::saa7133_asus));
-		c.etc.push_back({ "rc.d/tv.sh", "", EtcEntry::DIR });
+		c.etc.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME, "",
+				  EtcEntry::DIR });
 		cases.push_back(c);
 	}
 	{
@@ -119,7 +123,7 @@ std::vector<RunCase> build_cases()
 		RunCase c =
 			system_with("arguments_ignored",
 				    desktop_hwconf_with(dev::cx23880_wintv));
-		c.args = { "--help", "-v", "/etc/sysconfig/hwconf", "" };
+		c.args = { "--help", "-v", TVDETECT_HWCONF, "" };
 		cases.push_back(c);
 	}
 	{

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # facts_once.sh TOP: fails when a fact of TOP/facts.list is typed in
 # anywhere else in TOP's tree (git's files), and names each place.
 #
@@ -9,31 +10,34 @@
 # the helpers' directories, the detection's mark in /run), the families'
 # commands, the lock's name, the marks and the unit names. The numbers (the
 # card table's sizes, the mark's offset, the exit statuses) are no text to
-# look for: the build checks them instead (the static_asserts of
-# tvdetect/checktv.h and tvcards/update.cpp, the exit statuses of
-# tvcards/cli.h).
+# look for among all others: C++ takes them from facts.h (the static_asserts
+# of tvdetect/checktv.h and tvcards/update.cpp, the exit statuses of
+# tvcards/cli.h), the scripts from facts.sh or their .in.
 #
 # What may name them, and why:
 #   - facts.list itself;
 #   - documentation prose: the README files, doc/, the man pages and
 #     debian/changelog (which records what each release did), and the
-#     comments of every other file, which explain to a reader;
+#     comments of every other file (a line that begins with #, // or .\",
+#     or what follows // or # after a blank), which explain to a reader;
 #   - test data that shows what the programs read or print, byte for byte:
 #     the golden outputs and fixtures (tests/e2e/runs, tests/tvcards/status,
 #     .../adopt, .../import, debian/tests/golden, debian/tests/earlier-tv.sh,
+#     the alert rules' expected alerts (tests/dist/tvdetect.rules.test.yml),
 #     the sample system in examples/etc, the fuzzing corpora and
 #     dictionaries). Each is compared with a run of the programs built from
 #     facts.list, so a fact changed there fails those tests until the data
 #     is made again: they cannot drift from the list unseen;
-#   - a source file's own name (tvdetect.service.in, the file the unit
-#     tvdetect.service is configured from), which git gives, not the text;
+#   - the name of one of the tree's own files (tvdetect.service.in, the
+#     file the unit tvdetect.service is configured from; earlier-tv.sh),
+#     which git gives, not the text;
 #   - the places listed in tests/support/facts-known.txt, one path a line:
 #     code that still spells a fact, to be moved to the list. A listed path
 #     that no longer spells one fails too, so that the list only shrinks.
 set -eu
 top=${1:?usage: facts_once.sh TOP}
 facts_top=$top
-# shellcheck source=tests/support/facts.sh
+# shellcheck source=tests/support/facts.sh disable=SC2034 # facts_top: read by it
 . "$top/tests/support/facts.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,7 +54,13 @@ for fact in "$tvdetect_table_dir" "$tvdetect_family0_table" "$tvdetect_family1_t
 done >"$work/facts"
 
 cd "$top"
-git ls-files -z | xargs -0 grep -n -I -F -f "$work/facts" -- 2>/dev/null >"$work/found" || true
+# The tree's own files whose names spell a fact, by path, and by name
+# where the name is more than a fact (NAME.in, earlier-tv.sh), longest
+# first: such a name is git's, not the text.
+git ls-files --cached --others --exclude-standard | grep -F -f "$work/facts" |
+	awk '{ print; n = $0; sub(/.*\//, "", n); if (n ~ /\.in$|[-.]tv\.sh$/) print n }' |
+	awk '{ print length($0), $0 }' | sort -rn -u | cut -d' ' -f2- >"$work/names"
+git ls-files -z --cached --others --exclude-standard | xargs -0 grep -n -I -F -f "$work/facts" -- 2>/dev/null >"$work/found" || true
 # PATH:LINE:TEXT, less what may name a fact.
 while IFS= read -r hit; do
 	path=${hit%%:*}
@@ -59,15 +69,25 @@ while IFS= read -r hit; do
 	facts.list | README.md | */README.md | doc/* | man/* | debian/changelog | \
 		tests/e2e/runs/* | tests/tvcards/status/* | tests/tvcards/adopt/* | \
 		tests/tvcards/import/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | \
+		tests/dist/tvdetect.rules.test.yml | \
 		examples/etc/* | fuzz/corpus/* | fuzz/regressions/* | fuzz/*.dict) continue ;;
 	esac
 	# A comment, of the shell, CMake, units, C++ or troff.
 	case $(printf '%s' "$text" | sed 's/^[[:space:]]*//') in
 	'#'* | '//'* | '.\"'*) continue ;;
 	esac
-	# The text less the source files' names (NAME.in) still spells one?
-	printf '%s\n' "$text" | sed 's/[A-Za-z0-9_.-]*\.in\b//g' | grep -q -F -f "$work/facts" ||
-		continue
+	# The text less a comment at its end (C++'s //, the shell's #, each
+	# after a blank) and less the source files' names (NAME.in) still
+	# spells one?
+	case $path in
+	*.cpp | *.h) strip='s|[[:space:]]//.*||' ;;
+	*) strip='s|[[:space:]]#[[:space:]].*||' ;;
+	esac
+	printf '%s\n' "$text" | sed -e "$strip" | awk -v names="$work/names" '
+		BEGIN { while ((getline n < names) > 0) name[n] = 1 }
+		{ for (n in name) while ((i = index($0, n)) > 0)
+			$0 = substr($0, 1, i - 1) substr($0, i + length(n))
+		  print }' | grep -q -F -f "$work/facts" || continue
 	printf '%s\n' "$hit"
 done <"$work/found" >"$work/left"
 

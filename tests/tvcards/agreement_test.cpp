@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "run_cases.h"
 #include "tool.h"
@@ -54,7 +55,7 @@ Prediction predict(const RunCase &c)
 	if (p.outcome == "written")
 		p.out += "buf=" + p.script + "\n";
 	else if (p.outcome == "cannot create")
-		p.out += "cann't create tv.sh file\n";
+		p.out += "cann't create " TVDETECT_START_SCRIPT_NAME " file\n";
 	else
 		p.out_complete = false;
 	return p;

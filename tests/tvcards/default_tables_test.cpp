@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "tool.h"
@@ -20,9 +21,12 @@
 namespace
 {
 
-const char *const table_names[] = { "bttdata", "cx88data", "saa7134data" };
-const char *const scripts[] = { "\nmodprobe bttv\n", "\nmodprobe cx8800\n",
-				"\nmodprobe saa7134\n" };
+const char *const table_names[] = { TVDETECT_FAMILY0_TABLE,
+				    TVDETECT_FAMILY1_TABLE,
+				    TVDETECT_FAMILY2_TABLE };
+const char *const scripts[] = { "\n" TVDETECT_FAMILY0_COMMAND "\n",
+				"\n" TVDETECT_FAMILY1_COMMAND "\n",
+				"\n" TVDETECT_FAMILY2_COMMAND "\n" };
 
 // A record's identifiers as a listing shows them: "1131:7133" and
 // "1043:4843", or "*" for no sub-identifiers.

@@ -16,6 +16,7 @@
 
 #include "capture.h"
 #include "checktv.h"
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "pcinames.h"
@@ -25,7 +26,7 @@
 namespace
 {
 
-const std::string mark = "# written by tvcards hwconf\n";
+const std::string mark = TVCARDS_HWCONF_MARK "\n";
 const char no_libpci[] = "built without libpci: hwconf refuses to run";
 
 #define REQUIRE_LIBPCI()                           \
@@ -359,14 +360,19 @@ TEST_P(HwconfTree, TvdetectPicksTheFamily)
 
 	EtcTree etc = {
 		{ "sysconfig/hwconf", r.out },
-		{ "recovery/bttdata", card_table({ dev::bt878_wintv }) },
-		{ "recovery/cx88data", card_table({ dev::cx23880_wintv }) },
-		{ "recovery/saa7134data", card_table({ dev::saa7133_asus }) },
+		{ "recovery/" TVDETECT_FAMILY0_TABLE,
+		  card_table({ dev::bt878_wintv }) },
+		{ "recovery/" TVDETECT_FAMILY1_TABLE,
+		  card_table({ dev::cx23880_wintv }) },
+		{ "recovery/" TVDETECT_FAMILY2_TABLE,
+		  card_table({ dev::saa7133_asus }) },
 		{ "rc.d", "", EtcEntry::DIR },
 	};
-	static const char *const scripts[] = { "\nmodprobe bttv\n",
-					       "\nmodprobe cx8800\n",
-					       "\nmodprobe saa7134\n" };
+	static const char *const scripts[] = {
+		"\n" TVDETECT_FAMILY0_COMMAND "\n",
+		"\n" TVDETECT_FAMILY1_COMMAND "\n",
+		"\n" TVDETECT_FAMILY2_COMMAND "\n"
+	};
 	int family = GetParam().tree->family;
 	RunResult run = run_in_etc(etc, { TVDETECT_BIN });
 	EXPECT_EQ(run.status, 1) << run.err;
@@ -570,8 +576,8 @@ std::vector<WriteCase> write_cases()
 		{ "empty", true, "", false, 0, true },
 		{ "empty_forced", true, "", true, 0, true },
 		{ "mark_on_second_line", true, "-\n" + mark, false, 3, false },
-		{ "mark_with_more", true, "# written by tvcards hwconf 2\n",
-		  false, 3, false },
+		{ "mark_with_more", true, TVCARDS_HWCONF_MARK " 2\n", false, 3,
+		  false },
 		{ "mark_without_line_feed", true,
 		  mark.substr(0, mark.size() - 1), false, 3, false },
 	};
