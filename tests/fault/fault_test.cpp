@@ -22,8 +22,8 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
-#include "marks.h"
 #include "run_cases.h"
+#include "shared/marks.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "explain.h"
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/explain.h"
 #include "tool.h"
 
 using nlohmann::json;

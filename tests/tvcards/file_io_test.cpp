@@ -19,9 +19,9 @@
 #include "detect_module.h"
 #include "facts.h"
 #include "fake_etc.h"
-#include "file_io.h"
 #include "fixture.h"
-#include "temp_file.h"
+#include "shared/file_io.h"
+#include "shared/temp_file.h"
 
 namespace
 {

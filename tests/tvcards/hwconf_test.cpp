@@ -19,7 +19,7 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
-#include "pcinames.h"
+#include "model/pcinames.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 

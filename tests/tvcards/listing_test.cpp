@@ -13,7 +13,7 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
-#include "listing.h"
+#include "model/listing.h"
 #include "tool.h"
 
 namespace

@@ -7,8 +7,8 @@
 
 #include "facts.h"
 #include "fake_etc.h"
+#include "shared/text.h"
 #include "temp_dir.h"
-#include "text.h"
 #include "tool.h"
 
 namespace

@@ -20,8 +20,8 @@
 
 #include "facts.h"
 #include "fake_etc.h"
+#include "model/table.h"
 #include "privileges.h"
-#include "table.h"
 #include "tool.h"
 
 namespace

@@ -15,8 +15,8 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/update.h"
 #include "tool.h"
-#include "update.h"
 
 namespace
 {
