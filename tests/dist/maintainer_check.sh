@@ -223,7 +223,7 @@ mkdir -p "$work/base/var/systemd"
 # step's var/ is /var/lib).
 metrics=/var/prometheus/node-exporter/tvdetect.prom
 mkdir -p "$work/base${metrics%/*}"
-cp "$admin_list" "$work/base/etc/tvdetect/bttdata.list"
+cp "$admin_list" "$work/base${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 base=$(cd "$work/base" && find etc var -mindepth 1)
 for p in deb rpm; do
 	mkdir "$work/$p-unpacked"
@@ -245,7 +245,7 @@ printf '# another probe\n-\nvendorId: 8086\n' >"$admin_hwconf"
 # written STEP: the start script, a hardware list, the tables and the
 # metrics that tvcards wrote; the second table made by hand.
 written() {
-	printf '\nmodprobe saa7134\n' >"$work/$1$tvdetect_start_script"
+	printf '\n%s\n' "${tvdetect_family2_command}" >"$work/$1$tvdetect_start_script"
 	printf '%s\n-\nvendorId: 8086\n' "$tvcards_hwconf_mark" >"$work/$1$tvdetect_hwconf"
 	for t in "$t0" "$t2"; do
 		{
@@ -311,7 +311,7 @@ removed deb deb-purge
 # shellcheck disable=SC2086 # paths, one a word
 left_as $base etc/recovery "etc/recovery/${t1##*/}"
 same "$admin_table" "$t1"
-same "$admin_list" /etc/tvdetect/bttdata.list
+same "$admin_list" "${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 
 # Another probe's hardware list.
 cp -a "$work/deb-install" "$work/deb-others"

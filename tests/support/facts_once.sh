@@ -20,24 +20,23 @@
 #     debian/changelog (which records what each release did), and the
 #     comments of every other file (a line that begins with #, // or .\",
 #     or what follows // or # after a blank), which explain to a reader;
-#   - test data that shows what the programs read or print, byte for byte:
-#     the golden outputs and fixtures (tests/e2e/runs, tests/tvcards/status,
-#     .../adopt, .../import, debian/tests/golden, debian/tests/earlier-tv.sh,
-#     the alert rules' expected alerts (tests/dist/tvdetect.rules.test.yml),
-#     the sample system in examples/etc, the fuzzing corpora and
-#     dictionaries). Each is compared with a run of the programs built from
-#     facts.list, so a fact changed there fails those tests until the data
-#     is made again: they cannot drift from the list unseen;
+#   - test data that shows what the programs print, byte for byte: the
+#     golden outputs (tests/e2e/runs, tests/tvcards/status, .../adopt,
+#     .../import, debian/tests/golden; debian/tests/earlier-tv.sh, the
+#     start script that a run without a match must leave byte for byte as
+#     it was) and the alert rules' expected alerts
+#     (tests/dist/tvdetect.rules.test.yml). Each is compared with a run of
+#     the programs built from facts.list, so a fact changed there fails
+#     those tests until the data is made again: they cannot drift from the
+#     list unseen. The fuzzing corpora (fuzz/corpus) are bytes fed to the
+#     programs, where a table's name or the update mark is data to parse;
 #   - the name of one of the tree's own files (tvdetect.service.in, the
 #     file the unit tvdetect.service is configured from; earlier-tv.sh),
-#     which git gives, not the text;
-#   - the places listed in tests/support/facts-known.txt, one path a line:
-#     code that still spells a fact, to be moved to the list. A listed path
-#     that no longer spells one fails too, so that the list only shrinks.
+#     which git gives, not the text.
 set -eu
 top=${1:?usage: facts_once.sh TOP}
 facts_top=$top
-# shellcheck source=tests/support/facts.sh disable=SC2034 # facts_top: read by it
+# shellcheck source=tests/support/facts.sh
 . "$top/tests/support/facts.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,8 +68,7 @@ while IFS= read -r hit; do
 	facts.list | README.md | */README.md | doc/* | man/* | debian/changelog | \
 		tests/e2e/runs/* | tests/tvcards/status/* | tests/tvcards/adopt/* | \
 		tests/tvcards/import/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | \
-		tests/dist/tvdetect.rules.test.yml | \
-		examples/etc/* | fuzz/corpus/* | fuzz/regressions/* | fuzz/*.dict) continue ;;
+		tests/dist/tvdetect.rules.test.yml | fuzz/corpus/*) continue ;;
 	esac
 	# A comment, of the shell, CMake, units, C++ or troff.
 	case $(printf '%s' "$text" | sed 's/^[[:space:]]*//') in
@@ -91,23 +89,9 @@ while IFS= read -r hit; do
 	printf '%s\n' "$hit"
 done <"$work/found" >"$work/left"
 
-known=$top/tests/support/facts-known.txt
-sed -e '/^#/d' -e '/^$/d' "$known" | sort -u >"$work/known"
-cut -d: -f1 "$work/left" | sort -u >"$work/paths"
-status=0
-new=$(comm -23 "$work/paths" "$work/known")
-if [ -n "$new" ]; then
+if [ -s "$work/left" ]; then
 	echo "facts of facts.list typed in elsewhere (take them from the list):"
-	printf '%s\n' "$new" | while IFS= read -r path; do
-		awk -v p="$path" 'index($0, p ":") == 1' "$work/left"
-	done
-	status=1
+	cat "$work/left"
+	exit 1
 fi
-gone=$(comm -13 "$work/paths" "$work/known")
-if [ -n "$gone" ]; then
-	echo "no longer spell a fact; take them off $known:"
-	printf '%s\n' "$gone"
-	status=1
-fi
-[ "$status" = 0 ] && echo "each fact is written once, in facts.list ($(wc -l <"$work/known") paths still to move)"
-exit "$status"
+echo "each fact is written once, in facts.list"
