@@ -89,9 +89,74 @@ while IFS= read -r hit; do
 	printf '%s\n' "$hit"
 done <"$work/found" >"$work/left"
 
+status=0
 if [ -s "$work/left" ]; then
 	echo "facts of facts.list typed in elsewhere (take them from the list):"
 	cat "$work/left"
-	exit 1
+	status=1
 fi
-echo "each fact is written once, in facts.list"
+
+# The documentation names the facts as the list has them: its tables of
+# the families (README.md, tvdetect(8)) are the list's, every path it
+# names under /etc, /usr/lib/tvdetect or /run/tvdetect is a fact (or a
+# file in a fact's directory named by the list, or one of the system's own
+# paths below), every unit it names is one of the list's, and the sizes it
+# gives the card table are the list's. (debian/changelog is left as it is:
+# it says what each release did.)
+docs=$(git ls-files --cached --others --exclude-standard README.md '*/README.md' 'doc/*' 'man/*')
+# A page's text as it reads: troff's \- and \% taken out.
+text_of() { sed -e 's/\\-/-/g' -e 's/\\%//g' "$1"; }
+for i in 0 1 2; do
+	eval "path=\$tvdetect_family${i}_path command=\$tvdetect_family${i}_command"
+	# shellcheck disable=SC2016,SC2154 # markdown's backquotes; set by the eval
+	printf '   | %s | `%s` | `%s` |\n' "$i" "$path" "$command" >>"$work/readme.families"
+	# shellcheck disable=SC2154 # set by the eval
+	printf '%s\t%s\t%s\n' "$i" "$path" "$command" >>"$work/man.families"
+done
+grep '^   | [0-9] | `' README.md | diff "$work/readme.families" - >"$work/diff" ||
+	{ echo "README.md's table of the families is not facts.list's:"; cat "$work/diff"; status=1; }
+text_of man/tvdetect.8 | sed -n '/^l l l\.$/,/^\.TE$/p' | sed '1d;$d' |
+	diff "$work/man.families" - >"$work/diff" ||
+	{ echo "tvdetect(8)'s table of the families is not facts.list's:"; cat "$work/diff"; status=1; }
+
+# The paths: the facts, what the list names in the facts' directories, and
+# the system's own places that the pages name (the init script, the
+# kernel's hooks, cron's and modprobe's directories, the user namespaces'
+# id ranges), which are not facts of this tree's.
+{
+	for dir in "$tvdetect_table_dir" "$tvdetect_listing_dir" "$tvdetect_start_script_dir" \
+		"$tvdetect_hwconf_dir"; do
+		echo "$dir"
+		for name in "$tvdetect_family0_table" "$tvdetect_family1_table" "$tvdetect_family2_table" \
+			NAME FAMILY; do
+			for suffix in '' .list .dpkg-bak .rpmsave; do echo "$dir/$name$suffix"; done
+		done
+	done
+	printf '%s\n' "$tvdetect_hwconf" "$tvdetect_start_script" "$tvdetect_start_script_temp" \
+		"$tvcards_update_lock" "$tvdetect_detected" "$tvdetect_helper_dir" \
+		"$tvdetect_helper_dir/boot-detect" "$tvdetect_helper_dir/tvcards-write" \
+		"$tvdetect_helper_dir/status-metrics"
+	printf '%s\n' /etc /etc/init.d/tvdetect /etc/kernel/postinst.d /etc/kernel/postinst.d/tvdetect \
+		/etc/kernel/postinst.d/'*' /etc/kernel/postrm.d/tvdetect /etc/kernel/postrm.d/'*' \
+		/etc/cron.d/tvdetect /etc/modprobe.d /etc/modprobe.d/tvcards.conf \
+		/etc/modprobe.d/'*.conf' /etc/subuid /etc/subgid /etc/...
+} | sort -u >"$work/paths.known"
+# shellcheck disable=SC2086 # one word a file
+for doc in $docs; do
+	text_of "$doc" | grep -o -E "(/etc|$tvdetect_helper_dir|${tvdetect_detected%.*})[A-Za-z0-9_.*+/-]*" |
+		sed -E 's/[.,/]+$//; s/\.dpkg$/.dpkg-bak/' | sort -u | comm -23 - "$work/paths.known" |
+		sed "s|^|$doc: names |"
+	text_of "$doc" | grep -o -E 'tvdetect[a-z-]*\.(service|timer)' | sort -u |
+		grep -v -x -F -e "$tvdetect_unit" -e "$tvdetect_hwconf_unit" -e "$tvdetect_metrics_unit" \
+			-e "$tvdetect_metrics_timer" | sed "s|^|$doc: names the unit |"
+	text_of "$doc" | grep -o -E '[0-9]+-byte (header|records)' | sort -u |
+		grep -v -x -F -e "$tvdetect_header_size-byte header" -e "$tvdetect_record_size-byte records" |
+		sed "s|^|$doc: gives a card table a |"
+done >"$work/docs"
+if [ -s "$work/docs" ]; then
+	echo "the documentation names what facts.list does not:"
+	cat "$work/docs"
+	status=1
+fi
+[ "$status" != 0 ] || echo "each fact is written once, in facts.list, and the documentation names them as it does"
+exit "$status"
