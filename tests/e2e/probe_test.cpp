@@ -48,10 +48,10 @@ TEST_P(ModProbe, ScriptBytes)
 {
 	REQUIRE_NAMESPACES();
 	const ProbeCase &c = GetParam();
-	EtcTree etc = { { "rc.d", "", EtcEntry::DIR } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+			  EtcEntry::DIR } };
 	if (c.old_script)
-		etc.push_back(
-			{ "rc.d/" TVDETECT_START_SCRIPT_NAME, old_script });
+		etc.push_back({ in_etc(TVDETECT_START_SCRIPT), old_script });
 
 	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, c.index });
 	EXPECT_EQ(r.out, c.out);
@@ -83,7 +83,7 @@ std::vector<std::string> driver_after(const std::string &setup,
 TEST(ModProbe, FailedWriteKeepsTheEarlierScript)
 {
 	REQUIRE_NAMESPACES();
-	EtcTree etc = { { "rc.d/" TVDETECT_START_SCRIPT_NAME, old_script } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT), old_script } };
 	RunResult r =
 		run_in_etc(etc, driver_after("trap '' XFSZ; ulimit -f 0", "1"));
 	EXPECT_EQ(r.out, "cann't create " TVDETECT_START_SCRIPT_NAME
@@ -97,9 +97,10 @@ TEST(ModProbe, FailedWriteKeepsTheEarlierScript)
 TEST(ModProbe, LinkIsReplacedNotWrittenThrough)
 {
 	REQUIRE_NAMESPACES();
-	EtcTree etc = { { "rc.d/kept.sh", old_script },
-			{ "rc.d/" TVDETECT_START_SCRIPT_NAME, "kept.sh",
-			  EtcEntry::SYMLINK } };
+	EtcTree etc = {
+		{ in_etc(TVDETECT_START_SCRIPT_DIR "/kept.sh"), old_script },
+		{ in_etc(TVDETECT_START_SCRIPT), "kept.sh", EtcEntry::SYMLINK }
+	};
 	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, "0" });
 	EXPECT_EQ(r.out, "buf=\n" TVDETECT_FAMILY0_COMMAND "\n\nret=1\n");
 	EXPECT_EQ(r.script, "\n" TVDETECT_FAMILY0_COMMAND "\n");
@@ -117,10 +118,11 @@ TEST(ModProbe, ModeIsThatOfANewFile)
 {
 	REQUIRE_NAMESPACES();
 	for (bool earlier : { false, true }) {
-		EtcTree etc = { { "rc.d", "", EtcEntry::DIR } };
+		EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+				  EtcEntry::DIR } };
 		if (earlier)
-			etc.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME,
-					old_script });
+			etc.push_back(
+				{ in_etc(TVDETECT_START_SCRIPT), old_script });
 		RunResult r = run_in_etc(etc, driver_after("umask 027", "2"));
 		EXPECT_EQ(r.out,
 			  "buf=\n" TVDETECT_FAMILY2_COMMAND "\n\nret=1\n");

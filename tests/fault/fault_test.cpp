@@ -191,7 +191,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 	bool earlier = false;
 	std::string earlier_script;
 	for (const EtcEntry &e : c.etc)
-		if (e.path == "rc.d/" TVDETECT_START_SCRIPT_NAME) {
+		if (e.path == in_etc(TVDETECT_START_SCRIPT)) {
 			earlier = true;
 			earlier_script = e.content;
 		}

@@ -60,7 +60,8 @@ void PrintTo(const AdoptCase &c, std::ostream *os)
 
 std::string backup(const char *table)
 {
-	return std::string("etc/recovery/") + table + ".dpkg-bak";
+	return std::string(in_root(TVDETECT_TABLE_DIR)) + "/" + table +
+	       ".dpkg-bak";
 }
 
 std::vector<AdoptCase> adopt_cases()
@@ -127,8 +128,7 @@ std::vector<AdoptCase> adopt_cases()
 	// rpm saves a changed configuration file under another name; a
 	// .dpkg-bak beside it is not read.
 	AdoptCase &rpm = add("rpmsave");
-	rpm.built = { { "etc/recovery/" TVDETECT_FAMILY1_TABLE ".rpmsave",
-			with_own },
+	rpm.built = { { in_root(TVDETECT_FAMILY1_PATH ".rpmsave"), with_own },
 		      { backup(TVDETECT_FAMILY0_TABLE),
 			"4321:0002 * \"not read\"\n" } };
 	rpm.args = { "--suffix", ".rpmsave" };
@@ -177,12 +177,11 @@ std::vector<AdoptCase> adopt_cases()
 	AdoptCase &linked = add("dry_run_linked_lock");
 	linked.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	linked.files = { { "OUTSIDE/lock", "" } };
-	linked.links = { { "etc/recovery/" TVCARDS_UPDATE_LOCK_NAME,
-			   "OUTSIDE/lock" } };
+	linked.links = { { in_root(TVCARDS_UPDATE_LOCK), "OUTSIDE/lock" } };
 	linked.args = { "-n" };
 	AdoptCase &dangling = add("dry_run_dangling_lock");
 	dangling.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
-	dangling.links = { { "etc/recovery/" TVCARDS_UPDATE_LOCK_NAME,
+	dangling.links = { { in_root(TVCARDS_UPDATE_LOCK),
 			     "OUTSIDE/no-such-lock" } };
 	dangling.args = { "-n" };
 	// A listing that grows keeps its mode, and its owner.
@@ -272,7 +271,8 @@ std::string link_text(const std::string &path)
 // such, never followed).
 std::string etc_text(const std::string &root)
 {
-	std::string text = "-- etc/recovery:";
+	std::string text =
+		"-- " + std::string(in_root(TVDETECT_TABLE_DIR)) + ":";
 	const std::string listings = root + TVDETECT_LISTING_DIR;
 	const std::string recovery = root + TVDETECT_TABLE_DIR "/";
 
@@ -283,18 +283,22 @@ std::string etc_text(const std::string &root)
 	}
 	text += "\n";
 	if (is_link(listings))
-		return text + "-- etc/tvdetect" + link_text(listings) + "\n";
+		return text + "-- " +
+		       std::string(in_root(TVDETECT_LISTING_DIR)) +
+		       link_text(listings) + "\n";
 	if (!file_exists(listings))
 		return text;
 	if (!is_dir(listings))
-		return text + "-- etc/tvdetect (a file)\n" +
-		       read_file(listings);
-	text += "-- etc/tvdetect/\n";
+		return text + "-- " +
+		       std::string(in_root(TVDETECT_LISTING_DIR)) +
+		       " (a file)\n" + read_file(listings);
+	text += "-- " + std::string(in_root(TVDETECT_LISTING_DIR)) + "/\n";
 	for (const std::string &n : names_in(listings)) {
 		const std::string path =
 			(std::filesystem::path(listings) / n).string();
 		struct stat st;
-		text += "-- etc/tvdetect/";
+		text += "-- " + std::string(in_root(TVDETECT_LISTING_DIR)) +
+			"/";
 		text += n;
 		text += link_text(path);
 		if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&

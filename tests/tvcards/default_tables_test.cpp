@@ -199,12 +199,14 @@ TEST(DefaultTables, RouteEveryBoardOfTheBoundChips)
 {
 	REQUIRE_NAMESPACES();
 	const std::vector<Board> boards = boards_to_route();
-	EtcTree etc = { { "rc.d", "", EtcEntry::DIR },
-			{ "sysconfig", "", EtcEntry::DIR } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+			  EtcEntry::DIR },
+			{ in_etc(TVDETECT_HWCONF_DIR), "", EtcEntry::DIR } };
 
 	for (const char *t : table_names)
-		etc.push_back({ std::string("recovery/") + t,
-				read_file(default_table(t)) });
+		etc.push_back(
+			{ std::string(in_etc(TVDETECT_TABLE_DIR)) + "/" + t,
+			  read_file(default_table(t)) });
 	for (size_t i = 0; i < boards.size(); i++)
 		etc.push_back({ "boards/" + std::to_string(i),
 				desktop_hwconf_with(boards[i].card) });

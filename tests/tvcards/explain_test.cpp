@@ -20,9 +20,9 @@ using nlohmann::json;
 namespace
 {
 
-const char *const table_paths[3] = { "recovery/" TVDETECT_FAMILY0_TABLE,
-				     "recovery/" TVDETECT_FAMILY1_TABLE,
-				     "recovery/" TVDETECT_FAMILY2_TABLE };
+const char *const table_paths[3] = { in_etc(TVDETECT_FAMILY0_PATH),
+				     in_etc(TVDETECT_FAMILY1_PATH),
+				     in_etc(TVDETECT_FAMILY2_PATH) };
 
 EtcTree tables()
 {
@@ -33,13 +33,13 @@ EtcTree tables()
 		{ table_paths[1], card_table({ dev::cx23880_wintv }) },
 		{ table_paths[2],
 		  card_table({ dev::saa7133_asus, dev::saa7134_generic }) },
-		{ "rc.d", "", EtcEntry::DIR },
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR },
 	};
 }
 
 EtcTree with_hwconf(EtcTree tree, const std::string &conf)
 {
-	tree.push_back({ "sysconfig/hwconf", conf });
+	tree.push_back({ in_etc(TVDETECT_HWCONF), conf });
 	return tree;
 }
 
@@ -67,26 +67,27 @@ std::vector<ExplainCase> explain_cases()
 	EtcTree dir_table =
 		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
 	dir_table[0] = { table_paths[0], "", EtcEntry::DIR };
-	EtcTree none_tables = { { "sysconfig/hwconf",
+	EtcTree none_tables = { { in_etc(TVDETECT_HWCONF),
 				  desktop_hwconf_with(dev::bt878_wintv) },
-				{ "rc.d", "", EtcEntry::DIR } };
+				{ in_etc(TVDETECT_START_SCRIPT_DIR), "",
+				  EtcEntry::DIR } };
 	EtcTree no_rcd =
 		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
 	no_rcd.erase(no_rcd.begin() + 3);
 	EtcTree old_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
-	old_script.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME,
+	old_script.push_back({ in_etc(TVDETECT_START_SCRIPT),
 			       "#!/bin/sh\n" TVDETECT_FAMILY0_COMMAND "\n" });
 	EtcTree link_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
-	link_script.push_back(
-		{ "rc.d/kept.sh", TVDETECT_FAMILY0_COMMAND "\n" });
-	link_script.push_back({ "rc.d/" TVDETECT_START_SCRIPT_NAME, "kept.sh",
+	link_script.push_back({ in_etc(TVDETECT_START_SCRIPT_DIR "/kept.sh"),
+				TVDETECT_FAMILY0_COMMAND "\n" });
+	link_script.push_back({ in_etc(TVDETECT_START_SCRIPT), "kept.sh",
 				EtcEntry::SYMLINK });
 	EtcTree dir_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
 	dir_script.push_back(
-		{ "rc.d/" TVDETECT_START_SCRIPT_NAME, "", EtcEntry::DIR });
+		{ in_etc(TVDETECT_START_SCRIPT), "", EtcEntry::DIR });
 	EtcTree no_hwconf = tables();
 	EtcTree broken_group = with_hwconf(
 		tables(), desktop_hwconf() +

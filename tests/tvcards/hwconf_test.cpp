@@ -359,14 +359,14 @@ TEST_P(HwconfTree, TvdetectPicksTheFamily)
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	EtcTree etc = {
-		{ "sysconfig/hwconf", r.out },
-		{ "recovery/" TVDETECT_FAMILY0_TABLE,
+		{ in_etc(TVDETECT_HWCONF), r.out },
+		{ in_etc(TVDETECT_FAMILY0_PATH),
 		  card_table({ dev::bt878_wintv }) },
-		{ "recovery/" TVDETECT_FAMILY1_TABLE,
+		{ in_etc(TVDETECT_FAMILY1_PATH),
 		  card_table({ dev::cx23880_wintv }) },
-		{ "recovery/" TVDETECT_FAMILY2_TABLE,
+		{ in_etc(TVDETECT_FAMILY2_PATH),
 		  card_table({ dev::saa7133_asus }) },
-		{ "rc.d", "", EtcEntry::DIR },
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR },
 	};
 	static const char *const scripts[] = {
 		"\n" TVDETECT_FAMILY0_COMMAND "\n",

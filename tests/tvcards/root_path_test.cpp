@@ -144,30 +144,34 @@ std::vector<std::string> update(const std::string &r)
 // The outside's tables and listings, to be read through a link.
 void outside_files(const std::string &o)
 {
-	write_file(o + "/recovery/" TVDETECT_FAMILY0_TABLE,
+	write_file(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
 		   card_table({ outside_card }));
 	write_file(o + "/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
 		   "1234:5678 * \"" + std::string(marker) + "\"\n");
-	write_file(o + "/sysconfig/hwconf", desktop_hwconf_with(outside_card));
+	write_file(o + "/" + in_etc(TVDETECT_HWCONF),
+		   desktop_hwconf_with(outside_card));
 }
 
 const LinkCase link_cases[] = {
 	{ "update reads listings through an absolute link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/tvdetect", r + TVDETECT_LISTING_DIR);
+		  link(o + "/" + in_etc(TVDETECT_LISTING_DIR),
+		       r + TVDETECT_LISTING_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update reads listings through a climbing link",
 	  [](const std::string &r, const std::string &o) {
-		  link("../../../../../../../.." + o + "/tvdetect",
+		  link("../../../../../../../.." + o + "/" +
+			       in_etc(TVDETECT_LISTING_DIR),
 		       r + TVDETECT_LISTING_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update writes through an absolute link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/recovery", r + TVDETECT_TABLE_DIR);
+		  link(o + "/" + in_etc(TVDETECT_TABLE_DIR),
+		       r + TVDETECT_TABLE_DIR);
 		  return update(r);
 	  },
 	  1,
@@ -177,15 +181,17 @@ const LinkCase link_cases[] = {
 	// go to the root's own directory of that name.
 	{ "update writes through a climbing link",
 	  [](const std::string &r, const std::string &o) {
-		  std::filesystem::create_directories(r + o + "/recovery");
-		  link("../../../../../../../.." + o + "/recovery",
+		  std::filesystem::create_directories(
+			  r + o + "/" + in_etc(TVDETECT_TABLE_DIR));
+		  link("../../../../../../../.." + o + "/" +
+			       in_etc(TVDETECT_TABLE_DIR),
 		       r + TVDETECT_TABLE_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update -n reads a table through a link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/recovery/" TVDETECT_FAMILY0_TABLE,
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
 		       r + TVDETECT_FAMILY0_PATH);
 		  std::vector<std::string> a = update(r);
 		  a.emplace_back("-n");
@@ -200,7 +206,8 @@ const LinkCase link_cases[] = {
 				     r + TVDETECT_FAMILY0_PATH ".dpkg-bak" },
 				   "1234:0001 * \"by hand\"\n");
 		  EXPECT_EQ(b.status, 0) << b.err;
-		  link(o + "/tvdetect", r + TVDETECT_LISTING_DIR);
+		  link(o + "/" + in_etc(TVDETECT_LISTING_DIR),
+		       r + TVDETECT_LISTING_DIR);
 		  return std::vector<std::string>{ "adopt", "--root", r,
 						   "--pci-ids", ids };
 	  },
@@ -212,8 +219,8 @@ const LinkCase link_cases[] = {
 	  "directory\n" },
 	{ "explain reads the hardware list and a table through links",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/sysconfig/hwconf", r + TVDETECT_HWCONF);
-		  link(o + "/recovery/" TVDETECT_FAMILY0_TABLE,
+		  link(o + "/" + in_etc(TVDETECT_HWCONF), r + TVDETECT_HWCONF);
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
 		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
@@ -222,7 +229,7 @@ const LinkCase link_cases[] = {
 	  [](const std::string &r, const std::string &o) {
 		  write_file(r + TVDETECT_HWCONF,
 			     desktop_hwconf_with(dev::bt878_wintv));
-		  link(o + "/recovery/" TVDETECT_FAMILY0_TABLE,
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
 		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
