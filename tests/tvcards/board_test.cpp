@@ -17,6 +17,8 @@
 #include "model/status.h"
 #include "temp_dir.h"
 
+using namespace tvcards;
+
 namespace
 {
 

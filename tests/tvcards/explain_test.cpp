@@ -15,6 +15,8 @@
 #include "model/explain.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 using nlohmann::json;
 
 namespace

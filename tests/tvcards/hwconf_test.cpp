@@ -20,8 +20,11 @@
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/pcinames.h"
+#include "shared/marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
+
+using namespace tvcards;
 
 namespace
 {

@@ -16,6 +16,8 @@
 #include "model/listing.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -16,6 +16,8 @@
 #include "shared/root_path.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -24,6 +24,8 @@
 #include "privileges.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -18,6 +18,8 @@
 #include "model/update.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

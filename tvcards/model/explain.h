@@ -11,6 +11,9 @@
 #include "match_rule.h"
 #include "model/hwconf_walk.h"
 
+namespace tvcards
+{
+
 // What became of a family's card table.
 enum class TableState {
 	read, // the table reader took it
@@ -26,7 +29,7 @@ enum class ScriptOutcome {
 };
 
 // The names the text and the JSON give them.
-const char *state_name(TableState state);
+const char *table_state_name(TableState state);
 const char *outcome_name(ScriptOutcome outcome);
 
 // A card record and a hardware entry with the same vendor and device.
@@ -91,5 +94,7 @@ FamilyResult read_family(const std::string &root, int i,
 // The pairs that the walk finds, in the matcher's order.
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 				 const std::vector<HWCONFINFO> &hw);
+
+} // namespace tvcards
 
 #endif

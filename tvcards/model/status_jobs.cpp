@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -19,7 +22,7 @@ const char *const boot_units[] = { TVDETECT_HWCONF_UNIT, TVDETECT_UNIT };
 #ifdef TVCARDS_HAVE_SYSTEMD
 const char systemd_dest[] = "org.freedesktop.systemd1";
 
-std::string bus_error(int r)
+std::string sd_error_text(int r)
 {
 	return strerror(-r);
 }
@@ -56,7 +59,7 @@ bool get_string(sd_bus *bus, const char *path, const char *iface,
 				       &s);
 	if (r < 0) {
 		err = std::string(name) + ": " +
-		      (e.message ? e.message : bus_error(r));
+		      (e.message ? e.message : sd_error_text(r));
 		sd_bus_error_free(&e);
 		return false;
 	}
@@ -76,7 +79,7 @@ bool get_trivial(sd_bus *bus, const char *path, const char *iface,
 					&e, type, &value);
 	if (r < 0) {
 		err = std::string(name) + ": " +
-		      (e.message ? e.message : bus_error(r));
+		      (e.message ? e.message : sd_error_text(r));
 		sd_bus_error_free(&e);
 		return false;
 	}
@@ -96,7 +99,7 @@ UnitState read_unit(sd_bus *bus, const char *name)
 	u.name = name;
 	r = sd_bus_path_encode("/org/freedesktop/systemd1/unit", name, &path);
 	if (r < 0) {
-		u.error = bus_error(r);
+		u.error = sd_error_text(r);
 		return u;
 	}
 	if (get_string(bus, path, unit, "LoadState", u.load_state, u.error) &&
@@ -139,7 +142,7 @@ JobsLink read_boot_jobs(bool ask)
 	}
 	r = open_bus(&bus);
 	if (r < 0) {
-		j.why = "cannot be read: " + bus_error(r);
+		j.why = "cannot be read: " + sd_error_text(r);
 		return j;
 	}
 	j.known = true;
@@ -152,3 +155,5 @@ JobsLink read_boot_jobs(bool ask)
 #endif
 	return j;
 }
+
+} // namespace tvcards
