@@ -557,7 +557,7 @@ TEST(Update, ReplacesAFileShorterThanAHeader)
 	write_file(root.kernel("6.1.0-1-686"), std::string(bt878) + cx23880);
 	write_file(root.table(TVDETECT_FAMILY1_TABLE), card_table({}, 0));
 	ToolResult r = root.update();
-	EXPECT_EQ(r.status, 3);
+	EXPECT_EQ(r.status, TVCARDS_EXIT_KEPT);
 	EXPECT_EQ(read_file(root.table(TVDETECT_FAMILY1_TABLE)),
 		  card_table({}, 0));
 }
@@ -669,7 +669,7 @@ TEST(Update, KeepsATableItDidNotMake)
 
 		for (int run = 0; run < 2; run++) {
 			ToolResult r = root.update();
-			EXPECT_EQ(r.status, 3) << c.what;
+			EXPECT_EQ(r.status, TVCARDS_EXIT_KEPT) << c.what;
 			EXPECT_EQ(r.out, "") << c.what;
 			EXPECT_EQ(r.err, "tvcards: " + table0 + c.message);
 			EXPECT_EQ(read_file(table0), placed) << c.what;
