@@ -13,8 +13,8 @@
 namespace tvcards
 {
 
-const int exit_ok = TVCARDS_EXIT_OK;
-const int exit_problem = TVCARDS_EXIT_PROBLEM;
+const int exit_ok = TVCARDS_EXIT_SUCCESS;
+const int exit_problem = TVCARDS_EXIT_FAILURE;
 const int exit_usage = TVCARDS_EXIT_USAGE;
 // hwconf -o, update: a file that the command did not write was left as it
 // is.
