@@ -12,10 +12,10 @@
 # card= list) and the device nodes it made. Prints each problem and exits 1
 # if there is one.
 set -euo pipefail
-# The marks tvcards writes, from the programs' headers.
+# The marks tvcards writes and the paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "$0")/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$facts_top/tests/support/facts.sh"
 
 log=$1

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# shellcheck disable=SC2154 # the facts, set by cmake/facts.sh.in
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # maintainer_check.sh DEB RPM: what the maintainer scripts of the .deb (as
 # debhelper completed them) and the scriptlets of the .rpm do to a system,
 # not the words they do it with. Each step runs one script in a private
@@ -42,10 +42,10 @@ rpm=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The marks and paths, from the programs' headers.
+# The marks and paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$here/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$here/../support/facts.sh"
 
 scripts=$work/scripts

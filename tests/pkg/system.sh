@@ -9,10 +9,10 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 : "${root:?set root before sourcing system.sh}"
 
-# The marks tvcards writes, from the programs' headers.
+# The marks tvcards writes and the paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "${BASH_SOURCE[0]}")/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$facts_top/tests/support/facts.sh"
 
 # Each step indented, under the stage's own lines.
