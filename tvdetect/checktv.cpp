@@ -102,6 +102,16 @@ static int32_t count_to_pos(PHWCONFREADER r)
 	return r->line;
 }
 
+// The number of the line taken last: that of r->pos, less one when the
+// line ended in a line feed (the judged part of a long line and a last line
+// without one leave r->pos within the line).
+static int32_t taken_line(PHWCONFREADER r)
+{
+	int32_t at_pos = count_to_pos(r);
+
+	return !r->in_tail && r->pos[-1] == '\n' ? at_pos - 1 : at_pos;
+}
+
 // Reads more of the file behind the bytes not yet taken; returns 0 when
 // nothing more came.
 static int refill(PHWCONFREADER r)
@@ -303,8 +313,10 @@ static const unsigned char hex_digit_value[256] = {
 // without a search for its line feed first and without strtod. Returns 1
 // with the value in *value and the line taken; else takes nothing and
 // returns 0, and next_line and key_value judge the line. Without it:
-// 1.78 / 2.18 times.
-static int quick_key_value(PHWCONFREADER r, int key, int *value)
+// 1.78 / 2.18 times. Always inlined, so that a caller that knows the key
+// compares that key alone.
+static inline __attribute__((always_inline)) int
+quick_key_value(PHWCONFREADER r, int key, int *value)
 {
 	const char *p = r->pos;
 	// The furthest a line feed may lie for the line to be judged whole.
@@ -440,6 +452,28 @@ void start_hw_conf(PHWCONFREADER r, FILE *fp, int count_lines)
 	memset(&r->group, 0, sizeof(r->group));
 }
 
+// Fast path: a group of four usual key lines (quick_key_value), the most
+// usual group by far, each line read where its key is known, so that only
+// that key is compared, and the group taken whole in one call. Returns the
+// number of key lines taken into r->group, 4 when it is whole; the lines
+// after them are judged one by one (its figure: doc/performance.md).
+static inline int quick_group(PHWCONFREADER r)
+{
+	PHWCONFGROUP g = &r->group;
+	int value;
+
+	if (__builtin_expect(!quick_key_value(r, 0, &value), 0))
+		return 0;
+	begin_group(g, r->count_lines ? taken_line(r) : 0, value);
+	if (__builtin_expect(!quick_key_value(r, 1, &g->device), 0))
+		return 1;
+	if (__builtin_expect(!quick_key_value(r, 2, &g->subvendor), 0))
+		return 2;
+	if (__builtin_expect(!quick_key_value(r, 3, &g->subdevice), 0))
+		return 3;
+	return 4;
+}
+
 // Groups of the four key lines, one after the other; a line that breaks a
 // group may start the next.
 int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group)
@@ -451,18 +485,22 @@ int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group)
 	int value;
 
 	for (;;) {
-		if (key == 0)
+		if (key == 0) {
 			skip_to_vendor(r);
-		if (r->in_tail && !skip_tail(r))
-			break;
-		if (r->count_lines)
-			line = count_to_pos(r);
+			key = quick_group(r);
+			if (key == HW_KEY_NUM)
+				break;
+			if (key > 0)
+				continue;
+		}
 		if (!quick_key_value(r, key, &value)) {
 			if (!next_line(r, &lineinfo, &linelen))
 				break;
 			if (!key_value(lineinfo, linelen, key, &value)) {
 				if (key == 0)
 					continue;
+				if (r->count_lines)
+					line = taken_line(r);
 				*group = r->group;
 				group->keys = key;
 				group->broken_at = line;
@@ -475,23 +513,20 @@ int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group)
 			}
 		}
 		if (key == 0)
-			begin_group(&r->group, line, value);
+			begin_group(&r->group,
+				    r->count_lines ? taken_line(r) : 0, value);
 		else
 			store_id(&r->group, key, value);
-		if (++key < HW_KEY_NUM)
-			continue;
-		r->group.keys = key;
-		r->group.broken_at = 0;
-		*group = r->group;
-		r->group.keys = 0;
-		return 1;
+		if (++key == HW_KEY_NUM)
+			break;
 	}
-	// The end of the file: a group still open is dropped.
-	r->group.keys = key;
+	// A whole group, or the end of the file with a group still open, which
+	// is dropped.
 	if (key == 0)
 		return 0;
+	r->group.keys = key;
+	r->group.broken_at = 0;
 	*group = r->group;
-	group->broken_at = 0;
 	r->group.keys = 0;
 	return 1;
 }
