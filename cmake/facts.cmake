@@ -3,7 +3,7 @@
 # and the tests need too: the card tables, the start script and the
 # hardware list (tvdetect/families.h), and the marks by which tvcards knows
 # the files it made, its lock and the status of a file kept
-# (tvcards/marks.h). Read from the headers, so that each is written once.
+# (tvcards/shared/marks.h). Read from the headers, so that each is written once.
 #
 # Included by the build, it sets the variables below. Run as a script,
 #   cmake -DFACTS_SH=FILE -P cmake/facts.cmake
@@ -45,16 +45,16 @@ tvdetect_define(TVDETECT_START_SCRIPT_DIR tvdetect/families.h START_SCRIPT_DIR)
 tvdetect_define(TVDETECT_HWCONF tvdetect/families.h HWCONF_FILE)
 get_filename_component(TVDETECT_HWCONF_DIR ${TVDETECT_HWCONF} DIRECTORY)
 
-tvdetect_define(TVCARDS_UPDATE_MARK tvcards/marks.h TVCARDS_UPDATE_MARK)
-tvdetect_define(TVCARDS_UPDATE_MARK_AT tvcards/marks.h TVCARDS_UPDATE_MARK_AT)
+tvdetect_define(TVCARDS_UPDATE_MARK tvcards/shared/marks.h TVCARDS_UPDATE_MARK)
+tvdetect_define(TVCARDS_UPDATE_MARK_AT tvcards/shared/marks.h TVCARDS_UPDATE_MARK_AT)
 string(LENGTH "${TVCARDS_UPDATE_MARK}" TVCARDS_UPDATE_MARK_LENGTH)
 math(EXPR TVCARDS_UPDATE_MARK_END "${TVCARDS_UPDATE_MARK_AT} + ${TVCARDS_UPDATE_MARK_LENGTH}")
-tvdetect_define(tvdetect_facts_lock tvcards/marks.h TVCARDS_UPDATE_LOCK)
+tvdetect_define(tvdetect_facts_lock tvcards/shared/marks.h TVCARDS_UPDATE_LOCK)
 set(TVCARDS_UPDATE_LOCK ${TVDETECT_TABLE_DIR}/${tvdetect_facts_lock})
-tvdetect_define(TVCARDS_HWCONF_MARK tvcards/marks.h TVCARDS_HWCONF_MARK)
-tvdetect_define(TVCARDS_EXIT_KEPT tvcards/marks.h TVCARDS_EXIT_KEPT)
-tvdetect_define(TVCARDS_EXIT_NOT_KNOWN tvcards/marks.h TVCARDS_EXIT_NOT_KNOWN)
-tvdetect_define(TVDETECT_DETECTED tvcards/marks.h TVDETECT_DETECTED)
+tvdetect_define(TVCARDS_HWCONF_MARK tvcards/shared/marks.h TVCARDS_HWCONF_MARK)
+tvdetect_define(TVCARDS_EXIT_KEPT tvcards/shared/marks.h TVCARDS_EXIT_KEPT)
+tvdetect_define(TVCARDS_EXIT_NOT_KNOWN tvcards/shared/marks.h TVCARDS_EXIT_NOT_KNOWN)
+tvdetect_define(TVDETECT_DETECTED tvcards/shared/marks.h TVDETECT_DETECTED)
 
 # The tables as one line of words, for the shell.
 string(REPLACE ";" " " TVDETECT_TABLES_WORDS "${TVDETECT_TABLES}")

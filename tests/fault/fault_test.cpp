@@ -21,8 +21,8 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
-#include "marks.h"
 #include "run_cases.h"
+#include "shared/marks.h"
 
 namespace
 {

@@ -23,9 +23,9 @@
 
 #include "detect_module.h"
 #include "fake_etc.h"
-#include "import.h"
-#include "marks.h"
-#include "status_prometheus.h"
+#include "model/import.h"
+#include "model/status_prometheus.h"
+#include "shared/marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "explain.h"
 #include "fixture.h"
+#include "model/explain.h"
 
 namespace
 {
