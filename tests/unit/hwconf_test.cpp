@@ -90,8 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(hwconf_cases()),
 
 // The groups the reader's iterator finds in TEXT, one string each:
 // "entry LINE IDS" or "dropped LINE at BROKEN_AT KEY" (at 0: the end of
-// the file), IDS as four hexadecimal numbers.
-std::vector<std::string> groups_of(const std::string &text, int count_lines)
+// the file), IDS as four hexadecimal numbers; the entries' identifiers also
+// in ENTRIES when given.
+std::vector<std::string> groups_of(const std::string &text, int count_lines,
+				   std::vector<Ids> *entries = nullptr)
 {
 	static HWCONFREADER reader;
 	std::vector<std::string> got;
@@ -111,6 +113,10 @@ std::vector<std::string> groups_of(const std::string &text, int count_lines)
 				 (unsigned)g.subvendor, (unsigned)g.subdevice);
 			got.push_back("entry " + std::to_string(g.line) + " " +
 				      ids);
+			if (entries != nullptr)
+				entries->push_back({ g.vendor, g.device,
+						     g.subvendor,
+						     g.subdevice });
 		} else {
 			EXPECT_GT(g.keys, 0);
 			EXPECT_LT(g.keys, HW_KEY_NUM);
@@ -124,19 +130,6 @@ std::vector<std::string> groups_of(const std::string &text, int count_lines)
 	EXPECT_EQ(next_hw_conf_group(&reader, &g), 0);
 	fclose(fp);
 	return got;
-}
-
-// The entries of the iterator's groups, as the reader's list holds them.
-std::vector<Ids> entries_of(const std::vector<std::string> &groups)
-{
-	std::vector<Ids> entries;
-	unsigned v, d, sv, sd;
-
-	for (const std::string &g : groups)
-		if (sscanf(g.c_str(), "entry %*d %x:%x:%x:%x", &v, &d, &sv,
-			   &sd) == 4)
-			entries.push_back({ (int)v, (int)d, (int)sv, (int)sd });
-	return entries;
 }
 
 // The same groups with the lines left uncounted (0): counting them only
@@ -161,8 +154,9 @@ TEST_P(Reader, GroupsMakeTheEntries)
 {
 	for (const std::string &text :
 	     { GetParam().text, with_long_line_after(GetParam().text) }) {
-		std::vector<std::string> counted = groups_of(text, 1);
-		EXPECT_EQ(entries_of(counted), GetParam().entries);
+		std::vector<Ids> entries;
+		std::vector<std::string> counted = groups_of(text, 1, &entries);
+		EXPECT_EQ(entries, GetParam().entries);
 		EXPECT_EQ(groups_of(text, 0), uncounted(counted));
 	}
 }
