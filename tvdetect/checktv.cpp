@@ -8,9 +8,8 @@
 // into groups, and is the one place that does, for parse_hw_conf and for
 // the companion tools, which show the line of each entry. The fast paths
 // below only find the same lines and values sooner, and each is kept
-// because it pays: it gives the CPU time that the 50 MiB list of
-// bench/run.sh (default tables) took without it, against the reader with
-// all of them, x86_64 / i386.
+// because it pays: doc/performance.md gives the CPU time that the 50 MiB
+// list of bench/run.sh took without each.
 #include "checktv.h"
 
 #include <cerrno>
@@ -249,8 +248,7 @@ static int key_value(const char *text, size_t len, int key, int *value)
 // passed over; instead of taking those lines one by one, look for the
 // letter v and stop only where one starts a "vendorId" line (the key
 // within the judged part, after nothing but spaces), leaving r->pos at the
-// start of that line, or of the last line of the file. Without it: 1.23 /
-// 1.63 times.
+// start of that line, or of the last line of the file.
 static void skip_to_vendor(PHWCONFREADER r)
 {
 	const char *lf, *v, *b, *p;
@@ -312,9 +310,8 @@ static const unsigned char hex_digit_value[256] = {
 // digits and the line feed, whole within the judged part, read in one pass
 // without a search for its line feed first and without strtod. Returns 1
 // with the value in *value and the line taken; else takes nothing and
-// returns 0, and next_line and key_value judge the line. Without it:
-// 1.78 / 2.18 times. Always inlined, so that a caller that knows the key
-// compares that key alone.
+// returns 0, and next_line and key_value judge the line. Always inlined,
+// so that a caller that knows the key compares that key alone.
 static inline __attribute__((always_inline)) int
 quick_key_value(PHWCONFREADER r, int key, int *value)
 {
@@ -370,9 +367,8 @@ static void store_id(PHWCONFGROUP entry, int key, int value)
 // Fast path: the "g_hw_info_num=%d\n" lines are gathered in out[] and
 // handed to standard error a few hundred at a time, their digits written by
 // hand; nothing else is written to standard error while the list is read,
-// so the bytes and their order are those of one fprintf per line.
-// With snprintf into out[]: 1.30 / 1.51 times; with an fprintf per line to
-// the unbuffered stream, about 5 times.
+// so the bytes and their order are those of one fprintf per line, which
+// on the unbuffered stream costs far more (doc/performance.md).
 struct count_lines {
 	size_t used;
 	char out[8192];
@@ -410,7 +406,6 @@ static void print_count(struct count_lines *c, int n)
 // Fast path: a large list is filled page by page as it is read; in huge
 // pages, the faults that bring its memory in cost a small part of what they
 // cost in small ones. Only advice: the list is the same either way.
-// Without it: 1.43 / 1.53 times.
 static void advise_huge(void *block, size_t size)
 {
 #ifdef MADV_HUGEPAGE
@@ -456,7 +451,7 @@ void start_hw_conf(PHWCONFREADER r, FILE *fp, int count_lines)
 // usual group by far, each line read where its key is known, so that only
 // that key is compared, and the group taken whole in one call. Returns the
 // number of key lines taken into r->group, 4 when it is whole; the lines
-// after them are judged one by one (its figure: doc/performance.md).
+// after them are judged one by one.
 static inline int quick_group(PHWCONFREADER r)
 {
 	PHWCONFGROUP g = &r->group;

@@ -29,6 +29,8 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 using nlohmann::json;
 
 namespace

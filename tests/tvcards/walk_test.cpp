@@ -9,6 +9,8 @@
 #include "fixture.h"
 #include "model/explain.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -11,6 +11,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 #ifndef TVCARDS_VERSION
 #define TVCARDS_VERSION "unknown"
 #endif
@@ -162,3 +165,5 @@ int check_root(const std::string &root)
 		return -1;
 	return exit_problem;
 }
+
+} // namespace tvcards

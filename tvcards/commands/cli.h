@@ -10,6 +10,9 @@
 #include "shared/file_io.h"
 #include "shared/marks.h"
 
+namespace tvcards
+{
+
 const int exit_ok = 0;
 const int exit_problem = 1;
 const int exit_usage = 2;
@@ -52,5 +55,7 @@ int check_root(const std::string &root);
 extern const struct option help_only[];
 // Takes -o into the std::string at CTX.
 int take_output(int opt, const char *arg, void *ctx);
+
+} // namespace tvcards
 
 #endif

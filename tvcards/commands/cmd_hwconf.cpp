@@ -10,10 +10,13 @@
 #include "model/pcinames.h"
 #include "shared/marks.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
-const char kept_text[] =
+const char hwconf_kept_text[] =
 	": not written by tvcards hwconf, left as it is (--force replaces it)";
 
 const char hwconf_help[] =
@@ -99,7 +102,7 @@ int cmd_hwconf(int argc, char **argv)
 			say(err);
 		return exit_ok;
 	case HwconfWrite::kept:
-		say(output + kept_text);
+		say(output + hwconf_kept_text);
 		return exit_kept;
 	case HwconfWrite::failed:
 		break;
@@ -107,3 +110,5 @@ int cmd_hwconf(int argc, char **argv)
 	say(output + ": cannot write: " + err);
 	return exit_problem;
 }
+
+} // namespace tvcards

@@ -12,6 +12,9 @@
 #include "model/status_prometheus.h"
 #include "shared/file_io.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -133,3 +136,5 @@ int cmd_status(int argc, char **argv)
 		say(r.unsynced);
 	return exit_ok;
 }
+
+} // namespace tvcards

@@ -12,6 +12,9 @@
 #include "shared/file_io.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -179,3 +182,5 @@ int cmd_check(int argc, char **argv)
 	}
 	return ret;
 }
+
+} // namespace tvcards

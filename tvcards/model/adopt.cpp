@@ -14,6 +14,9 @@
 #include "shared/ids.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -172,3 +175,5 @@ bool write_adoption(const AdoptPlan &plan, const std::string &root,
 		root_rmdir(dir);
 	return false;
 }
+
+} // namespace tvcards

@@ -15,6 +15,9 @@
 #include "shared/file_io.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -279,7 +282,7 @@ ScriptResult predict_script(const std::string &root, int family)
 
 } // namespace
 
-const char *state_name(TableState state)
+const char *table_state_name(TableState state)
 {
 	switch (state) {
 	case TableState::read:
@@ -393,3 +396,5 @@ Explanation explain(const std::string &root_dir)
 		e.script = predict_script(root, e.picked);
 	return e;
 }
+
+} // namespace tvcards

@@ -28,6 +28,9 @@ struct HwWalk {
 	std::vector<DroppedGroup> dropped;
 };
 
+namespace tvcards
+{
+
 // What became of a family's card table.
 enum class TableState {
 	read, // the table reader took it
@@ -43,7 +46,7 @@ enum class ScriptOutcome {
 };
 
 // The names the text and the JSON give them.
-const char *state_name(TableState state);
+const char *table_state_name(TableState state);
 const char *outcome_name(ScriptOutcome outcome);
 
 // A card record and a hardware entry with the same vendor and device.
@@ -108,5 +111,7 @@ FamilyResult read_family(const std::string &root, int i,
 // The pairs that the walk finds, in the matcher's order.
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 				 const std::vector<HWCONFINFO> &hw);
+
+} // namespace tvcards
 
 #endif

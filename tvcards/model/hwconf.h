@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tvcards
+{
+
 struct PciFunction {
 	int domain;
 	int bus, dev, fn;
@@ -41,5 +44,7 @@ enum class HwconfWrite { written, kept, failed };
 // synced.
 HwconfWrite write_hwconf(const std::string &path, const std::string &text,
 			 bool force, std::string &err);
+
+} // namespace tvcards
 
 #endif

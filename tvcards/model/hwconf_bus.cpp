@@ -18,6 +18,9 @@ extern "C" {
 }
 #endif
 
+namespace tvcards
+{
+
 #ifdef TVCARDS_HAVE_LIBPCI
 namespace
 {
@@ -168,3 +171,5 @@ bool read_pci_bus(const std::string &, std::vector<PciFunction> &,
 }
 
 #endif
+
+} // namespace tvcards

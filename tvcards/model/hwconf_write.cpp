@@ -14,6 +14,9 @@
 #include "shared/marks.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 const char hwconf_mark[] = TVCARDS_HWCONF_MARK;
 
 namespace
@@ -152,3 +155,5 @@ HwconfWrite write_hwconf(const std::string &path, const std::string &text,
 	err = written ? r.unsynced : r.err;
 	return written ? HwconfWrite::written : HwconfWrite::failed;
 }
+
+} // namespace tvcards

@@ -13,6 +13,9 @@
 #include "model/source_error.h"
 #include "model/table.h"
 
+namespace tvcards
+{
+
 struct Alias {
 	int family;
 	int32_t vendor;
@@ -77,5 +80,7 @@ std::string alias_text(const Alias &a);
 // Where the running kernel's alias list is: /lib/modules/RELEASE/
 // modules.alias.
 std::string default_modules_alias();
+
+} // namespace tvcards
 
 #endif

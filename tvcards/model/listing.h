@@ -16,6 +16,9 @@
 
 #include "model/table.h"
 
+namespace tvcards
+{
+
 struct ListingError {
 	int line = 0;
 	std::string message;
@@ -37,9 +40,10 @@ std::string format_listing(const CardTable &table, const std::string &source);
 // One card as a line of a listing, line feed included.
 std::string card_line(const TVSETFILEINFO &r);
 
-// Text in double quotes, with every byte that is not printable ASCII (and
-// the quote and backslash) escaped; trailing zero bytes are left out.
+// A fixed-width field as quote_bytes quotes it, its trailing zero bytes
+// left out.
 std::string quote_field(const char *field, size_t width);
-std::string quote_bytes(const std::string &bytes);
+
+} // namespace tvcards
 
 #endif

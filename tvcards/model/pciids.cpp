@@ -9,6 +9,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 std::vector<std::string> pci_ids_places(const std::string &libpci_file)
 {
 	static const char gz[] = ".gz";
@@ -153,3 +156,5 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 	}
 	return true;
 }
+
+} // namespace tvcards

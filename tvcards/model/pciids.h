@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+namespace tvcards
+{
+
 // Where pci.ids may be, in order: LIBPCI_FILE (libpci's own, see
 // libpci_ids_file; without the ".gz" that libpci also tries, as only the
 // plain text is read here), then /usr/share/misc/pci.ids, then
@@ -41,5 +44,7 @@ struct PciIds {
 // vendor line is refused with LINE 0.
 bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 		  std::string &err);
+
+} // namespace tvcards
 
 #endif

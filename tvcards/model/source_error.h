@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace tvcards
+{
+
 struct SourceError {
 	std::string file;
 	int line = 0; // 0 when the problem is the file as a whole
@@ -15,5 +18,7 @@ struct SourceError {
 
 // "FILE:LINE: message", or "FILE: message".
 std::string source_error_text(const SourceError &err);
+
+} // namespace tvcards
 
 #endif

@@ -21,6 +21,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -28,9 +31,10 @@ const char *const titles[link_count] = { "bus",	       "hardware list",
 					 "card table", "start script",
 					 "boot jobs",  "driver",
 					 "board",      "device nodes" };
-const char *const keys[link_count] = { "bus",	       "hwconf",      "table",
-				       "start_script", "boot_jobs",   "driver",
-				       "board",	       "device_nodes" };
+const char *const link_keys[link_count] = { "bus",	 "hwconf",
+					    "table",	 "start_script",
+					    "boot_jobs", "driver",
+					    "board",	 "device_nodes" };
 
 // An alias list as read once for the whole run.
 struct AliasList {
@@ -838,7 +842,7 @@ void judge(CardStatus &c)
 
 } // namespace
 
-const char *state_name(LinkState state)
+const char *link_state_name(LinkState state)
 {
 	switch (state) {
 	case LinkState::ok:
@@ -866,7 +870,7 @@ const char *link_title(int link)
 
 const char *link_key(int link)
 {
-	return keys[link];
+	return link_keys[link];
 }
 
 std::string time_text(time_t t)
@@ -1023,3 +1027,5 @@ Status read_status(const StatusSources &src)
 	s.names_error = pci_names_error();
 	return s;
 }
+
+} // namespace tvcards

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -20,7 +23,7 @@ const char *const boot_units[] = { "tvdetect-hwconf.service",
 #ifdef TVCARDS_HAVE_SYSTEMD
 const char systemd_dest[] = "org.freedesktop.systemd1";
 
-std::string bus_error(int r)
+std::string sd_error_text(int r)
 {
 	return strerror(-r);
 }
@@ -57,7 +60,7 @@ bool get_string(sd_bus *bus, const char *path, const char *iface,
 				       &s);
 	if (r < 0) {
 		err = std::string(name) + ": " +
-		      (e.message ? e.message : bus_error(r));
+		      (e.message ? e.message : sd_error_text(r));
 		sd_bus_error_free(&e);
 		return false;
 	}
@@ -77,7 +80,7 @@ bool get_trivial(sd_bus *bus, const char *path, const char *iface,
 					&e, type, &value);
 	if (r < 0) {
 		err = std::string(name) + ": " +
-		      (e.message ? e.message : bus_error(r));
+		      (e.message ? e.message : sd_error_text(r));
 		sd_bus_error_free(&e);
 		return false;
 	}
@@ -97,7 +100,7 @@ UnitState read_unit(sd_bus *bus, const char *name)
 	u.name = name;
 	r = sd_bus_path_encode("/org/freedesktop/systemd1/unit", name, &path);
 	if (r < 0) {
-		u.error = bus_error(r);
+		u.error = sd_error_text(r);
 		return u;
 	}
 	if (get_string(bus, path, unit, "LoadState", u.load_state, u.error) &&
@@ -140,7 +143,7 @@ JobsLink read_boot_jobs(bool ask)
 	}
 	r = open_bus(&bus);
 	if (r < 0) {
-		j.why = "cannot be read: " + bus_error(r);
+		j.why = "cannot be read: " + sd_error_text(r);
 		return j;
 	}
 	j.known = true;
@@ -153,3 +156,5 @@ JobsLink read_boot_jobs(bool ask)
 #endif
 	return j;
 }
+
+} // namespace tvcards

@@ -19,6 +19,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 const char update_mark[] = TVCARDS_UPDATE_MARK;
 static_assert(offsetof(TVSETFILEHEAD, info) == TVCARDS_UPDATE_MARK_AT,
 	      "the mark is where the packages' scripts look for it");
@@ -77,7 +80,7 @@ bool installed_kernel(const std::string &dir, const std::string &k,
 }
 
 // DIR/KERNEL/modules.alias
-std::string alias_list(const std::string &dir, const std::string &kernel)
+std::string alias_list_path(const std::string &dir, const std::string &kernel)
 {
 	return dir + "/" + kernel + "/modules.alias";
 }
@@ -94,7 +97,7 @@ bool kernel_aliases(const std::string &dir,
 	if (!installed_kernels(dir, exclude, kernels, err))
 		return false;
 	for (const std::string &k : kernels) {
-		if (!read_alias_file(alias_list(dir, k), one, err))
+		if (!read_alias_file(alias_list_path(dir, k), one, err))
 			return false;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 	}
@@ -467,3 +470,5 @@ bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r)
 	path = set[r.failed].path;
 	return false;
 }
+
+} // namespace tvcards

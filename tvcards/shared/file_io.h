@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace tvcards
+{
+
 // The most that read_whole_file reads. The largest default table is a few
 // hundred records of 332 bytes, pci.ids and modules.alias are a few MB:
 // anything beyond this is not one of them, and is refused before it fills
@@ -75,5 +78,7 @@ struct FileChange {
 // failed); false, with R.failed and R.err, when one could not be, and
 // R.left when the set is not as it was.
 bool replace_files(const std::vector<FileChange> &set, Replacement &r);
+
+} // namespace tvcards
 
 #endif

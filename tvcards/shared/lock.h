@@ -5,6 +5,9 @@
 
 #include <string>
 
+namespace tvcards
+{
+
 // The lock file's name in the tables' directory.
 extern const char lock_name[];
 
@@ -32,5 +35,7 @@ const long default_lock_wait_seconds = 60;
 // the message that says why in MESSAGE.
 bool lock_tables(const std::string &dir, bool shared, long wait_seconds,
 		 int &fd, std::string &message);
+
+} // namespace tvcards
 
 #endif

@@ -8,6 +8,9 @@
 #include <string>
 #include <sys/types.h>
 
+namespace tvcards
+{
+
 // The mode and owner a new file is given; -1 leaves the owner the one who
 // made it.
 struct FileMode {
@@ -65,5 +68,7 @@ std::string dir_of(const std::string &path);
 // 0, or the errno of the failure. It allocates nothing, so that it cannot
 // throw once files are renamed.
 int sync_dir(int fd) noexcept;
+
+} // namespace tvcards
 
 #endif
