@@ -10,6 +10,9 @@
 #include "checktv.h"
 #include "match_rule.h"
 
+namespace tvcards
+{
+
 // Where tvdetect's reader meets each entry of the hardware list and drops
 // each group, as its own iterator (next_hw_conf_group) finds them.
 struct HwEntry {
@@ -27,9 +30,6 @@ struct HwWalk {
 	std::vector<HwEntry> entries;
 	std::vector<DroppedGroup> dropped;
 };
-
-namespace tvcards
-{
 
 // What became of a family's card table.
 enum class TableState {
