@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The detection module, linked into programs other than tvdetect.
+// The detection module, linked into programs other than tvdetect: the
+// hardware list reader, the table reader and the matcher, without the
+// detection run and the start script writer (main and mod_probe).
 #ifndef TVDETECT_DETECT_MODULE_H
 #define TVDETECT_DETECT_MODULE_H
 
@@ -22,9 +24,6 @@ extern const struct tv_family tv_families[INFILE_NUM];
 // writes it.
 extern const char *const start_script;
 std::string start_script_text(int i);
-
-// tvdetect's main, under another name.
-int tvdetect_main(int argc, char *argv[]);
 
 // The detection run's card table reader, which tvdetect keeps to itself.
 int read_card_table(const char *filename);

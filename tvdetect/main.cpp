@@ -352,6 +352,12 @@ int match(void)
 	return 1;
 }
 
+// The detection run and the start script writer. The companion tools
+// compile this module too, for its table reader and matcher, and leave
+// these out (TVDETECT_NO_RUN, lib/detect_module.cpp): they never write the
+// script, so they carry none of the code that does.
+#ifndef TVDETECT_NO_RUN
+
 // Writes the start script beside tv.sh and renames it over tv.sh, so that
 // a write that fails part way (a full disk, an I/O error, a file size
 // limit) leaves the earlier script as it was instead of a cut one that the
@@ -425,7 +431,7 @@ int mod_probe(int i)
 
 	snprintf(buf, sizeof(buf), START_SCRIPT_FORMAT, command);
 	if (write_script(buf) < 0) {
-		printf("cann't create tv.sh file\n");
+		printf("cann't create " TVDETECT_START_SCRIPT_NAME " file\n");
 		return -1;
 	}
 	printf("buf=%s\n", buf);
@@ -463,3 +469,5 @@ int main(int argc, char *argv[])
 	release_card_list();
 	return 1;
 }
+
+#endif

@@ -13,9 +13,9 @@
 namespace tvcards
 {
 
-const int exit_ok = 0;
-const int exit_problem = 1;
-const int exit_usage = 2;
+const int exit_ok = TVCARDS_EXIT_SUCCESS;
+const int exit_problem = TVCARDS_EXIT_FAILURE;
+const int exit_usage = TVCARDS_EXIT_USAGE;
 // hwconf -o, update: a file that the command did not write was left as it
 // is.
 const int exit_kept = TVCARDS_EXIT_KEPT;

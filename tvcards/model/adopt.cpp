@@ -140,7 +140,7 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 bool write_adoption(const AdoptPlan &plan, const std::string &root,
 		    std::string &path, Replacement &r)
 {
-	const std::string dir = root + "/etc/tvdetect";
+	const std::string dir = root + TVDETECT_LISTING_DIR;
 	std::vector<FileChange> set;
 	bool made;
 

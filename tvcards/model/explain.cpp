@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -170,6 +171,56 @@ size_t records_in_file(const std::string &path)
 	return (size_t)n;
 }
 
+// The entries and dropped groups of the hardware list at PATH with their
+// lines, read once more by the reader's own iterator; false with ERR when
+// the file cannot be read to its end.
+bool walk_hwconf(const std::string &path, HwWalk &walk, std::string &err)
+{
+	struct stat st;
+	HWCONFGROUP g;
+	FILE *fp;
+	int fd, failed;
+
+	// Not blocking: a FIFO put there since is not waited on.
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	if (fd < 0 || fstat(fd, &st) != 0) {
+		err = strerror(errno);
+		if (fd >= 0)
+			close(fd);
+		return false;
+	}
+	if (!S_ISREG(st.st_mode)) {
+		err = S_ISDIR(st.st_mode) ? strerror(EISDIR) : not_regular_text;
+		close(fd);
+		return false;
+	}
+	fp = fdopen(fd, "r");
+	if (fp == nullptr) {
+		err = strerror(errno);
+		close(fd);
+		return false;
+	}
+	// Its block is too large for the stack.
+	std::unique_ptr<HWCONFREADER> reader(new HWCONFREADER);
+	start_hw_conf(reader.get(), fp, 1);
+	while (next_hw_conf_group(reader.get(), &g) > 0) {
+		if (g.keys == HW_KEY_NUM)
+			walk.entries.push_back({ g.line, g.vendor, g.device,
+						 g.subvendor, g.subdevice });
+		else
+			walk.dropped.push_back(
+				{ g.line, g.broken_at, hw_conf_key[g.keys] });
+	}
+	failed = reader->failed;
+	fclose(fp);
+	if (failed != 0) {
+		err = strerror(failed);
+		walk = HwWalk();
+		return false;
+	}
+	return true;
+}
+
 bool same_ids(const HwEntry &a, const HWCONFINFO &b)
 {
 	return a.vendor == b.vendor && a.device == b.device &&
@@ -302,7 +353,7 @@ Explanation explain(const std::string &root_dir)
 {
 	Explanation e;
 	std::string root = root_dir;
-	std::string text, err;
+	std::string err;
 
 	while (root.size() > 1 && root.back() == '/')
 		root.pop_back();
@@ -313,7 +364,7 @@ Explanation explain(const std::string &root_dir)
 	// its root opened here.
 	if (root_prefix() != root)
 		set_root(root);
-	e.hwconf = root + "/etc/sysconfig/hwconf";
+	e.hwconf = root + TVDETECT_HWCONF;
 
 	{
 		Silence quiet;
@@ -325,9 +376,7 @@ Explanation explain(const std::string &root_dir)
 		return e;
 	}
 	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
-	if (read_whole_file(e.hwconf, text, err))
-		e.walk = walk_hwconf(text);
-	else
+	if (!walk_hwconf(e.hwconf, e.walk, err))
 		e.hw_lines_error = err;
 	e.lines_known = e.walk.entries.size() == e.hw.size();
 	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
