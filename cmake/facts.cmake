@@ -2,8 +2,8 @@
 # The facts that the programs' headers spell and that the packages' scripts
 # and the tests need too: the card tables, the start script and the
 # hardware list (tvdetect/families.h), and the marks by which tvcards knows
-# the files it made, its lock and the status of a file kept
-# (tvcards/marks.h). Read from the headers, so that each is written once.
+# the files it made and its lock (tvcards/marks.h), and its exit statuses
+# (tvcards/exitcodes.h). Read from the headers, so that each is written once.
 #
 # Included by the build, it sets the variables below. Run as a script,
 #   cmake -DFACTS_SH=FILE -P cmake/facts.cmake
@@ -52,9 +52,10 @@ math(EXPR TVCARDS_UPDATE_MARK_END "${TVCARDS_UPDATE_MARK_AT} + ${TVCARDS_UPDATE_
 tvdetect_define(tvdetect_facts_lock tvcards/marks.h TVCARDS_UPDATE_LOCK)
 set(TVCARDS_UPDATE_LOCK ${TVDETECT_TABLE_DIR}/${tvdetect_facts_lock})
 tvdetect_define(TVCARDS_HWCONF_MARK tvcards/marks.h TVCARDS_HWCONF_MARK)
-tvdetect_define(TVCARDS_EXIT_KEPT tvcards/marks.h TVCARDS_EXIT_KEPT)
-tvdetect_define(TVCARDS_EXIT_NOT_KNOWN tvcards/marks.h TVCARDS_EXIT_NOT_KNOWN)
 tvdetect_define(TVDETECT_DETECTED tvcards/marks.h TVDETECT_DETECTED)
+foreach(status SUCCESS FAILURE USAGE KEPT NOT_KNOWN)
+  tvdetect_define(TVCARDS_EXIT_${status} tvcards/exitcodes.h TVCARDS_EXIT_${status})
+endforeach()
 
 # The tables as one line of words, for the shell.
 string(REPLACE ";" " " TVDETECT_TABLES_WORDS "${TVDETECT_TABLES}")

@@ -7,16 +7,18 @@
 #include <getopt.h>
 #include <string>
 
+#include "exitcodes.h"
 #include "file_io.h"
-#include "marks.h"
 
-const int exit_ok = 0;
-const int exit_problem = 1;
-const int exit_usage = 2;
-// hwconf -o, update: a file that the command did not write was left as it
-// is.
+// The statuses of exitcodes.h, under the names the commands use.
+const int exit_ok = TVCARDS_EXIT_SUCCESS;
+const int exit_problem = TVCARDS_EXIT_FAILURE;
+const int exit_usage = TVCARDS_EXIT_USAGE;
 const int exit_kept = TVCARDS_EXIT_KEPT;
 const int exit_not_known = TVCARDS_EXIT_NOT_KNOWN;
+// The last line of every command's help: what each status means is said
+// once, in the manual's table.
+#define TVCARDS_EXIT_STATUS_HELP "Exit status: see EXIT STATUS in tvcards(1).\n"
 
 // "tvcards: MSG" on standard error.
 void say(const std::string &msg);

@@ -44,9 +44,7 @@ const char adopt_help[] =
 	"  -n, --dry-run        print what would be taken, write nothing\n"
 	"  -h, --help           show this help\n"
 	"\n"
-	"Exit status: 0 every card taken, or none to take; 1 nothing written,\n"
-	"the listings as they were, but for those said to be left new;\n"
-	"2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 struct AdoptOptions {
 	UpdateSources src;

@@ -26,9 +26,7 @@ const char explain_help[] =
 	"  -h, --help      show this help\n"
 	"  -V, --version   show the version\n"
 	"\n"
-	"Exit status: 0 a family would be picked; 1 none would, DIR is no\n"
-	"directory, or the hardware list cannot be read again for its lines;\n"
-	"2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 struct ExplainOptions {
 	std::string root = "/";

@@ -32,8 +32,7 @@ const char hwconf_help[] =
 	"  -h, --help         show this help\n"
 	"  -V, --version      show the version\n"
 	"\n"
-	"Exit status: 0 written; 1 nothing written, FILE left as it was;\n"
-	"2 bad usage; 3 FILE kept, it is another probe's list.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 struct HwconfOptions {
 	std::string sysfs = "/sys";

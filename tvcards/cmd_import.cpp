@@ -42,9 +42,7 @@ const char import_help[] =
 	"  -h, --help                show this help\n"
 	"  -V, --version             show the version\n"
 	"\n"
-	"Exit status: 0 written, a table left with no card included; 1\n"
-	"nothing written, the tables left as they were, but for those said\n"
-	"to be left new; 2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 struct ImportOptions {
 	ImportSources src;

@@ -39,12 +39,7 @@ const char status_help[] =
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
 	"\n"
-	"Exit status: 0 every TV card works, or there is none (the verdict\n"
-	"says which); 1 a link is broken; 2 bad usage; 4 could not tell:\n"
-	"nothing is broken, but a piece that decides cannot be read (there\n"
-	"is no such root, no PCI bus, or only root may read it). With\n"
-	"--output: 0 FILE was written, whatever the cards' state; 1 it was\n"
-	"not.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 struct StatusOptions {
 	StatusSources src;

@@ -41,8 +41,7 @@ const char build_help[] =
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
 	"\n"
-	"Exit status: 0 written; 1 nothing written, TABLE left as it was;\n"
-	"2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 const char dump_help[] =
 	"Usage: tvcards dump TABLE\n"
@@ -52,7 +51,7 @@ const char dump_help[] =
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
 	"\n"
-	"Exit status: 0 printed; 1 TABLE cannot be read; 2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 const char check_help[] =
 	"Usage: tvcards check TABLE...\n"
@@ -64,8 +63,7 @@ const char check_help[] =
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
 	"\n"
-	"Exit status: 0 every TABLE clean; 1 anything found or a TABLE that\n"
-	"cannot be read; 2 bad usage.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 bool load_table(const std::string &path, CardTable &table)
 {

@@ -59,11 +59,7 @@ const char update_help[] =
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -h, --help           show this help\n"
 	"\n"
-	"Exit status: 0 the tables are up to date; 1 nothing written, the\n"
-	"tables as they were, but for those said to be left new (so too when\n"
-	"the lock is held all the wait);\n"
-	"2 bad usage; 3 a table update did not make was kept, the others\n"
-	"are up to date.\n";
+	TVCARDS_EXIT_STATUS_HELP;
 
 const long most_wait = 86400;
 

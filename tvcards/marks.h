@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How tvcards knows the files it made when it meets them again, and how it
-// says that it kept one it did not make. The packages' scripts need the
-// same facts (the clean-up on purge, the status taken as success), so the
+// How tvcards knows the files it made when it meets them again (how it
+// says that it kept one it did not make is in exitcodes.h). The packages'
+// scripts need the same facts (the clean-up on purge), so the
 // build reads them from here (cmake/facts.cmake): each one is written in
 // this file and nowhere else. Plain #defines, one a line, for that reader.
 #ifndef TVCARDS_MARKS_H
@@ -18,14 +18,8 @@
 // The first line of every hardware list tvcards writes.
 #define TVCARDS_HWCONF_MARK "# written by tvcards hwconf"
 
-// hwconf -o, update: a file without the mark was left as it is.
-#define TVCARDS_EXIT_KEPT 3
 // Left by the init script's detection when it succeeded, in /run, which
 // every boot starts empty; status --prometheus gives its time.
 #define TVDETECT_DETECTED "/run/tvdetect.detected"
-
-// status: nothing is broken, but whether it works cannot be told (a piece
-// cannot be read, or no bus, or no such root).
-#define TVCARDS_EXIT_NOT_KNOWN 4
 
 #endif

@@ -14,6 +14,7 @@
 #include "explain.h"
 #include "file_io.h"
 #include "listing.h"
+#include "exitcodes.h"
 #include "marks.h"
 #include "pcinames.h"
 #include "root_path.h"

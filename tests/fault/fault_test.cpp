@@ -21,6 +21,7 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
+#include "exitcodes.h"
 #include "marks.h"
 #include "run_cases.h"
 

@@ -24,6 +24,7 @@
 #include "detect_module.h"
 #include "fake_etc.h"
 #include "import.h"
+#include "exitcodes.h"
 #include "marks.h"
 #include "status_prometheus.h"
 #include "sysfs_tree.h"
@@ -881,8 +882,7 @@ TEST(StatusUsage, BadUsageIsTwo)
 	}
 	ToolResult help = run_tool({ "status", "--help" });
 	EXPECT_EQ(help.status, 0);
-	EXPECT_NE(help.out.find("Exit status: 0 every TV card works"),
-		  std::string::npos);
+	EXPECT_NE(help.out.find("Usage: tvcards status"), std::string::npos);
 }
 
 } // namespace
