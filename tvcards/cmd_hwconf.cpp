@@ -13,9 +13,6 @@
 namespace
 {
 
-const char kept_text[] =
-	": not written by tvcards hwconf, left as it is (--force replaces it)";
-
 const char hwconf_help[] =
 	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
 	"Write the hardware list that tvdetect reads, one block per PCI\n"
@@ -31,8 +28,7 @@ const char hwconf_help[] =
 	"  -n, --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
 	"  -V, --version      show the version\n"
-	"\n"
-	TVCARDS_EXIT_STATUS_HELP;
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct HwconfOptions {
 	std::string sysfs = "/sys";
@@ -71,38 +67,21 @@ int cmd_hwconf(int argc, char **argv)
 	};
 	std::vector<PciFunction> fns;
 	HwconfOptions o;
-	std::string err;
-	int st;
 
-	st = options(argc, argv, "s:o:fnh", longopts, hwconf_help, take_hwconf,
-		     &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "s:o:fnh", longopts,
+					     hwconf_help, take_hwconf, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("hwconf takes no arguments", "hwconf");
 	if (o.force && o.output == nullptr)
 		return bad_usage("--force needs -o FILE", "hwconf");
-	if (!read_pci_bus(o.sysfs, fns, err)) {
-		say(err);
-		return exit_problem;
-	}
+	if (Error e = read_pci_bus(o.sysfs, fns))
+		return fail(e);
 	const std::string text = hwconf_text(fns);
 	if (o.output == nullptr) {
 		fputs(text.c_str(), stdout);
 		return exit_ok;
 	}
-	const std::string output = o.output;
-	switch (write_hwconf(output, text, o.force, err)) {
-	case HwconfWrite::written:
-		if (!err.empty())
-			say(err);
-		return exit_ok;
-	case HwconfWrite::kept:
-		say(output + kept_text);
-		return exit_kept;
-	case HwconfWrite::failed:
-		break;
-	}
-	say(output + ": cannot write: " + err);
-	return exit_problem;
+	Replacement r;
+	return say_replacement(write_hwconf(o.output, text, o.force, r), r);
 }

@@ -38,8 +38,7 @@ const char status_help[] =
 	"  -n, --numeric       show numbers only, no PCI names\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
-	"\n"
-	TVCARDS_EXIT_STATUS_HELP;
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct StatusOptions {
 	StatusSources src;
@@ -87,27 +86,31 @@ int cmd_status(int argc, char **argv)
 		{ nullptr, 0, nullptr, 0 }
 	};
 	StatusOptions o;
-	int st;
 
-	st = options(argc, argv, "r:jPo:p:nh", longopts, status_help,
-		     take_status, &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "r:jPo:p:nh", longopts,
+					     status_help, take_status, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
 	if (o.json && o.prometheus)
 		return bad_usage("--json and --prometheus exclude each other",
 				 "status");
 	// A root that is not there is a system whose status is not known.
-	if (o.rooted && check_root(o.src.root) >= 0)
-		return exit_not_known;
+	if (o.rooted) {
+		if (Error e = check_root(o.src.root)) {
+			e.status = exit_not_known;
+			return fail(e);
+		}
+	}
 	// Looked for only when not given: an empty value is refused above.
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
 	o.src.ask_systemd = !o.rooted;
 	pci_names_use_file(o.src.pci_ids);
 
-	const Status s = read_status(o.src);
+	Status s;
+	if (Error e = read_status(o.src, s))
+		return fail(e);
 	const std::string out =
 		o.prometheus ? status_prometheus(
 				       s, read_status_files(s, o.src.pci_ids,
@@ -118,13 +121,8 @@ int cmd_status(int argc, char **argv)
 		fputs(out.c_str(), stdout);
 		return s.exit_status;
 	}
+	// In place, if not yet for good, when the directory cannot be
+	// synced: the next run writes it again.
 	Replacement r;
-	if (!replace_file(o.output, out, r)) {
-		say(o.output + ": cannot write: " + r.err);
-		return exit_problem;
-	}
-	// In place, if not yet for good: the next run writes it again.
-	if (!r.unsynced.empty())
-		say(r.unsynced);
-	return exit_ok;
+	return say_replacement(replace_file(o.output, out, r), r);
 }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "detect_module.h"
@@ -27,12 +26,17 @@ const char reader_refused[] = "tvdetect's reader did not take it";
 
 // tvdetect's functions report progress on standard output and standard
 // error; while they run, both go to /dev/null. Where either cannot be set
-// aside first, nothing is redirected and this throws: its words would
+// aside first, nothing is redirected and start fails: its words would
 // otherwise go into what explain prints, or explain's into /dev/null.
 class Silence
 {
       public:
-	Silence()
+	Silence() = default;
+	Silence(const Silence &) = delete;
+	Silence &operator=(const Silence &) = delete;
+
+	// Sends both to /dev/null until this goes.
+	Error start()
 	{
 		int null = -1, e;
 
@@ -44,18 +48,20 @@ class Silence
 			null = open("/dev/null", O_WRONLY | O_CLOEXEC);
 		if (null < 0) {
 			e = errno;
+			const char *what = saved_out_ < 0   ? out_text
+					   : saved_err_ < 0 ? err_text
+							    : null_text;
 			if (saved_out_ >= 0)
 				close(saved_out_);
 			if (saved_err_ >= 0)
 				close(saved_err_);
-			throw std::system_error(e, std::generic_category(),
-						saved_out_ < 0	 ? out_text
-						: saved_err_ < 0 ? err_text
-								 : null_text);
+			saved_out_ = saved_err_ = -1;
+			return Error(std::string(what) + ": " + strerror(e));
 		}
 		dup2(null, 1);
 		dup2(null, 2);
 		close(null);
+		return Error();
 	}
 	~Silence()
 	{
@@ -72,8 +78,8 @@ class Silence
 	}
 
       private:
-	int saved_out_;
-	int saved_err_;
+	int saved_out_ = -1;
+	int saved_err_ = -1;
 };
 
 // Why a file cannot be read at all, or "" when it can be opened. Opened
@@ -135,8 +141,8 @@ std::string table_problem(const std::string &path, bool &missing)
 
 	if (!why.empty())
 		return why;
-	if (!read_whole_file(path, bytes, why))
-		return why;
+	if (Error e = read_whole_file(path, bytes))
+		return e.message;
 	if (!split_table(bytes, table))
 		return "shorter than the 68-byte header (" +
 		       std::to_string(bytes.size()) + " bytes)";
@@ -263,17 +269,19 @@ std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 	return pairs;
 }
 
-FamilyResult read_family(const std::string &root, int i,
-			 const std::vector<HWCONFINFO> &hw)
+Error read_family(const std::string &root, int i,
+		  const std::vector<HWCONFINFO> &hw, FamilyResult &f)
 {
-	FamilyResult f;
 	int got;
 
+	f = FamilyResult();
 	f.index = i;
 	f.table = root + infile[i];
 	f.driver = tv_families[i].driver;
 	{
 		Silence quiet;
+		if (Error e = quiet.start())
+			return e;
 		got = read_with(read_card_table_fd, f.table);
 		if (got > 0 && g_file_info != NULL) {
 			size_t n = (size_t)g_file_info_num;
@@ -292,15 +300,15 @@ FamilyResult read_family(const std::string &root, int i,
 		f.state = missing ? TableState::missing : TableState::refused;
 	}
 	f.pairs = walk_pairs(f.records, hw);
-	return f;
+	return Error();
 }
 
-Explanation explain(const std::string &root_dir)
+Error explain(const std::string &root_dir, Explanation &e)
 {
-	Explanation e;
 	std::string root = root_dir;
-	std::string text, err;
+	std::string text;
 
+	e = Explanation();
 	while (root.size() > 1 && root.back() == '/')
 		root.pop_back();
 	e.root = root;
@@ -314,24 +322,30 @@ Explanation explain(const std::string &root_dir)
 
 	{
 		Silence quiet;
+		if (Error err = quiet.start())
+			return err;
 		e.hw_read = read_with(read_hw_list_fd, e.hwconf) > 0;
 	}
 	if (!e.hw_read) {
 		e.hw_why = hwconf_problem(e.hwconf);
 		e.status = 0;
-		return e;
+		return Error();
 	}
 	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
-	if (read_whole_file(e.hwconf, text, err))
-		e.walk = walk_hwconf(text);
+	if (Error err = read_whole_file(e.hwconf, text))
+		e.hw_lines_error = err.message;
 	else
-		e.hw_lines_error = err;
+		e.walk = walk_hwconf(text);
 	e.lines_known = e.walk.entries.size() == e.hw.size();
 	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
 		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);
 
 	for (int i = 0; i < INFILE_NUM; i++) {
-		FamilyResult f = read_family(root, i, e.hw);
+		FamilyResult f;
+		if (Error err = read_family(root, i, e.hw, f)) {
+			release_lists();
+			return err;
+		}
 		f.tried = e.picked < 0;
 		if (f.matched && e.picked < 0)
 			e.picked = i;
@@ -342,5 +356,5 @@ Explanation explain(const std::string &root_dir)
 	e.status = 1;
 	if (e.picked >= 0)
 		e.script = predict_script(root, e.picked);
-	return e;
+	return Error();
 }

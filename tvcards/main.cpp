@@ -38,8 +38,7 @@ const char usage_text[] =
 	"Options:\n"
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
 	"  -V, --version  show the version\n"
-	"\n"
-	TVCARDS_EXIT_STATUS_HELP;
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 // Help and version text go through here too, so that a failed standard
 // output is an error whatever was written.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "error.h"
+
 // Where pci.ids may be, in order: LIBPCI_FILE (libpci's own, see
 // libpci_ids_file; without the ".gz" that libpci also tries, as only the
 // plain text is read here), then /usr/share/misc/pci.ids, then
@@ -38,8 +40,7 @@ struct PciIds {
 
 // Reads the device part of pci.ids (up to the class list). On a line it
 // cannot read, LINE and ERR say where and why; a text without a single
-// vendor line is refused with LINE 0.
-bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
-		  std::string &err);
+// vendor line is refused with line 0. The Error names no file.
+Error read_pci_ids(const std::string &text, PciIds &ids);
 
 #endif

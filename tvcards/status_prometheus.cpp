@@ -271,7 +271,6 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 	const std::string prefix = s.root == "/" ? "" : s.root;
 	StatusFiles f;
 	UpdatePlan plan;
-	SourceError err;
 
 	f.hwconf = file_time(prefix + HWCONF_FILE);
 	f.script = file_time(prefix + START_SCRIPT);
@@ -281,8 +280,7 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 	if (!s.kernel.empty())
 		f.kernel_aliases = file_time(prefix + "/lib/modules/" +
 					     s.kernel + "/modules.alias");
-	f.tables_checked =
-		plan_update({ prefix, pci_ids, {} }, false, plan, err);
+	f.tables_checked = !plan_update({ prefix, pci_ids, {} }, false, plan);
 	for (int i = 0; i < INFILE_NUM && f.tables_checked; i++)
 		f.up_to_date[i] = plan.tables[i].fate == TableFate::same;
 	f.jobs =

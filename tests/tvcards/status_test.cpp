@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "detect_module.h"
+#include "exitcodes.h"
 #include "fake_etc.h"
 #include "import.h"
-#include "exitcodes.h"
 #include "marks.h"
 #include "status_prometheus.h"
 #include "sysfs_tree.h"
@@ -995,15 +995,14 @@ class FakeSystem
 	std::string load(const std::string &module)
 	{
 		std::vector<Alias> aliases;
-		SourceError err;
 		std::string release =
 			read_file(root_ + "/proc/sys/kernel/osrelease");
 		release.pop_back();
 
 		write_file(root_ + "/sys/module/" + module + "/refcnt", "1\n");
-		if (!read_alias_file(root_ + "/lib/modules/" + release +
-					     "/modules.alias",
-				     aliases, err))
+		if (read_alias_file(root_ + "/lib/modules/" + release +
+					    "/modules.alias",
+				    aliases))
 			return "modprobe: no alias list";
 		for (const std::string &addr : addresses())
 			for (const Alias &a : aliases)
