@@ -2,8 +2,9 @@
 # The facts that the programs' headers spell and that the packages' scripts
 # and the tests need too: the card tables, the start script and the
 # hardware list (tvdetect/families.h), and the marks by which tvcards knows
-# the files it made and its lock (tvcards/marks.h), and its exit statuses
-# (tvcards/exitcodes.h). Read from the headers, so that each is written once.
+# the files it made and its lock (tvcards/shared/marks.h), and its exit
+# statuses (tvcards/shared/exitcodes.h). Read from the headers, so that each
+# is written once.
 #
 # Included by the build, it sets the variables below. Run as a script,
 #   cmake -DFACTS_SH=FILE -P cmake/facts.cmake
@@ -45,16 +46,16 @@ tvdetect_define(TVDETECT_START_SCRIPT_DIR tvdetect/families.h START_SCRIPT_DIR)
 tvdetect_define(TVDETECT_HWCONF tvdetect/families.h HWCONF_FILE)
 get_filename_component(TVDETECT_HWCONF_DIR ${TVDETECT_HWCONF} DIRECTORY)
 
-tvdetect_define(TVCARDS_UPDATE_MARK tvcards/marks.h TVCARDS_UPDATE_MARK)
-tvdetect_define(TVCARDS_UPDATE_MARK_AT tvcards/marks.h TVCARDS_UPDATE_MARK_AT)
+tvdetect_define(TVCARDS_UPDATE_MARK tvcards/shared/marks.h TVCARDS_UPDATE_MARK)
+tvdetect_define(TVCARDS_UPDATE_MARK_AT tvcards/shared/marks.h TVCARDS_UPDATE_MARK_AT)
 string(LENGTH "${TVCARDS_UPDATE_MARK}" TVCARDS_UPDATE_MARK_LENGTH)
 math(EXPR TVCARDS_UPDATE_MARK_END "${TVCARDS_UPDATE_MARK_AT} + ${TVCARDS_UPDATE_MARK_LENGTH}")
-tvdetect_define(tvdetect_facts_lock tvcards/marks.h TVCARDS_UPDATE_LOCK)
+tvdetect_define(tvdetect_facts_lock tvcards/shared/marks.h TVCARDS_UPDATE_LOCK)
 set(TVCARDS_UPDATE_LOCK ${TVDETECT_TABLE_DIR}/${tvdetect_facts_lock})
-tvdetect_define(TVCARDS_HWCONF_MARK tvcards/marks.h TVCARDS_HWCONF_MARK)
-tvdetect_define(TVDETECT_DETECTED tvcards/marks.h TVDETECT_DETECTED)
+tvdetect_define(TVCARDS_HWCONF_MARK tvcards/shared/marks.h TVCARDS_HWCONF_MARK)
+tvdetect_define(TVDETECT_DETECTED tvcards/shared/marks.h TVDETECT_DETECTED)
 foreach(status SUCCESS FAILURE USAGE KEPT NOT_KNOWN)
-  tvdetect_define(TVCARDS_EXIT_${status} tvcards/exitcodes.h TVCARDS_EXIT_${status})
+  tvdetect_define(TVCARDS_EXIT_${status} tvcards/shared/exitcodes.h TVCARDS_EXIT_${status})
 endforeach()
 
 # The tables as one line of words, for the shell.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "import.h"
-#include "listing.h"
-#include "pcinames.h"
-#include "table.h"
+#include "model/import.h"
+#include "model/listing.h"
+#include "model/pcinames.h"
+#include "model/table.h"
 
 // The signature is libFuzzer's.
 // NOLINTNEXTLINE(readability-non-const-parameter)

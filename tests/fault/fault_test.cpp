@@ -21,9 +21,9 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
-#include "exitcodes.h"
-#include "marks.h"
 #include "run_cases.h"
+#include "shared/exitcodes.h"
+#include "shared/marks.h"
 
 namespace
 {

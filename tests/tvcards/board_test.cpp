@@ -9,11 +9,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "board.h"
 #include "fake_etc.h"
-#include "hwconf.h"
-#include "kmsg.h"
-#include "status.h"
+#include "model/board.h"
+#include "model/hwconf.h"
+#include "model/kmsg.h"
+#include "model/status.h"
 #include "temp_dir.h"
 
 namespace

@@ -2,9 +2,9 @@
 // tvcards check: what tvdetect would meet in a table.
 #include <gtest/gtest.h>
 
-#include "check.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/check.h"
 #include "tool.h"
 
 namespace

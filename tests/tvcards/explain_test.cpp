@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "explain.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/explain.h"
 #include "tool.h"
 
 using nlohmann::json;

@@ -18,9 +18,9 @@
 #include "capture.h"
 #include "detect_module.h"
 #include "fake_etc.h"
-#include "file_io.h"
 #include "fixture.h"
-#include "temp_file.h"
+#include "shared/file_io.h"
+#include "shared/temp_file.h"
 
 namespace
 {

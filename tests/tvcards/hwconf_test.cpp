@@ -18,7 +18,7 @@
 #include "checktv.h"
 #include "fake_etc.h"
 #include "fixture.h"
-#include "pcinames.h"
+#include "model/pcinames.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 

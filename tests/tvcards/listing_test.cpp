@@ -12,7 +12,7 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
-#include "listing.h"
+#include "model/listing.h"
 #include "tool.h"
 
 namespace

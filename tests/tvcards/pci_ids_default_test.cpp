@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_etc.h"
-#include "pciids.h"
-#include "pcinames.h"
+#include "model/pciids.h"
+#include "model/pcinames.h"
 
 namespace
 {

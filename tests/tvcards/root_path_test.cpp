@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "fake_etc.h"
-#include "file_io.h"
 #include "fixture.h"
-#include "root_path.h"
+#include "shared/file_io.h"
+#include "shared/root_path.h"
 #include "tool.h"
 
 namespace

@@ -22,11 +22,11 @@
 #include <unistd.h>
 
 #include "detect_module.h"
-#include "exitcodes.h"
 #include "fake_etc.h"
-#include "import.h"
-#include "marks.h"
-#include "status_prometheus.h"
+#include "model/import.h"
+#include "model/status_prometheus.h"
+#include "shared/exitcodes.h"
+#include "shared/marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 

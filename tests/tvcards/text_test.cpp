@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fake_etc.h"
+#include "shared/text.h"
 #include "temp_dir.h"
-#include "text.h"
 #include "tool.h"
 
 namespace

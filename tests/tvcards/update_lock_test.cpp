@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "fake_etc.h"
+#include "model/table.h"
 #include "privileges.h"
-#include "table.h"
 #include "tool.h"
 
 namespace

@@ -14,8 +14,8 @@
 
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/update.h"
 #include "tool.h"
-#include "update.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "explain.h"
 #include "fixture.h"
 #include "hwconf_cases.h"
-#include "hwconf_walk.h"
+#include "model/explain.h"
+#include "model/hwconf_walk.h"
 
 namespace
 {

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "commands/cli.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+#include "model/pcinames.h"
+#include "shared/root_path.h"
+#include "shared/text.h"
+
+#ifndef TVCARDS_VERSION
+#define TVCARDS_VERSION "unknown"
+#endif
+
+void say(const std::string &msg)
+{
+	// Messages carry names from files and the command line: text.
+	fprintf(stderr, "tvcards: %s\n", printable(msg).c_str());
+}
+
+int fail(const Error &e)
+{
+	say(e.text());
+	return e.status;
+}
+
+int bad_usage(const std::string &msg, const char *command)
+{
+	say(msg);
+	fprintf(stderr, "Try 'tvcards %s--help'.\n",
+		command ? (std::string(command) + " ").c_str() : "");
+	return exit_usage;
+}
+
+int say_replacement(const Error &e, const Replacement &r)
+{
+	if (!e) {
+		if (!r.unsynced.empty())
+			say(r.unsynced);
+		return exit_ok;
+	}
+	say(e.text());
+	for (const std::string &l : r.left)
+		say(l);
+	return e.status;
+}
+
+void print_version()
+{
+	printf("tvcards %s%s\n", TVCARDS_VERSION,
+	       pci_names_built_in() ? "" : " (no PCI names)");
+}
+
+namespace
+{
+
+// The option whose value OPT has just been given, as it was typed: "--root"
+// of "--root=" and of "--root" "", "-r" of "-r" "" and of "-fr" "".
+std::string option_given(char **argv, int opt)
+{
+	std::string typed = argv[optind - 1];
+
+	if (typed.empty() && optind >= 2)
+		typed = argv[optind - 2];
+	if (typed.compare(0, 2, "--") == 0)
+		return typed.substr(0, typed.find('='));
+	return std::string("-") + (char)opt;
+}
+
+} // namespace
+
+std::optional<int> options(int argc, char **argv, const char *shortopts,
+			   const struct option *longopts, const char *help,
+			   int (*take)(int opt, const char *arg, void *ctx),
+			   void *ctx, const char *repeatable)
+{
+	std::string optstring = std::string(":") + shortopts + "V";
+	std::vector<struct option> all;
+	std::string which, given;
+	size_t eq;
+	int opt;
+
+	// Every command takes --version as the tool does.
+	for (const struct option *o = longopts; o->name != nullptr; o++)
+		all.push_back(*o);
+	all.push_back({ "version", no_argument, nullptr, 'V' });
+	all.push_back({ nullptr, 0, nullptr, 0 });
+	// Zero, not 1, makes glibc start afresh, ordering rules included.
+	optind = 0;
+	opterr = 0;
+	while ((opt = getopt_long(argc, argv, optstring.c_str(), all.data(),
+				  nullptr)) != -1) {
+		if (opt == 'h') {
+			fputs(help, stdout);
+			return exit_ok;
+		}
+		if (opt == 'V') {
+			print_version();
+			return exit_ok;
+		}
+		// An unknown long option leaves optopt 0; one without its value
+		// is the last argument, and is named as it was given; a known
+		// one given a value it does not take is "--json=1".
+		which = argv[optind - 1];
+		eq = which.find('=');
+		if (opt == '?' && optopt && which.compare(0, 2, "--") == 0 &&
+		    eq != std::string::npos)
+			return bad_usage(which.substr(0, eq) +
+						 " takes no value",
+					 argv[0]);
+		if (optopt && (opt != ':' || which.compare(0, 2, "--") != 0))
+			which = std::string("-") + (char)optopt;
+		if (opt == ':')
+			return bad_usage(which + " needs a value", argv[0]);
+		// An empty value is an unset variable in a script: "--root ''"
+		// would be the live system.
+		if (opt != '?' && optarg != nullptr && *optarg == '\0')
+			return bad_usage(option_given(argv, opt) + " is empty",
+					 argv[0]);
+		// A value given twice would silently be the last one.
+		if (opt != '?' && optarg != nullptr &&
+		    strchr(repeatable, opt) == nullptr) {
+			if (given.find((char)opt) != std::string::npos)
+				return bad_usage(std::string("-") + (char)opt +
+							 " given twice",
+						 argv[0]);
+			given += (char)opt;
+		}
+		if (opt == '?' || take == nullptr ||
+		    take(opt, optarg, ctx) != 0)
+			return bad_usage("unknown option '" + which + "'",
+					 argv[0]);
+	}
+	return std::nullopt;
+}
+
+const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },
+				    { nullptr, 0, nullptr, 0 } };
+
+int take_output(int opt, const char *arg, void *ctx)
+{
+	if (opt != 'o')
+		return 1;
+	*static_cast<std::string *>(ctx) = arg;
+	return 0;
+}
+
+Error check_root(const std::string &root)
+{
+	struct stat st;
+
+	// No --root: the system itself.
+	if (root.empty())
+		return Error();
+	if (stat(root.c_str(), &st) != 0)
+		return errno == ENOENT || errno == ENOTDIR
+			       ? Error(root, "no such directory")
+			       : errno_error(root, errno);
+	if (!S_ISDIR(st.st_mode))
+		return Error(root, "not a directory");
+	if (!set_root(root))
+		return errno_error(root, errno);
+	return Error();
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// tvcards hwconf: the hardware list from the PCI bus.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/cli.h"
+#include "commands/commands.h"
+#include "model/hwconf.h"
+#include "model/pcinames.h"
+#include "shared/marks.h"
+
+namespace
+{
+
+const char hwconf_help[] =
+	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
+	"Write the hardware list that tvdetect reads, one block per PCI\n"
+	"function in bus order, read from the PCI bus through libpci. Its\n"
+	"first line is \"" TVCARDS_HWCONF_MARK "\".\n"
+	"\n"
+	"  -s, --sysfs DIR    read DIR/bus/pci instead of /sys/bus/pci\n"
+	"  -o, --output FILE  write FILE (by temporary file and rename)\n"
+	"                     instead of standard output; an existing FILE\n"
+	"                     is replaced only when its first line is that\n"
+	"                     mark or it is empty (0 bytes)\n"
+	"  -f, --force        replace FILE whatever its first line (with -o)\n"
+	"  -n, --numeric      numbers only in desc, no PCI names\n"
+	"  -h, --help         show this help\n"
+	"  -V, --version      show the version\n"
+	"\n" TVCARDS_EXIT_STATUS_HELP;
+
+struct HwconfOptions {
+	std::string sysfs = "/sys";
+	const char *output = nullptr; // standard output
+	bool force = false;
+};
+
+int take_hwconf(int opt, const char *arg, void *ctx)
+{
+	HwconfOptions *o = static_cast<HwconfOptions *>(ctx);
+
+	if (opt == 's')
+		o->sysfs = arg;
+	else if (opt == 'o')
+		o->output = arg;
+	else if (opt == 'f')
+		o->force = true;
+	else if (opt == 'n')
+		pci_names_off();
+	else
+		return 1;
+	return 0;
+}
+
+} // namespace
+
+int cmd_hwconf(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "sysfs", required_argument, nullptr, 's' },
+		{ "output", required_argument, nullptr, 'o' },
+		{ "force", no_argument, nullptr, 'f' },
+		{ "numeric", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	std::vector<PciFunction> fns;
+	HwconfOptions o;
+
+	if (std::optional<int> end = options(argc, argv, "s:o:fnh", longopts,
+					     hwconf_help, take_hwconf, &o))
+		return *end;
+	if (argc != optind)
+		return bad_usage("hwconf takes no arguments", "hwconf");
+	if (o.force && o.output == nullptr)
+		return bad_usage("--force needs -o FILE", "hwconf");
+	if (Error e = read_pci_bus(o.sysfs, fns))
+		return fail(e);
+	const std::string text = hwconf_text(fns);
+	if (o.output == nullptr) {
+		fputs(text.c_str(), stdout);
+		return exit_ok;
+	}
+	Replacement r;
+	return say_replacement(write_hwconf(o.output, text, o.force, r), r);
+}

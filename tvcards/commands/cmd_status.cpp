@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// tvcards status: whether each TV card on the bus works, and if not, which
+// link of its chain broke and what to do.
+#include <cstdio>
+#include <string>
+
+#include "commands/cli.h"
+#include "commands/commands.h"
+#include "model/pciids.h"
+#include "model/pcinames.h"
+#include "model/status.h"
+#include "model/status_prometheus.h"
+#include "shared/file_io.h"
+
+namespace
+{
+
+const char status_help[] =
+	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids "
+	"FILE]\n"
+	"                      [-n] [-o FILE]\n"
+	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
+	"its device nodes, one line a link with its state and, where it is\n"
+	"broken, what to do: the bus, the hardware list, the card table and\n"
+	"where its record came from, the start script, the boot jobs, the\n"
+	"driver and the device nodes; then one verdict line.\n"
+	"\n"
+	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
+	"                      DIR/lib/modules; systemd is not asked then\n"
+	"  -j, --json          print JSON\n"
+	"  -P, --prometheus    print Prometheus metrics (text exposition "
+	"format)\n"
+	"  -o, --output FILE   write to FILE, through a temporary file beside "
+	"it\n"
+	"                      and a rename, instead of standard output\n"
+	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
+	"                      reads, never under DIR)\n"
+	"  -n, --numeric       show numbers only, no PCI names\n"
+	"  -h, --help          show this help\n"
+	"  -V, --version       show the version\n"
+	"\n" TVCARDS_EXIT_STATUS_HELP;
+
+struct StatusOptions {
+	StatusSources src;
+	bool json = false;
+	bool prometheus = false;
+	bool rooted = false;
+	std::string output;
+};
+
+int take_status(int opt, const char *arg, void *ctx)
+{
+	StatusOptions *o = static_cast<StatusOptions *>(ctx);
+
+	if (opt == 'r') {
+		o->src.root = arg;
+		o->rooted = true;
+	} else if (opt == 'j') {
+		o->json = true;
+	} else if (opt == 'P') {
+		o->prometheus = true;
+	} else if (opt == 'o') {
+		o->output = arg;
+	} else if (opt == 'p') {
+		o->src.pci_ids = arg;
+	} else if (opt == 'n') {
+		pci_names_off();
+	} else {
+		return 1;
+	}
+	return 0;
+}
+
+} // namespace
+
+int cmd_status(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "root", required_argument, nullptr, 'r' },
+		{ "json", no_argument, nullptr, 'j' },
+		{ "prometheus", no_argument, nullptr, 'P' },
+		{ "output", required_argument, nullptr, 'o' },
+		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "numeric", no_argument, nullptr, 'n' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	StatusOptions o;
+
+	if (std::optional<int> end = options(argc, argv, "r:jPo:p:nh", longopts,
+					     status_help, take_status, &o))
+		return *end;
+	if (argc != optind)
+		return bad_usage("status takes no arguments", "status");
+	if (o.json && o.prometheus)
+		return bad_usage("--json and --prometheus exclude each other",
+				 "status");
+	// A root that is not there is a system whose status is not known.
+	if (o.rooted) {
+		if (Error e = check_root(o.src.root)) {
+			e.status = exit_not_known;
+			return fail(e);
+		}
+	}
+	// Looked for only when not given: an empty value is refused above.
+	if (o.src.pci_ids.empty())
+		o.src.pci_ids = default_pci_ids();
+	o.src.ask_systemd = !o.rooted;
+	pci_names_use_file(o.src.pci_ids);
+
+	Status s;
+	if (Error e = read_status(o.src, s))
+		return fail(e);
+	const std::string out =
+		o.prometheus ? status_prometheus(
+				       s, read_status_files(s, o.src.pci_ids,
+							    o.src.ask_systemd))
+		: o.json ? status_json(s)
+			 : status_text(s);
+	if (o.output.empty()) {
+		fputs(out.c_str(), stdout);
+		return s.exit_status;
+	}
+	// In place, if not yet for good, when the directory cannot be
+	// synced: the next run writes it again.
+	Replacement r;
+	return say_replacement(replace_file(o.output, out, r), r);
+}

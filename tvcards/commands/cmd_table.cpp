@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The commands on one card table at a time: build, dump and check.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/cli.h"
+#include "commands/commands.h"
+#include "model/check.h"
+#include "model/listing.h"
+#include "model/table.h"
+#include "shared/file_io.h"
+#include "shared/text.h"
+
+namespace
+{
+
+const char build_help[] =
+	"Usage: tvcards build LISTING -o TABLE\n"
+	"Write the card table TABLE from the card listing LISTING (- for\n"
+	"standard input). One card per line:\n"
+	"\n"
+	"  VENDOR:DEVICE [SUBVENDOR:SUBDEVICE | *] NAME [FIELD=VALUE]...\n"
+	"\n"
+	"  109e:036e 0070:13eb \"Hauppauge WinTV\" drivername=bttv\n"
+	"  109e:0350 *         \"Bt848 generic\"\n"
+	"\n"
+	"Identifiers are hexadecimal as lspci -n shows them; * stands for a\n"
+	"sub-identifier that is not given. Fields: drivername, tvstandard,\n"
+	"desc, serial (text), sign, detached, pcitype (numbers). Text in\n"
+	"double quotes may use \\\" \\\\ \\n \\t \\r \\0 and \\xHH. Lines\n"
+	"starting with # are comments; @count, @info and @trailing lines set\n"
+	"the header's count, its info text and bytes after the records.\n"
+	"Nothing is written when the listing has an error or holds no card\n"
+	"and no directive (\"@count 0\" alone makes an empty table). A\n"
+	"record with half a sub-identifier pair (0070:*) is warned about:\n"
+	"it compares neither, so it matches every board, as * does.\n"
+	"\n"
+	"  -o, --output TABLE  the table to write (required; - for standard\n"
+	"                      output)\n"
+	"  -h, --help          show this help\n"
+	"  -V, --version       show the version\n"
+	"\n" TVCARDS_EXIT_STATUS_HELP;
+
+const char dump_help[] =
+	"Usage: tvcards dump TABLE\n"
+	"Print the card table TABLE as a listing that tvcards build turns\n"
+	"back into the same bytes.\n"
+	"\n"
+	"  -h, --help     show this help\n"
+	"  -V, --version  show the version\n"
+	"\n" TVCARDS_EXIT_STATUS_HELP;
+
+const char check_help[] =
+	"Usage: tvcards check TABLE...\n"
+	"Report what tvdetect would meet in each card table: a header count\n"
+	"that differs from the records held, trailing bytes, records that can\n"
+	"never match (vendor or device 0), records with half a sub-identifier\n"
+	"pair (0070:*, which matches as * does) and duplicate records.\n"
+	"\n"
+	"  -h, --help     show this help\n"
+	"  -V, --version  show the version\n"
+	"\n" TVCARDS_EXIT_STATUS_HELP;
+
+Error load_table(const std::string &path, CardTable &table)
+{
+	std::string bytes;
+
+	if (Error e = read_whole_file(path, bytes))
+		return e;
+	if (!split_table(bytes, table))
+		return Error(path, std::to_string(bytes.size()) +
+					   " bytes, shorter than the 68-byte "
+					   "header");
+	return Error();
+}
+
+} // namespace
+
+int cmd_build(int argc, char **argv)
+{
+	static const struct option longopts[] = {
+		{ "output", required_argument, nullptr, 'o' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 }
+	};
+	std::string output, text;
+	CardTable table;
+
+	if (std::optional<int> end = options(argc, argv, "o:h", longopts,
+					     build_help, take_output, &output))
+		return *end;
+	if (argc - optind != 1)
+		return bad_usage("build takes one LISTING", "build");
+	if (output.empty())
+		return bad_usage("build needs -o TABLE", "build");
+	const std::string listing = argv[optind];
+	const std::string name = listing == "-" ? "(stdin)" : listing;
+
+	if (Error e = read_whole_file(listing, text)) {
+		e.file = name;
+		return fail(e);
+	}
+	if (Error e = parse_listing(name, text, table))
+		return fail(e);
+	for (size_t i = 0; i < table.records.size(); i++) {
+		std::string half = half_given_problem(table.records[i], i);
+		if (!half.empty())
+			say(half.insert(0, ": ").insert(0, name));
+	}
+	const std::string bytes = join_table(table);
+	if (output == "-") {
+		if (fwrite(bytes.data(), 1, bytes.size(), stdout) !=
+		    bytes.size())
+			return exit_problem;
+		return exit_ok;
+	}
+	Replacement r;
+	return say_replacement(replace_file(output, bytes, r), r);
+}
+
+int cmd_dump(int argc, char **argv)
+{
+	CardTable table;
+
+	if (std::optional<int> end = options(argc, argv, "h", help_only,
+					     dump_help, nullptr, nullptr))
+		return *end;
+	if (argc - optind != 1)
+		return bad_usage("dump takes one TABLE", "dump");
+	if (Error e = load_table(argv[optind], table))
+		return fail(e);
+	fputs(format_listing(table, argv[optind]).c_str(), stdout);
+	return exit_ok;
+}
+
+int cmd_check(int argc, char **argv)
+{
+	int ret = exit_ok;
+
+	if (std::optional<int> end = options(argc, argv, "h", help_only,
+					     check_help, nullptr, nullptr))
+		return *end;
+	if (argc - optind < 1)
+		return bad_usage("check needs at least one TABLE", "check");
+	for (int i = optind; i < argc; i++) {
+		CardTable table;
+		if (Error e = load_table(argv[i], table)) {
+			ret = fail(e);
+			continue;
+		}
+		std::vector<std::string> found = check_table(table);
+		for (const std::string &f : found)
+			printf("%s\n",
+			       printable(std::string(argv[i]) + ": " + f)
+				       .c_str());
+		if (found.empty())
+			printf("%s: ok, %zu record%s\n", argv[i],
+			       table.records.size(),
+			       table.records.size() == 1 ? "" : "s");
+		else
+			ret = exit_problem;
+	}
+	return ret;
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The board a TV card's driver chose for it, as the kernel's log tells:
+// how it chose, whether it knows the board at all, the firmware it could
+// not load, and the module's parameters and /etc/modprobe.d options.
+#ifndef TVCARDS_BOARD_H
+#define TVCARDS_BOARD_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/kmsg.h"
+
+// A message of a driver that the log is read for, as the module holds its
+// printk format (the level digit first; "" for a device's message, whose
+// level the caller gives), with what the format's conversions may print.
+enum class LogRole {
+	probe, // names the instance and the card's PCI address
+	unknown, // the driver does not know the board
+	list, // one card=N -> NAME of the driver's list
+	board, // the board chosen, and how
+	firmware, // a firmware file not loaded, for a device
+};
+
+struct LogPattern {
+	LogRole role;
+	const char *module; // whose format: bttv, cx88xx, cx8800, saa7134,
+			    // vmlinux for the kernel's own
+	const char *format;
+	const char *regex; // a line of the log it prints
+	std::vector<const char *> sample; // one value for each conversion
+	const char *prefix; // what dev_printk puts before it, in a sample
+};
+
+const std::vector<LogPattern> &log_patterns();
+// Whether LINE is one that log_patterns()[i] reads.
+bool pattern_matches(size_t i, const std::string &line);
+
+struct BoardChoice {
+	int card = -1;
+	std::string name;
+	std::string ids; // the subsystems the driver names for it
+	// How close to the card's names: 100 a word alike, and its length.
+	int score = 0;
+};
+
+// One probe of a card by its driver, the last in the log.
+struct LoggedBoard {
+	bool probed = false;
+	std::string instance; // saa7134[0], bttv 0
+	unsigned long long seq = 0;
+	bool chosen = false; // a board line
+	int card = -1;
+	std::string name;
+	std::string how; // "autodetected", "insmod option"
+	std::string unknown; // what the driver said of a board it does not know
+	std::vector<BoardChoice> list; // the card=N -> NAME list it printed
+};
+
+struct FirmwareFailure {
+	std::string device; // as the log names it: 0000:00:05.0, 1-0061
+	std::string file;
+	int error = 0;
+	unsigned long long seq = 0;
+};
+
+// What the log says about each card, by PCI address.
+struct BoardLog {
+	std::map<std::string, LoggedBoard> boards;
+	std::vector<FirmwareFailure> firmware;
+};
+
+// The boards that FAMILY's driver logged, and every firmware failure.
+BoardLog parse_board_log(const std::vector<KmsgRecord> &records, int family);
+
+struct ModprobeOption {
+	std::string file;
+	int line = 0;
+	std::string text; // the line
+};
+
+struct BoardLink {
+	std::string module; // whose messages: bttv, cx8800, saa7134
+	bool bound = false; // the module is bound to the card now
+	std::string param_module; // whose card= option: cx88xx for cx8800
+	std::string log; // the kernel log read
+	std::string log_error;
+	bool root_can_tell = false;
+	size_t records = 0;
+	LoggedBoard logged;
+	bool generic = false; // the driver's generic board, card 0
+	std::string wanted; // pci.ids' names of the card's subsystem
+	std::vector<BoardChoice> ranked; // closest first, at most three
+	std::vector<FirmwareFailure> firmware;
+	std::string params; // /sys/module/M/parameters
+	std::string card_param, tuner_param; // "" where not readable
+	std::vector<ModprobeOption> options;
+};
+
+// Where the running system keeps what modprobe reads, the first wins.
+extern const char *const modprobe_dirs[];
+// The file a fix adds an option to.
+extern const char *const modprobe_file;
+
+// The "options MODULE ..." lines for MODULE (- and _ alike) under PREFIX.
+std::vector<ModprobeOption> modprobe_options(const std::string &prefix,
+					     const std::string &module);
+
+// Closest first those of LIST (but the generic board) that share words
+// with WANTED, at most COUNT.
+std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
+				     const std::string &wanted, size_t count);
+
+struct PciFunction;
+// The board link of the card at ADDRESS, from LOG, sysfs and modprobe.d;
+// what the log says of a card its driver is not BOUND to now is of an
+// earlier probe.
+BoardLink read_board(const std::string &prefix, const KmsgRead &log,
+		     const BoardLog &parsed, const PciFunction &fn,
+		     const std::string &address, int family, bool bound);
+
+struct Link;
+// Its state and fix.
+void judge_board(const BoardLink &b, Link &l);
+
+std::string board_text(const BoardLink &b);
+
+#endif

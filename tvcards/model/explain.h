@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What tvdetect would do on a system and why, found by running its own
+// reader, table reader and matcher on the files under a root directory.
+#ifndef TVCARDS_EXPLAIN_H
+#define TVCARDS_EXPLAIN_H
+
+#include <string>
+#include <vector>
+
+#include "checktv.h"
+#include "match_rule.h"
+#include "model/hwconf_walk.h"
+#include "shared/error.h"
+
+// What became of a family's card table.
+enum class TableState {
+	read, // the table reader took it
+	missing, // there is no such file
+	refused, // there is a file, and the table reader took nothing
+};
+
+// What tvdetect does with the start script of the family it picks: it
+// renames a new file over whatever is at its path, or cannot.
+enum class ScriptOutcome {
+	written,
+	cannot_create,
+};
+
+// The names the text and the JSON give them.
+const char *state_name(TableState state);
+const char *outcome_name(ScriptOutcome outcome);
+
+// A card record and a hardware entry with the same vendor and device.
+struct CardPair {
+	size_t record; // index into FamilyResult::records
+	size_t entry; // index into Explanation::hw
+	bool four; // all four sub-identifiers given, so all four compared
+	bool matched;
+};
+
+struct FamilyResult {
+	int index = 0;
+	std::string table; // path as tvdetect opens it
+	std::string driver; // module the start script loads
+	bool tried = false; // whether tvdetect gets this far
+	TableState state = TableState::missing;
+	std::string why; // unless read
+	int32_t header_count = 0;
+	std::vector<TVSETFILEINFO> records; // as the table reader holds them
+	std::vector<CardPair> pairs;
+	bool matched = false; // the matcher's verdict
+};
+
+struct ScriptResult {
+	std::string path;
+	std::string text; // what tvdetect writes
+	ScriptOutcome outcome = ScriptOutcome::cannot_create;
+	std::string why;
+};
+
+struct Explanation {
+	std::string root;
+	std::string hwconf;
+	bool hw_read = false;
+	std::string hw_why;
+	std::vector<HWCONFINFO> hw; // the reader's list
+	HwWalk walk;
+	bool lines_known = false; // the walk found the reader's entries
+	// Why the hardware list, read by tvdetect's reader, could not be read
+	// again for its lines; "" when it could.
+	std::string hw_lines_error;
+	std::vector<FamilyResult> families;
+	int picked = -1;
+	ScriptResult script;
+	int status = 0; // tvdetect's exit status
+};
+
+// Reads everything into E and writes nothing; tvdetect's own messages are
+// kept out of this program's output. An Error when they cannot be (no
+// descriptor left to set standard output aside, no /dev/null).
+Error explain(const std::string &root, Explanation &e);
+
+std::string explain_text(const Explanation &e);
+std::string explain_json(const Explanation &e);
+
+// Family I's table under ROOT ("" for /) as the table reader takes it,
+// matched against the hardware list that the reader holds now (HW, the
+// same entries); the caller releases the lists. An Error as explain's.
+Error read_family(const std::string &root, int i,
+		  const std::vector<HWCONFINFO> &hw, FamilyResult &f);
+
+// The pairs that the walk finds, in the matcher's order.
+std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
+				 const std::vector<HWCONFINFO> &hw);
+
+#endif

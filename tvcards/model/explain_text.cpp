@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The explanation as text for people.
+#include "model/explain.h"
+
+#include "model/listing.h"
+#include "model/pcinames.h"
+#include "shared/ids.h"
+#include "shared/text.h"
+
+namespace
+{
+
+std::string names(int32_t v, int32_t d, int32_t sv, int32_t sd)
+{
+	std::string s = pci_names_text(v, d, sv, sd);
+
+	return s.empty() ? "" : "  " + s;
+}
+
+std::string entry_label(const Explanation &e, size_t h)
+{
+	std::string s = "entry " + std::to_string(h + 1);
+
+	if (e.lines_known)
+		s += " (line " + std::to_string(e.walk.entries[h].line) + ")";
+	return s;
+}
+
+std::string record_label(const FamilyResult &f, size_t r)
+{
+	const TVSETFILEINFO &rec = f.records[r];
+
+	return "record " + std::to_string(r + 1) + " " +
+	       quote_field(rec.cardname, sizeof(rec.cardname)) + " " +
+	       ids_text(rec.vendor, rec.device, rec.subvendor, rec.subdevice);
+}
+
+std::string why_two(const TVSETFILEINFO &rec, const HWCONFINFO &hw)
+{
+	if (rec.subvendor == 0 && rec.subdevice == 0)
+		return "the record gives no sub-identifiers";
+	if (hw.subvendor == 0 && hw.subdevice == 0)
+		return "the entry gives no sub-identifiers";
+	return "a sub-identifier is 0";
+}
+
+void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
+{
+	size_t unusable = 0;
+
+	out += "family " + std::to_string(f.index) + ", " + f.driver + ": " +
+	       f.table + ": " + state_name(f.state);
+	if (f.state == TableState::read)
+		out += ", " + plural(f.records.size(), "record");
+	else
+		out += " (" + f.why + ")";
+	out += "\n";
+	if (!f.tried)
+		out += "  tvdetect does not get here: family " +
+		       std::to_string(e.picked) + " matched first\n";
+	for (const TVSETFILEINFO &rec : f.records)
+		unusable += !ids_usable(rec.vendor, rec.device);
+	if (unusable)
+		out += "  " + plural(unusable, "record") +
+		       " with vendor or device 0, never compared\n";
+	for (const CardPair &p : f.pairs) {
+		const TVSETFILEINFO &rec = f.records[p.record];
+		const HWCONFINFO &hw = e.hw[p.entry];
+		out += "  " + record_label(f, p.record) +
+		       (p.matched ? " matches " : " does not match ") +
+		       entry_label(e, p.entry) + ": ";
+		if (!p.four)
+			out += "vendor and device equal, two identifiers "
+			       "compared (" +
+			       why_two(rec, hw) + ")\n";
+		else if (p.matched)
+			out += "all four identifiers equal\n";
+		else
+			out += "four identifiers compared, the entry's "
+			       "sub-identifiers are " +
+			       hex_id(hw.subvendor) + ":" +
+			       hex_id(hw.subdevice) + "\n";
+	}
+	if (f.state == TableState::read && f.pairs.empty())
+		out += "  no record has the vendor and device of an entry\n";
+	out += f.matched ? "  => matches\n" : "  => no match\n";
+}
+
+} // namespace
+
+std::string explain_text(const Explanation &e)
+{
+	std::string out = "root: " + e.root + "\n";
+
+	if (!e.hw_read) {
+		out += "hardware list: " + e.hwconf + ": cannot be read (" +
+		       e.hw_why + ")\n";
+		out += "tvdetect prints its failure text, reads no card table, "
+		       "leaves the start script alone and exits with status "
+		       "0\n";
+		return out;
+	}
+	out += "hardware list: " + e.hwconf + ": " +
+	       plural(e.hw.size(), "entry", "entries") + "\n";
+	for (size_t h = 0; h < e.hw.size(); h++) {
+		const HWCONFINFO &hw = e.hw[h];
+		out += "  " + entry_label(e, h) + ": " +
+		       ids_text(hw.vendor, hw.device, hw.subvendor,
+				hw.subdevice) +
+		       names(hw.vendor, hw.device, hw.subvendor, hw.subdevice) +
+		       "\n";
+	}
+	for (const DroppedGroup &g : e.walk.dropped) {
+		if (g.broken_at)
+			out += "  dropped: group of line " +
+			       std::to_string(g.line) + ", line " +
+			       std::to_string(g.broken_at) + " is not its " +
+			       g.key + " line\n";
+		else
+			out += "  dropped: group of line " +
+			       std::to_string(g.line) +
+			       ", the file ends before its " + g.key +
+			       " line\n";
+	}
+	for (const FamilyResult &f : e.families)
+		show_family(out, e, f);
+	if (e.picked < 0) {
+		out += "tvdetect picks no family, leaves the start script "
+		       "alone "
+		       "and exits with status 1\n";
+		return out;
+	}
+	out += "tvdetect picks family " + std::to_string(e.picked) + " (" +
+	       e.families[(size_t)e.picked].driver + ")";
+	if (e.script.outcome == ScriptOutcome::written)
+		out += " and writes " + e.script.path + " (" + e.script.why +
+		       "):\n";
+	else
+		out += " but cannot create " + e.script.path + " (" +
+		       e.script.why +
+		       ") and prints \"cann't create tv.sh "
+		       "file\"; the text would have been:\n";
+	out += "  " + quote_bytes(e.script.text) + "\n";
+	out += "tvdetect exits with status 1\n";
+	return out;
+}
