@@ -35,7 +35,7 @@ Prediction predict(const RunCase &c)
 	ToolResult r = run_tool({ "explain", "--root", root, "--json" });
 	EXPECT_EQ(r.err, "") << c.name;
 	json j = json::parse(r.out);
-	p.status = j["exit_status"];
+	p.status = j["tvdetect_exit_status"];
 	if (!j["hwconf"]["read"]) {
 		p.out = "can't parse hw_conf_file ,please check!";
 		return p;

@@ -717,6 +717,28 @@ TEST(StatusJson, FactsOfAWorkingCard)
 
 // Without a PCI bus to read the chain cannot start: not known, said, not
 // aborted.
+// One meaning for each key: "exit_status" is the command's own status, at
+// the top, and nowhere else in the schema (a boot job's main process has
+// its exit_code).
+TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
+{
+	std::vector<std::string> where;
+	std::function<void(const json &, const std::string &)> walk =
+		[&](const json &node, const std::string &path) {
+			if (!node.is_object())
+				return;
+			for (const auto &[key, value] : node.items()) {
+				if (key == "properties" && value.is_object() &&
+				    value.contains("exit_status"))
+					where.push_back(path);
+				walk(value, path + "/" + key);
+			}
+		};
+
+	walk(json::parse(read_file(schema)), "");
+	EXPECT_EQ(where, std::vector<std::string>{ "" });
+}
+
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
 {
 	TempDir tmp;

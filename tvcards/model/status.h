@@ -128,7 +128,7 @@ struct UnitState {
 	std::string load_state;
 	std::string active_state;
 	std::string result;
-	int exit_status = 0;
+	int exit_code = 0; // the main process's exit status
 	FileTime exited; // the main process's exit
 };
 

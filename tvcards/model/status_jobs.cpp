@@ -115,7 +115,7 @@ UnitState read_unit(sd_bus *bus, const char *name)
 			e = get_trivial(bus, path, service,
 					"ExecMainExitTimestamp", 't', exited);
 		if (!e) {
-			u.exit_status = status;
+			u.exit_code = status;
 			if (exited != 0) {
 				u.exited.known = true;
 				u.exited.time = (time_t)(exited / 1000000);

@@ -194,7 +194,7 @@ std::string jobs_text(const JobsLink &j)
 		ran.add(unit, u.exited.known);
 		ok.add(unit, u.exited.known && u.result == "success");
 		if (u.exited.known)
-			code.add(unit, u.exit_status);
+			code.add(unit, u.exit_code);
 		exited.add_time(unit, u.exited);
 	}
 	return known.text() + ran.text() + ok.text() + code.text() +
