@@ -23,9 +23,9 @@ Error write_error(const std::string &path, const std::string &why)
 namespace
 {
 
-// Appends what FD holds to BYTES, up to one byte past the limit: 0, or
-// -1 past the limit, or the errno of the failure.
-int read_fd(int fd, std::string &bytes)
+// Appends what FD, open on PATH, holds to BYTES, up to one byte past the
+// limit.
+Error read_fd(int fd, const std::string &path, std::string &bytes)
 {
 	char buf[65536];
 	ssize_t n;
@@ -35,12 +35,12 @@ int read_fd(int fd, std::string &bytes)
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n < 0)
-			return errno;
+			return errno_error(path, errno);
 		if (n == 0)
-			return 0;
+			return Error();
 		bytes.append(buf, (size_t)n);
 		if (bytes.size() > input_limit)
-			return -1;
+			return Error(path, input_limit_text);
 	}
 }
 
@@ -50,7 +50,7 @@ Error read_whole_file(const std::string &path, std::string &bytes)
 {
 	struct stat st;
 	Error err;
-	int fd = 0, e;
+	int fd = 0;
 
 	bytes.clear();
 	// Not blocking: a FIFO is refused at once instead of waiting for a
@@ -70,10 +70,7 @@ Error read_whole_file(const std::string &path, std::string &bytes)
 	} else {
 		if (S_ISREG(st.st_mode))
 			bytes.reserve((size_t)st.st_size + 1);
-		e = read_fd(fd, bytes);
-		if (e != 0)
-			err = e < 0 ? Error(path, input_limit_text)
-				    : errno_error(path, e);
+		err = read_fd(fd, path, bytes);
 	}
 	if (fd != 0)
 		close(fd);
