@@ -36,7 +36,13 @@ int index_alloc_count(void)
 
 #define TVDETECT_INDEX_MALLOC index_malloc
 #endif
+// The start script's writer and tvdetect's main only in the tests' build
+// that drives mod_probe (tvdetect_core_probe).
+#ifdef TVDETECT_MODULE_PROBE
 #define main tvdetect_main
+#else
+#define TVDETECT_NO_RUN
+#endif
 // NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
 #include "main.cpp"
 #undef main

@@ -23,9 +23,6 @@ extern const struct tv_family tv_families[INFILE_NUM];
 extern const char *const start_script;
 std::string start_script_text(int i);
 
-// tvdetect's main, under another name.
-int tvdetect_main(int argc, char *argv[]);
-
 // The detection run's card table reader, which tvdetect keeps to itself.
 int read_card_table(const char *filename);
 

@@ -352,6 +352,10 @@ int match(void)
 	return 1;
 }
 
+// The start script's writer and the program's entry point. The detection
+// module that other programs link (lib/detect_module.cpp) leaves them out:
+// a tool that never writes the script carries none of the code that does.
+#ifndef TVDETECT_NO_RUN
 // Writes the start script beside tv.sh and renames it over tv.sh, so that
 // a write that fails part way (a full disk, an I/O error, a file size
 // limit) leaves the earlier script as it was instead of a cut one that the
@@ -463,3 +467,4 @@ int main(int argc, char *argv[])
 	release_card_list();
 	return 1;
 }
+#endif
