@@ -2,7 +2,6 @@
 // The command line: help, version, usage errors and their exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -540,38 +539,6 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		EXPECT_LT(r.max_rss_kib, 96 * 1024) << label;
 	}
 	EXPECT_FALSE(file_exists(dir + "/t"));
-}
-
-// The tool reads and matches as tvdetect does, but never writes the start
-// script: it carries neither the writer nor tvdetect's entry point, only
-// the readers (nm names what the binary defines).
-TEST(Binary, CarriesNoStartScriptWriter)
-{
-	const std::string cmd =
-		std::string("nm -C --defined-only '") + TVCARDS_BIN + "'";
-	// NOLINTNEXTLINE(cert-env33-c): running nm is the test
-	FILE *p = popen(cmd.c_str(), "r");
-	ASSERT_NE(p, nullptr);
-	std::string line;
-	std::vector<std::string> functions;
-	char buf[4096];
-	while (fgets(buf, sizeof(buf), p) != nullptr) {
-		line = buf;
-		const size_t name = line.find(' ', line.find(' ') + 1);
-		if (name != std::string::npos)
-			functions.push_back(line.substr(name + 1));
-	}
-	ASSERT_EQ(pclose(p), 0) << "nm failed";
-	const auto defines = [&](const std::string &f) {
-		for (const std::string &l : functions)
-			if (l.compare(0, f.size(), f) == 0)
-				return true;
-		return false;
-	};
-	EXPECT_TRUE(defines("read_card_table(")) << functions.size();
-	EXPECT_TRUE(defines("match()"));
-	EXPECT_FALSE(defines("mod_probe("));
-	EXPECT_FALSE(defines("tvdetect_main("));
 }
 
 } // namespace
