@@ -265,7 +265,8 @@ Error read_alias_file(const std::string &path, std::vector<Alias> &aliases)
 	if (Error e = read_whole_file(path, text))
 		return e;
 	Error e = parse_aliases(text, aliases);
-	e.file = path;
+	if (e)
+		e.file = path;
 	return e;
 }
 
@@ -276,7 +277,8 @@ Error read_pci_ids_file(const std::string &path, PciIds &ids)
 	if (Error e = read_whole_file(path, text))
 		return e;
 	Error e = read_pci_ids(text, ids);
-	e.file = path;
+	if (e)
+		e.file = path;
 	return e;
 }
 
