@@ -15,7 +15,7 @@ if [ -z "$defined" ] || [ "$defined" != "$listed" ]; then
 	printf '%s: EXIT STATUS lists "%s", %s defines "%s"\n' "$page" "$listed" "$header" "$defined"
 	status=1
 fi
-grep -q 'EXIT STATUS table of `tvcards(1)`' "$readme" || {
+grep -qF "EXIT STATUS table of \`tvcards(1)\`" "$readme" || {
 	printf '%s: does not point to the EXIT STATUS table of tvcards(1)\n' "$readme"
 	status=1
 }
