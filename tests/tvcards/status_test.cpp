@@ -731,7 +731,8 @@ TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
 				if (key == "properties" && value.is_object() &&
 				    value.contains("exit_status"))
 					where.push_back(path);
-				walk(value, path + "/" + key);
+				walk(value,
+				     std::string(path).append("/").append(key));
 			}
 		};
 

@@ -41,8 +41,8 @@ void quiet(char *, ...) // NOLINT(cert-dcl50-cpp)
 jmp_buf lookup_jump;
 char lookup_message[512];
 
-__attribute__((noreturn)) void lookup_error(char *msg,
-					    ...) // NOLINT(cert-dcl50-cpp)
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+__attribute__((noreturn)) void lookup_error(char *msg, ...)
 {
 	va_list ap;
 
