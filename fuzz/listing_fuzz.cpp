@@ -17,6 +17,8 @@
 #include "model/pcinames.h"
 #include "model/table.h"
 
+using namespace tvcards;
+
 // The signature is libFuzzer's.
 // NOLINTNEXTLINE(readability-non-const-parameter)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)

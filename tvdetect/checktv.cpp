@@ -338,9 +338,8 @@ static void store_id(PHWCONFINFO entry, int key, int value)
 // Fast path: the "g_hw_info_num=%d\n" lines are gathered in out[] and
 // handed to standard error a few hundred at a time, their digits written by
 // hand; nothing else is written to standard error while the list is read,
-// so the bytes and their order are those of one fprintf per line.
-// With snprintf into out[]: 1.30 / 1.51 times; with an fprintf per line to
-// the unbuffered stream, about 5 times.
+// so the bytes and their order are those of one fprintf per line, which
+// on the unbuffered stream costs far more (doc/performance.md).
 struct count_lines {
 	size_t used;
 	char out[8192];
@@ -378,7 +377,6 @@ static void print_count(struct count_lines *c, int n)
 // Fast path: a large list is filled page by page as it is read; in huge
 // pages, the faults that bring its memory in cost a small part of what they
 // cost in small ones. Only advice: the list is the same either way.
-// Without it: 1.43 / 1.53 times.
 static void advise_huge(void *block, size_t size)
 {
 #ifdef MADV_HUGEPAGE

@@ -16,6 +16,8 @@
 #include "model/status.h"
 #include "temp_dir.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -7,6 +7,8 @@
 #include "model/check.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -14,6 +14,8 @@
 #include "model/explain.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 using nlohmann::json;
 
 namespace

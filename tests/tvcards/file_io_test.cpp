@@ -22,6 +22,8 @@
 #include "shared/file_io.h"
 #include "shared/temp_file.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -19,13 +19,16 @@
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/pcinames.h"
+#include "shared/marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
+
+using namespace tvcards;
 
 namespace
 {
 
-const std::string mark = "# written by tvcards hwconf\n";
+const std::string mark = TVCARDS_HWCONF_MARK "\n";
 const char no_libpci[] = "built without libpci: hwconf refuses to run";
 
 #define REQUIRE_LIBPCI()                           \
@@ -570,8 +573,8 @@ std::vector<WriteCase> write_cases()
 		{ "empty", true, "", false, 0, true },
 		{ "empty_forced", true, "", true, 0, true },
 		{ "mark_on_second_line", true, "-\n" + mark, false, 3, false },
-		{ "mark_with_more", true, "# written by tvcards hwconf 2\n",
-		  false, 3, false },
+		{ "mark_with_more", true, TVCARDS_HWCONF_MARK " 2\n", false, 3,
+		  false },
 		{ "mark_without_line_feed", true,
 		  mark.substr(0, mark.size() - 1), false, 3, false },
 	};

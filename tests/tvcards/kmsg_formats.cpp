@@ -16,6 +16,8 @@
 
 #include "model/board.h"
 
+using namespace tvcards;
+
 namespace
 {
 

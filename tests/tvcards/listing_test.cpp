@@ -15,6 +15,8 @@
 #include "model/listing.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

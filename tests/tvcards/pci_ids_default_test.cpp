@@ -8,6 +8,8 @@
 #include "model/pciids.h"
 #include "model/pcinames.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -15,6 +15,8 @@
 #include "shared/root_path.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

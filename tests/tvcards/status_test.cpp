@@ -30,6 +30,8 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 using nlohmann::json;
 
 namespace

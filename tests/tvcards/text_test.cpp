@@ -10,6 +10,8 @@
 #include "temp_dir.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

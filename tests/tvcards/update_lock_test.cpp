@@ -23,6 +23,8 @@
 #include "privileges.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -17,6 +17,8 @@
 #include "model/update.h"
 #include "tool.h"
 
+using namespace tvcards;
+
 namespace
 {
 

@@ -12,6 +12,8 @@
 #include "model/explain.h"
 #include "model/hwconf_walk.h"
 
+using namespace tvcards;
+
 namespace
 {
 

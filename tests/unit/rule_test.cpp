@@ -27,17 +27,19 @@ const FamilyCase family_cases[INFILE_NUM] = {
 	  "\nmodprobe saa7134\n" },
 };
 
-TEST(Families, TableAgreesWithTheDetectionRun)
+// The family table spells each family's files and command. That it is the
+// detection run's own (the same order, tables and scripts) shows where
+// explain, which reads the tables and writes its script text through it, is
+// held to the real tvdetect (tests/tvcards/agreement_test.cpp).
+TEST(Families, TableSpellsEachFamily)
 {
 	for (int i = 0; i < INFILE_NUM; i++) {
 		const FamilyCase &c = family_cases[i];
 		const tv_family &f = tv_families[i];
-		EXPECT_STREQ(f.table, infile[i]) << i;
 		EXPECT_STREQ(f.table, c.table) << i;
 		EXPECT_STREQ(f.name, c.name) << i;
 		EXPECT_STREQ(f.driver, c.driver) << i;
 		EXPECT_EQ(start_script_text(i), c.script) << i;
-		EXPECT_EQ("\n" + std::string(f.command) + "\n", c.script) << i;
 	}
 	EXPECT_STREQ(start_script, "/etc/rc.d/tv.sh");
 	EXPECT_EQ(start_script_text(-1), "");

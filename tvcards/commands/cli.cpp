@@ -11,6 +11,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 #ifndef TVCARDS_VERSION
 #define TVCARDS_VERSION "unknown"
 #endif
@@ -165,3 +168,5 @@ Error check_root(const std::string &root)
 		return errno_error(root, errno);
 	return Error();
 }
+
+} // namespace tvcards

@@ -12,6 +12,9 @@
 #include "shared/exitcodes.h"
 #include "shared/file_io.h"
 
+namespace tvcards
+{
+
 // The statuses of exitcodes.h, under the names the commands use.
 const int exit_ok = TVCARDS_EXIT_SUCCESS;
 const int exit_problem = TVCARDS_EXIT_FAILURE;
@@ -59,5 +62,7 @@ Error check_root(const std::string &root);
 extern const struct option help_only[];
 // Takes -o into the std::string at CTX.
 int take_output(int opt, const char *arg, void *ctx);
+
+} // namespace tvcards
 
 #endif

@@ -12,6 +12,9 @@
 #include "shared/lock.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -131,3 +134,5 @@ int cmd_adopt(int argc, char **argv)
 		show(a, o.dry_run);
 	return exit_ok;
 }
+
+} // namespace tvcards

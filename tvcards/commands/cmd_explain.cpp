@@ -9,6 +9,9 @@
 #include "model/pcinames.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -81,3 +84,5 @@ int cmd_explain(int argc, char **argv)
 	}
 	return e.picked >= 0 ? exit_ok : exit_problem;
 }
+
+} // namespace tvcards

@@ -10,6 +10,9 @@
 #include "model/pcinames.h"
 #include "shared/marks.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -85,3 +88,5 @@ int cmd_hwconf(int argc, char **argv)
 	Replacement r;
 	return say_replacement(write_hwconf(o.output, text, o.force, r), r);
 }
+
+} // namespace tvcards

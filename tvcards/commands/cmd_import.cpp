@@ -17,6 +17,9 @@
 #include "model/table.h"
 #include "shared/file_io.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -140,3 +143,5 @@ int cmd_import(int argc, char **argv)
 		      stdout);
 	return exit_ok;
 }
+
+} // namespace tvcards

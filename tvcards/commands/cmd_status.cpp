@@ -12,6 +12,9 @@
 #include "model/status_prometheus.h"
 #include "shared/file_io.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -126,3 +129,5 @@ int cmd_status(int argc, char **argv)
 	Replacement r;
 	return say_replacement(replace_file(o.output, out, r), r);
 }
+
+} // namespace tvcards

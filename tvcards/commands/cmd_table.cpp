@@ -12,6 +12,9 @@
 #include "shared/file_io.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -163,3 +166,5 @@ int cmd_check(int argc, char **argv)
 	}
 	return ret;
 }
+
+} // namespace tvcards

@@ -16,10 +16,13 @@
 #include "shared/lock.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
-const char kept_text[] =
+const char update_kept_text[] =
 	": not made by tvcards update, left as it is (--force replaces it)";
 const char changed_text[] =
 	": changed by hand, left as it is (--force replaces it)";
@@ -208,7 +211,7 @@ int cmd_update(int argc, char **argv)
 	for (const TablePlan &t : plan.tables) {
 		if (t.fate == TableFate::kept || t.fate == TableFate::changed) {
 			say(t.path + (t.fate == TableFate::kept
-					      ? kept_text
+					      ? update_kept_text
 					      : changed_text));
 			st = exit_kept;
 		} else if (t.fate == TableFate::write && o.dry_run) {
@@ -225,3 +228,5 @@ int cmd_update(int argc, char **argv)
 			say(t.emptied);
 	return st;
 }
+
+} // namespace tvcards

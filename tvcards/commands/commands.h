@@ -4,6 +4,9 @@
 #ifndef TVCARDS_COMMANDS_H
 #define TVCARDS_COMMANDS_H
 
+namespace tvcards
+{
+
 int cmd_build(int argc, char **argv);
 int cmd_dump(int argc, char **argv);
 int cmd_check(int argc, char **argv);
@@ -13,5 +16,7 @@ int cmd_import(int argc, char **argv);
 int cmd_update(int argc, char **argv);
 int cmd_adopt(int argc, char **argv);
 int cmd_status(int argc, char **argv);
+
+} // namespace tvcards
 
 #endif

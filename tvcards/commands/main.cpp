@@ -12,6 +12,9 @@
 #include "commands/cli.h"
 #include "commands/commands.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -69,8 +72,12 @@ int run(int (*cmd)(int, char **), int argc, char **argv)
 
 } // namespace
 
+} // namespace tvcards
+
 int main(int argc, char **argv)
 {
+	using namespace tvcards;
+
 	static const struct option longopts[] = {
 		{ "help", no_argument, nullptr, 'h' },
 		{ "version", no_argument, nullptr, 'V' },

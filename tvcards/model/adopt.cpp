@@ -14,6 +14,9 @@
 #include "shared/ids.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -151,3 +154,5 @@ Error write_adoption(const AdoptPlan &plan, const std::string &root,
 		root_rmdir(dir);
 	return e;
 }
+
+} // namespace tvcards

@@ -13,6 +13,9 @@
 #include "model/import.h"
 #include "model/update.h"
 
+namespace tvcards
+{
+
 struct AdoptTable {
 	std::string backup; // the table moved aside: TABLE then the suffix
 	bool found = false;
@@ -42,5 +45,7 @@ Error plan_adoption(const UpdateSources &src, const std::string &suffix,
 // it empty. As replace_files.
 Error write_adoption(const AdoptPlan &plan, const std::string &root,
 		     Replacement &r);
+
+} // namespace tvcards
 
 #endif

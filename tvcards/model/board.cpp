@@ -15,6 +15,9 @@
 #include "shared/file_io.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -325,7 +328,7 @@ std::string same_dashes(std::string s)
 	return s;
 }
 
-std::vector<std::string> words(const std::string &s)
+std::vector<std::string> name_words(const std::string &s)
 {
 	static const char *const common[] = { "inc",  "co",	     "ltd",
 					      "corp", "corporation", "computer",
@@ -492,7 +495,7 @@ std::vector<ModprobeOption> modprobe_options(const std::string &prefix,
 std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 				     const std::string &wanted, size_t count)
 {
-	const std::vector<std::string> want = words(wanted);
+	const std::vector<std::string> want = name_words(wanted);
 	std::vector<BoardChoice> v;
 
 	for (const BoardChoice &c : list) {
@@ -503,7 +506,7 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 		// More words alike first, then the longer ones: "ASUS TV-FM
 		// 7134" is closer to "ASUSTeK ... TV-FM 7133" than "ASUSTeK
 		// P7131 Dual".
-		for (const std::string &w : words(c.name)) {
+		for (const std::string &w : name_words(c.name)) {
 			bool hit = false;
 			for (const std::string &x : want)
 				hit = hit || alike(w, x);
@@ -661,3 +664,5 @@ std::string board_text(const BoardLink &b)
 		     quote_bytes(o.text);
 	return s;
 }
+
+} // namespace tvcards

@@ -11,6 +11,9 @@
 
 #include "model/kmsg.h"
 
+namespace tvcards
+{
+
 // A message of a driver that the log is read for, as the module holds its
 // printk format (the level digit first; "" for a device's message, whose
 // level the caller gives), with what the format's conversions may print.
@@ -124,5 +127,7 @@ struct Link;
 void judge_board(const BoardLink &b, Link &l);
 
 std::string board_text(const BoardLink &b);
+
+} // namespace tvcards
 
 #endif

@@ -3,6 +3,9 @@
 
 #include "shared/json_text.h"
 
+namespace tvcards
+{
+
 using nlohmann::json;
 
 namespace
@@ -57,3 +60,5 @@ json board_json(const BoardLink &b)
 		     { "tuner", text_or_null(b.tuner_param) } } },
 		 { "modprobe_d", options } };
 }
+
+} // namespace tvcards

@@ -7,6 +7,11 @@
 
 #include "model/board.h"
 
+namespace tvcards
+{
+
 nlohmann::json board_json(const BoardLink &b);
+
+} // namespace tvcards
 
 #endif

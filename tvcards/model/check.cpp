@@ -7,10 +7,13 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
-std::string record_label(const TVSETFILEINFO &r, size_t i)
+std::string record_ids_label(const TVSETFILEINFO &r, size_t i)
 {
 	return "record " + std::to_string(i + 1) + " (" +
 	       ids_text(r.vendor, r.device, r.subvendor, r.subdevice) + ")";
@@ -24,7 +27,7 @@ std::string half_given_problem(const TVSETFILEINFO &r, size_t i)
 	if (gives_sub_ids(r.subvendor, r.subdevice) ||
 	    (r.subvendor == 0 && r.subdevice == 0))
 		return "";
-	return record_label(r, i) +
+	return record_ids_label(r, i) +
 	       ": half a sub-identifier pair, which compares nothing: it "
 	       "matches every board of its chip, as * does";
 }
@@ -65,7 +68,7 @@ std::vector<std::string> check_table(const CardTable &table)
 	for (size_t i = 0; i < read; i++) {
 		const TVSETFILEINFO &r = table.records[i];
 		if (!ids_usable(r.vendor, r.device)) {
-			found.push_back(record_label(r, i) +
+			found.push_back(record_ids_label(r, i) +
 					": never matches, its " +
 					(r.vendor == 0 ? "vendor" : "device") +
 					" is 0");
@@ -77,7 +80,7 @@ std::vector<std::string> check_table(const CardTable &table)
 		Key key = key_of(r);
 		auto it = seen.find(key);
 		if (it != seen.end()) {
-			found.push_back(record_label(r, i) +
+			found.push_back(record_ids_label(r, i) +
 					": duplicates record " +
 					std::to_string(it->second + 1));
 			continue;
@@ -86,3 +89,5 @@ std::vector<std::string> check_table(const CardTable &table)
 	}
 	return found;
 }
+
+} // namespace tvcards

@@ -8,6 +8,9 @@
 
 #include "model/table.h"
 
+namespace tvcards
+{
+
 // One finding per string, "record N: ..." where it concerns a record
 // (records count from 1, as in a listing without directives). Empty when
 // the table is clean.
@@ -17,5 +20,7 @@ std::vector<std::string> check_table(const CardTable &table);
 // not the other ("0070:*"), the finding that it compares neither and so
 // matches every board of its chip, as "*" does; "" for any other record.
 std::string half_given_problem(const TVSETFILEINFO &r, size_t i);
+
+} // namespace tvcards
 
 #endif

@@ -13,6 +13,9 @@
 #include "shared/file_io.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -234,7 +237,7 @@ ScriptResult predict_script(const std::string &root, int family)
 
 } // namespace
 
-const char *state_name(TableState state)
+const char *table_state_name(TableState state)
 {
 	switch (state) {
 	case TableState::read:
@@ -358,3 +361,5 @@ Error explain(const std::string &root_dir, Explanation &e)
 		e.script = predict_script(root, e.picked);
 	return Error();
 }
+
+} // namespace tvcards

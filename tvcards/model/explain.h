@@ -12,6 +12,9 @@
 #include "model/hwconf_walk.h"
 #include "shared/error.h"
 
+namespace tvcards
+{
+
 // What became of a family's card table.
 enum class TableState {
 	read, // the table reader took it
@@ -27,7 +30,7 @@ enum class ScriptOutcome {
 };
 
 // The names the text and the JSON give them.
-const char *state_name(TableState state);
+const char *table_state_name(TableState state);
 const char *outcome_name(ScriptOutcome outcome);
 
 // A card record and a hardware entry with the same vendor and device.
@@ -92,5 +95,7 @@ Error read_family(const std::string &root, int i,
 // The pairs that the walk finds, in the matcher's order.
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 				 const std::vector<HWCONFINFO> &hw);
+
+} // namespace tvcards
 
 #endif

@@ -10,13 +10,16 @@
 #include "shared/ids.h"
 #include "shared/json_text.h"
 
+namespace tvcards
+{
+
 using nlohmann::json;
 
 namespace
 {
 
 // Text fields may hold any bytes; JSON strings must be UTF-8.
-std::string printable(const char *field, size_t width)
+std::string printable_field(const char *field, size_t width)
 {
 	std::string s;
 
@@ -52,7 +55,7 @@ json family_json(const FamilyResult &f)
 		   { "table", f.table },
 		   { "driver", f.driver },
 		   { "tried", f.tried },
-		   { "state", state_name(f.state) },
+		   { "state", table_state_name(f.state) },
 		   { "matched", f.matched } };
 	json records = json::array();
 	json pairs = json::array();
@@ -63,7 +66,8 @@ json family_json(const FamilyResult &f)
 		j["header_count"] = f.header_count;
 	for (const TVSETFILEINFO &r : f.records) {
 		json rec = ids(r.vendor, r.device, r.subvendor, r.subdevice);
-		rec["cardname"] = printable(r.cardname, sizeof(r.cardname));
+		rec["cardname"] =
+			printable_field(r.cardname, sizeof(r.cardname));
 		rec["usable"] = ids_usable(r.vendor, r.device) != 0;
 		records.push_back(rec);
 	}
@@ -120,3 +124,5 @@ std::string explain_json(const Explanation &e)
 	j["tvdetect_exit_status"] = e.status;
 	return json_document(std::move(j));
 }
+
+} // namespace tvcards

@@ -7,6 +7,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -49,7 +52,7 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 	size_t unusable = 0;
 
 	out += "family " + std::to_string(f.index) + ", " + f.driver + ": " +
-	       f.table + ": " + state_name(f.state);
+	       f.table + ": " + table_state_name(f.state);
 	if (f.state == TableState::read)
 		out += ", " + plural(f.records.size(), "record");
 	else
@@ -144,3 +147,5 @@ std::string explain_text(const Explanation &e)
 	out += "tvdetect exits with status 1\n";
 	return out;
 }
+
+} // namespace tvcards

@@ -10,6 +10,8 @@
 
 #include "shared/error.h"
 #include "shared/file_io.h"
+namespace tvcards
+{
 
 struct PciFunction {
 	int domain;
@@ -41,5 +43,7 @@ std::string hwconf_text(const std::vector<PciFunction> &fns);
 // is ...". On failure an Error says why and PATH is left as it was.
 Error write_hwconf(const std::string &path, const std::string &text, bool force,
 		   Replacement &r);
+
+} // namespace tvcards
 
 #endif

@@ -18,6 +18,9 @@ extern "C" {
 }
 #endif
 
+namespace tvcards
+{
+
 #ifdef TVCARDS_HAVE_LIBPCI
 namespace
 {
@@ -161,3 +164,5 @@ Error read_pci_bus(const std::string &, std::vector<PciFunction> &)
 }
 
 #endif
+
+} // namespace tvcards

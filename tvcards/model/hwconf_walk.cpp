@@ -6,6 +6,9 @@
 #include "checktv.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -75,3 +78,5 @@ HwWalk walk_hwconf(const std::string &text)
 		walk.dropped.push_back({ entry.line, 0, keys[key] });
 	return walk;
 }
+
+} // namespace tvcards

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tvcards
+{
+
 struct HwEntry {
 	int line; // of the vendorId line
 	int32_t vendor, device, subvendor, subdevice;
@@ -27,5 +30,7 @@ struct HwWalk {
 // Groups the lines as tvdetect's reader does: four key lines in a row make
 // an entry; a line that breaks a group may start the next one.
 HwWalk walk_hwconf(const std::string &text);
+
+} // namespace tvcards
 
 #endif

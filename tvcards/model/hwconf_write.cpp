@@ -14,6 +14,9 @@
 #include "shared/marks.h"
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 const char hwconf_mark[] = TVCARDS_HWCONF_MARK;
 
 namespace
@@ -146,3 +149,5 @@ Error write_hwconf(const std::string &path, const std::string &text, bool force,
 	}
 	return replace_file(path, text, r);
 }
+
+} // namespace tvcards

@@ -14,25 +14,11 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
-
-std::vector<std::string> words(const std::string &line)
-{
-	std::vector<std::string> w;
-	size_t pos = 0, end;
-
-	for (;;) {
-		pos = line.find_first_not_of(" \t\r", pos);
-		if (pos == std::string::npos)
-			return w;
-		end = line.find_first_of(" \t\r", pos);
-		if (end == std::string::npos)
-			end = line.size();
-		w.push_back(line.substr(pos, end - pos));
-		pos = end;
-	}
-}
 
 // One field of a PCI alias, "KEY" then WIDTH hexadecimal digits or "*".
 // STAR tells which it was.
@@ -134,7 +120,7 @@ std::string fit(const std::string &text, size_t width)
 	return text.substr(0, n);
 }
 
-std::string joined(const std::string &a, const std::string &b)
+std::string joined_names(const std::string &a, const std::string &b)
 {
 	if (a.empty() || b.empty())
 		return a + b;
@@ -151,8 +137,8 @@ std::string card_name(const Key &k)
 		return chip;
 	if (sv != 0 && sd != 0)
 		board = pci_subsystem_name(v, d, sv, sd);
-	return joined(sv != 0 ? pci_vendor_name(sv) : "",
-		      board.empty() ? chip : board);
+	return joined_names(sv != 0 ? pci_vendor_name(sv) : "",
+			    board.empty() ? chip : board);
 }
 
 TVSETFILEINFO make_record(const Key &k, int family)
@@ -214,7 +200,7 @@ Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
 
 	aliases.clear();
 	while (lines.next(line)) {
-		std::vector<std::string> w = words(line);
+		std::vector<std::string> w = blank_words(line);
 
 		if (w.empty() || w[0][0] == '#')
 			continue;
@@ -349,3 +335,5 @@ std::string default_modules_alias()
 		return "/lib/modules/modules.alias";
 	return std::string("/lib/modules/") + u.release + "/modules.alias";
 }
+
+} // namespace tvcards

@@ -13,6 +13,9 @@
 #include "model/table.h"
 #include "shared/error.h"
 
+namespace tvcards
+{
+
 struct Alias {
 	int family;
 	int32_t vendor;
@@ -75,5 +78,7 @@ std::string alias_text(const Alias &a);
 // Where the running kernel's alias list is: /lib/modules/RELEASE/
 // modules.alias.
 std::string default_modules_alias();
+
+} // namespace tvcards
 
 #endif

@@ -11,6 +11,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -130,3 +133,5 @@ KmsgRead read_kmsg(const std::string &path, bool plain)
 	k.records = parse_kmsg(text);
 	return k;
 }
+
+} // namespace tvcards

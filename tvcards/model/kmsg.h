@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tvcards
+{
+
 struct KmsgRecord {
 	int level = 0; // the priority's low three bits: 6 info, 4 warning
 	unsigned long long seq = 0;
@@ -30,5 +33,7 @@ struct KmsgRead {
 // The running kernel's log from PATH, read without blocking, or (PLAIN)
 // a regular file of such records, as under another root.
 KmsgRead read_kmsg(const std::string &path, bool plain);
+
+} // namespace tvcards
 
 #endif

@@ -11,6 +11,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -375,36 +378,6 @@ Error parse_listing(const std::string &name, const std::string &text,
 	return Error();
 }
 
-std::string quote_bytes(const std::string &bytes)
-{
-	static const char hex[] = "0123456789abcdef";
-	std::string q = "\"";
-
-	for (size_t i = 0; i < bytes.size(); i++) {
-		unsigned char c = (unsigned char)bytes[i];
-		if (c == '"' || c == '\\') {
-			q += '\\';
-			q += (char)c;
-		} else if (c == '\n') {
-			q += "\\n";
-		} else if (c == '\t') {
-			q += "\\t";
-		} else if (c == '\r') {
-			q += "\\r";
-		} else if (c >= 0x20 && c < 0x7f) {
-			q += (char)c;
-		} else if (c == 0 && (i + 1 == bytes.size() ||
-				      xdigit_value(bytes[i + 1]) < 0)) {
-			q += "\\0";
-		} else {
-			q += "\\x";
-			q += hex[c >> 4];
-			q += hex[c & 15];
-		}
-	}
-	return q + "\"";
-}
-
 std::string quote_field(const char *field, size_t width)
 {
 	size_t len = width;
@@ -508,3 +481,5 @@ std::string format_listing(const CardTable &table, const std::string &source)
 		out += "@trailing " + quote_bytes(table.trailing) + "\n";
 	return out;
 }
+
+} // namespace tvcards

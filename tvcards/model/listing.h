@@ -17,6 +17,9 @@
 #include "model/table.h"
 #include "shared/error.h"
 
+namespace tvcards
+{
+
 // A UTF-8 byte order mark at the start of TEXT, which some editors write
 // and which no one sees, is no part of the listing: TEXT without it.
 std::string without_byte_order_mark(const std::string &text);
@@ -34,9 +37,10 @@ std::string format_listing(const CardTable &table, const std::string &source);
 // One card as a line of a listing, line feed included.
 std::string card_line(const TVSETFILEINFO &r);
 
-// Text in double quotes, with every byte that is not printable ASCII (and
-// the quote and backslash) escaped; trailing zero bytes are left out.
+// A fixed-width field as quote_bytes quotes it, its trailing zero bytes
+// left out.
 std::string quote_field(const char *field, size_t width);
-std::string quote_bytes(const std::string &bytes);
+
+} // namespace tvcards
 
 #endif

@@ -9,6 +9,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 std::vector<std::string> pci_ids_places(const std::string &libpci_file)
 {
 	static const char gz[] = ".gz";
@@ -150,3 +153,5 @@ Error read_pci_ids(const std::string &text, PciIds &ids)
 		return Error("", 0, "holds no vendor line");
 	return Error();
 }
+
+} // namespace tvcards

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "shared/error.h"
+namespace tvcards
+{
 
 // Where pci.ids may be, in order: LIBPCI_FILE (libpci's own, see
 // libpci_ids_file; without the ".gz" that libpci also tries, as only the
@@ -42,5 +44,7 @@ struct PciIds {
 // cannot read, LINE and ERR say where and why; a text without a single
 // vendor line is refused with line 0. The Error names no file.
 Error read_pci_ids(const std::string &text, PciIds &ids);
+
+} // namespace tvcards
 
 #endif

@@ -19,6 +19,9 @@ extern "C" {
 }
 #endif
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -263,3 +266,5 @@ std::string pci_names_text(int32_t vendor, int32_t device, int32_t subvendor,
 		s += " [" + sub + "]";
 	return s;
 }
+
+} // namespace tvcards

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tvcards
+{
+
 bool pci_names_built_in();
 // Numbers only from here on, as with lspci -n.
 void pci_names_off();
@@ -29,5 +32,7 @@ std::string pci_subsystem_name(int32_t vendor, int32_t device,
 // "Vendor Device [Board]" as far as they are known; "" for none.
 std::string pci_names_text(int32_t vendor, int32_t device, int32_t subvendor,
 			   int32_t subdevice);
+
+} // namespace tvcards
 
 #endif

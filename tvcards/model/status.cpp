@@ -22,6 +22,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -29,9 +32,10 @@ const char *const titles[link_count] = { "bus",	       "hardware list",
 					 "card table", "start script",
 					 "boot jobs",  "driver",
 					 "board",      "device nodes" };
-const char *const keys[link_count] = { "bus",	       "hwconf",      "table",
-				       "start_script", "boot_jobs",   "driver",
-				       "board",	       "device_nodes" };
+const char *const link_keys[link_count] = { "bus",	 "hwconf",
+					    "table",	 "start_script",
+					    "boot_jobs", "driver",
+					    "board",	 "device_nodes" };
 
 // An alias list as read once for the whole run.
 struct AliasList {
@@ -835,7 +839,7 @@ void judge(CardStatus &c)
 
 } // namespace
 
-const char *state_name(LinkState state)
+const char *link_state_name(LinkState state)
 {
 	switch (state) {
 	case LinkState::ok:
@@ -863,7 +867,7 @@ const char *link_title(int link)
 
 const char *link_key(int link)
 {
-	return keys[link];
+	return link_keys[link];
 }
 
 std::string time_text(time_t t)
@@ -1026,3 +1030,5 @@ Error read_status(const StatusSources &src, Status &s)
 	s.names_error = pci_names_error();
 	return Error();
 }
+
+} // namespace tvcards

@@ -15,6 +15,9 @@
 #include "model/hwconf.h"
 #include "model/import.h"
 
+namespace tvcards
+{
+
 enum class LinkState {
 	ok,
 	broken,
@@ -34,7 +37,7 @@ enum LinkIndex {
 	link_count
 };
 
-const char *state_name(LinkState state);
+const char *link_state_name(LinkState state);
 // Whether a link not known leaves the status not known: all but the boot
 // jobs and the board, which say more but are no part of the chain.
 bool link_decides(int link);
@@ -236,5 +239,7 @@ std::string status_json(const Status &s);
 std::string time_text(time_t t);
 // "crw-rw----"
 std::string mode_text(unsigned mode);
+
+} // namespace tvcards
 
 #endif

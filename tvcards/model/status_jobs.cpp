@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -20,7 +23,7 @@ const char *const boot_units[] = { "tvdetect-hwconf.service",
 #ifdef TVCARDS_HAVE_SYSTEMD
 const char systemd_dest[] = "org.freedesktop.systemd1";
 
-std::string bus_error(int r)
+std::string sd_error_text(int r)
 {
 	return strerror(-r);
 }
@@ -50,7 +53,7 @@ int open_bus(sd_bus **bus)
 Error property_error(const char *name, sd_bus_error &e, int r)
 {
 	Error err(std::string(name) + ": " +
-		  (e.message ? e.message : bus_error(r)));
+		  (e.message ? e.message : sd_error_text(r)));
 
 	sd_bus_error_free(&e);
 	return err;
@@ -99,7 +102,7 @@ UnitState read_unit(sd_bus *bus, const char *name)
 	u.name = name;
 	r = sd_bus_path_encode("/org/freedesktop/systemd1/unit", name, &path);
 	if (r < 0) {
-		u.error = bus_error(r);
+		u.error = sd_error_text(r);
 		return u;
 	}
 	Error e = get_string(bus, path, unit, "LoadState", u.load_state);
@@ -148,7 +151,7 @@ JobsLink read_boot_jobs(bool ask)
 	}
 	r = open_bus(&bus);
 	if (r < 0) {
-		j.why = "cannot be read: " + bus_error(r);
+		j.why = "cannot be read: " + sd_error_text(r);
 		return j;
 	}
 	j.known = true;
@@ -161,3 +164,5 @@ JobsLink read_boot_jobs(bool ask)
 #endif
 	return j;
 }
+
+} // namespace tvcards

@@ -12,6 +12,9 @@
 #include "shared/json_text.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 using nlohmann::json;
 
 namespace
@@ -255,7 +258,7 @@ std::string status_json(const Status &s)
 		for (int i = 0; i < link_count; i++) {
 			json l = link_json(c, i);
 			l["link"] = link_key(i);
-			l["state"] = state_name(c.links[i].state);
+			l["state"] = link_state_name(c.links[i].state);
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
 			links.push_back(l);
@@ -274,3 +277,5 @@ std::string status_json(const Status &s)
 	j["exit_status"] = s.exit_status;
 	return json_document(std::move(j));
 }
+
+} // namespace tvcards

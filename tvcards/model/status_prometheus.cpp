@@ -15,6 +15,9 @@
 #include "shared/ids.h"
 #include "shared/marks.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -163,16 +166,17 @@ std::string cards_text(const Status &s)
 				     { "link", link_key(i) } },
 				   c.broken == i);
 			for (LinkState st : states)
-				link_state.add({ { "card", c.address },
-						 { "link", link_key(i) },
-						 { "state", state_name(st) } },
-					       c.links[i].state == st);
+				link_state.add(
+					{ { "card", c.address },
+					  { "link", link_key(i) },
+					  { "state", link_state_name(st) } },
+					c.links[i].state == st);
 		}
 	}
 	return info.text() + works.text() + broken.text() + link_state.text();
 }
 
-std::string jobs_text(const JobsLink &j)
+std::string jobs_metrics(const JobsLink &j)
 {
 	Family known("tvdetect_boot_jobs_known",
 		     "1 when systemd could be asked for the boot jobs, 0 when "
@@ -300,5 +304,7 @@ std::string status_prometheus(const Status &s, const StatusFiles &f)
 	if (known)
 		cards.add({}, (long long)s.cards.size());
 	return status.text() + cards.text() + (known ? cards_text(s) : "") +
-	       jobs_text(f.jobs) + init_text(f) + files_text(s, f);
+	       jobs_metrics(f.jobs) + init_text(f) + files_text(s, f);
 }
+
+} // namespace tvcards

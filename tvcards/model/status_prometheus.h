@@ -9,6 +9,9 @@
 
 #include "model/status.h"
 
+namespace tvcards
+{
+
 // What the metrics give besides the status: when the files were written
 // (whether or not a card names them), and the boot jobs where no card
 // carries them.
@@ -37,5 +40,7 @@ std::string status_prometheus(const Status &s, const StatusFiles &f);
 // the format asks, any other control byte and any byte that is not part of
 // UTF-8 as '?'.
 std::string label_value(const std::string &value);
+
+} // namespace tvcards
 
 #endif

@@ -8,6 +8,9 @@
 #include "shared/ids.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -37,7 +40,7 @@ std::string denied_text(bool denied)
 	return denied ? " (root can tell)" : "";
 }
 
-std::string hwconf_text(const HwconfLink &h)
+std::string hwconf_link_text(const HwconfLink &h)
 {
 	std::string s = h.path;
 
@@ -279,7 +282,7 @@ std::string link_text(const CardStatus &c, int link)
 	case link_bus:
 		return bus_text(c);
 	case link_hwconf:
-		return hwconf_text(c.hwconf);
+		return hwconf_link_text(c.hwconf);
 	case link_table:
 		return table_text(c);
 	case link_script:
@@ -350,7 +353,7 @@ std::string status_text(const Status &s)
 			const Link &l = c.links[i];
 			out += line("  " +
 				    padded(std::string(link_title(i)) + ":") +
-				    state_name(l.state) + ": " +
+				    link_state_name(l.state) + ": " +
 				    link_text(c, i));
 			if (!l.fix.empty())
 				out += line("  " + padded("") +
@@ -380,3 +383,5 @@ std::string status_text(const Status &s)
 	}
 	return out + line("verdict: " + verdict);
 }
+
+} // namespace tvcards

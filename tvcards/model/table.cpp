@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+namespace tvcards
+{
+
 CardTable empty_table()
 {
 	CardTable table;
@@ -40,3 +43,5 @@ std::string field_text(const char *field, size_t width)
 {
 	return std::string(field, strnlen(field, width));
 }
+
+} // namespace tvcards

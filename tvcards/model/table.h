@@ -10,6 +10,9 @@
 
 #include "checktv.h"
 
+namespace tvcards
+{
+
 struct CardTable {
 	TVSETFILEHEAD head;
 	// Every complete record in the file, whether or not the header's
@@ -28,5 +31,7 @@ std::string join_table(const CardTable &table);
 
 // The text of a fixed-width field, up to its first zero byte.
 std::string field_text(const char *field, size_t width);
+
+} // namespace tvcards
 
 #endif

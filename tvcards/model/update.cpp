@@ -19,6 +19,9 @@
 #include "shared/root_path.h"
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 const char update_mark[] = TVCARDS_UPDATE_MARK;
 static_assert(offsetof(TVSETFILEHEAD, info) == TVCARDS_UPDATE_MARK_AT,
 	      "the mark is where the packages' scripts look for it");
@@ -72,7 +75,7 @@ Error installed_kernel(const std::string &dir, const std::string &k,
 }
 
 // DIR/KERNEL/modules.alias
-std::string alias_list(const std::string &dir, const std::string &kernel)
+std::string alias_list_path(const std::string &dir, const std::string &kernel)
 {
 	return dir + "/" + kernel + "/modules.alias";
 }
@@ -89,7 +92,7 @@ Error kernel_aliases(const std::string &dir,
 	if (Error e = installed_kernels(dir, exclude, kernels))
 		return e;
 	for (const std::string &k : kernels) {
-		if (Error e = read_alias_file(alias_list(dir, k), one))
+		if (Error e = read_alias_file(alias_list_path(dir, k), one))
 			return e;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 	}
@@ -438,3 +441,5 @@ Error write_update(const UpdatePlan &plan, Replacement &r)
 		return Error();
 	return replace_files(set, r);
 }
+
+} // namespace tvcards

@@ -14,6 +14,9 @@
 #include "shared/error.h"
 #include "shared/file_io.h"
 
+namespace tvcards
+{
+
 // How a table made by update begins its header text.
 extern const char update_mark[];
 
@@ -107,5 +110,7 @@ std::string update_seal(const std::string &table);
 // Whether the table BYTES says update made it (MARKED), and is still as
 // update made it (SEALED); neither for bytes that are no table.
 void update_made(const std::string &bytes, bool &marked, bool &sealed);
+
+} // namespace tvcards
 
 #endif

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+namespace tvcards
+{
+
 std::string Error::text() const
 {
 	if (file.empty())
@@ -16,3 +19,5 @@ Error errno_error(const std::string &file, int errnum)
 {
 	return Error(file, strerror(errnum));
 }
+
+} // namespace tvcards

@@ -24,6 +24,9 @@
 
 #include "shared/exitcodes.h"
 
+namespace tvcards
+{
+
 class [[nodiscard]] Error
 {
       public:
@@ -57,5 +60,7 @@ class [[nodiscard]] Error
 
 // FILE: strerror(ERRNUM).
 Error errno_error(const std::string &file, int errnum);
+
+} // namespace tvcards
 
 #endif

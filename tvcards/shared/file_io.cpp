@@ -10,6 +10,9 @@
 #include "shared/root_path.h"
 #include "shared/temp_file.h"
 
+namespace tvcards
+{
+
 const char input_limit_text[] = "larger than 16 MiB";
 const char unsynced_text[] =
 	"; the files are in place but may not last a crash";
@@ -200,3 +203,5 @@ Error replace_files(const std::vector<FileChange> &set, Replacement &r)
 			     unsynced_text;
 	return Error();
 }
+
+} // namespace tvcards

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "shared/error.h"
+namespace tvcards
+{
 
 // The most that read_whole_file reads. The largest default table is a few
 // hundred records of 332 bytes, pci.ids and modules.alias are a few MB:
@@ -80,5 +82,7 @@ struct FileChange {
 // sync failed); else "PATH: cannot write: why" of the file R.failed, and
 // R.left when the set is not as it was.
 Error replace_files(const std::vector<FileChange> &set, Replacement &r);
+
+} // namespace tvcards
 
 #endif

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <tuple>
 
+namespace tvcards
+{
+
 bool operator<(const Key &a, const Key &b)
 {
 	return std::tie(a.vendor, a.device, a.subvendor, a.subdevice) <
@@ -48,3 +51,5 @@ std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,
 		return ids + "*";
 	return ids + sub_id(subvendor) + ":" + sub_id(subdevice);
 }
+
+} // namespace tvcards

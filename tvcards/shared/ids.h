@@ -8,6 +8,9 @@
 
 #include "checktv.h"
 
+namespace tvcards
+{
+
 // The four identifiers a card record is matched on, 0 for a sub-identifier
 // that is not given; ordered by vendor, then device, subvendor and
 // subdevice, as the tables made are sorted.
@@ -27,5 +30,7 @@ std::string ids_text(int32_t vendor, int32_t device, int32_t subvendor,
 std::string hex_id(int32_t id);
 // The value of one hexadecimal digit, or -1 for any other character.
 int xdigit_value(char c);
+
+} // namespace tvcards
 
 #endif

@@ -3,6 +3,9 @@
 
 #include "shared/text.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -29,3 +32,5 @@ std::string json_document(nlohmann::json j)
 	make_utf8(j);
 	return j.dump(2, ' ', true) + "\n";
 }
+
+} // namespace tvcards

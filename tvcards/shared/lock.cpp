@@ -13,12 +13,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model/listing.h"
 #include "shared/file_io.h"
 #include "shared/marks.h"
 #include "shared/root_path.h"
 #include "shared/temp_file.h"
 #include "shared/text.h"
+
+namespace tvcards
+{
 
 const char lock_name[] = TVCARDS_UPDATE_LOCK;
 
@@ -107,22 +109,8 @@ int open_lock(const std::string &dir, const std::string &path, bool shared)
 	return -1;
 }
 
-// The blank-separated words of LINE.
-std::vector<std::string> words(const std::string &line)
-{
-	std::vector<std::string> w;
-	size_t at = 0, end;
-
-	while ((at = line.find_first_not_of(" \t", at)) != std::string::npos) {
-		end = line.find_first_of(" \t", at);
-		w.push_back(line.substr(at, end - at));
-		at = end;
-	}
-	return w;
-}
-
 // A decimal or (BASE 16) hexadecimal number that is all of TEXT.
-bool number(const std::string &text, int base, unsigned long &n)
+bool whole_number(const std::string &text, int base, unsigned long &n)
 {
 	char *end;
 
@@ -146,16 +134,16 @@ std::string holder(int fd)
 	while (split.next(line)) {
 		// "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's
 		// line has "->" before FLOCK, and is passed over.
-		const std::vector<std::string> w = words(line);
-		if (w.size() < 6 || w[1] != "FLOCK" || !number(w[4], 10, pid) ||
-		    pid == 0)
+		const std::vector<std::string> w = blank_words(line);
+		if (w.size() < 6 || w[1] != "FLOCK" ||
+		    !whole_number(w[4], 10, pid) || pid == 0)
 			continue;
 		const std::string &id = w[5];
 		const size_t a = id.find(':'), b = id.find(':', a + 1);
 		if (a == std::string::npos || b == std::string::npos ||
-		    !number(id.substr(0, a), 16, maj) ||
-		    !number(id.substr(a + 1, b - a - 1), 16, min) ||
-		    !number(id.substr(b + 1), 10, ino) ||
+		    !whole_number(id.substr(0, a), 16, maj) ||
+		    !whole_number(id.substr(a + 1, b - a - 1), 16, min) ||
+		    !whole_number(id.substr(b + 1), 10, ino) ||
 		    maj != major(st.st_dev) || min != minor(st.st_dev) ||
 		    ino != (unsigned long)st.st_ino)
 			continue;
@@ -228,3 +216,5 @@ Error lock_tables(const std::string &dir, bool shared, long wait_seconds,
 	fd = -1;
 	return Error(path, std::string("cannot lock: ") + strerror(e));
 }
+
+} // namespace tvcards

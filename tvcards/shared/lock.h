@@ -6,6 +6,8 @@
 #include <string>
 
 #include "shared/error.h"
+namespace tvcards
+{
 
 // The lock file's name in the tables' directory.
 extern const char lock_name[];
@@ -25,5 +27,7 @@ const long default_lock_wait_seconds = 60;
 // where /proc/locks tells), or the file that cannot be made or locked.
 Error lock_tables(const std::string &dir, bool shared, long wait_seconds,
 		  int &fd);
+
+} // namespace tvcards
 
 #endif

@@ -11,6 +11,9 @@
 
 #include "shared/temp_file.h"
 
+namespace tvcards
+{
+
 namespace
 {
 
@@ -51,7 +54,7 @@ std::vector<std::string> names_of(const std::string &path)
 	return names;
 }
 
-std::string joined(const std::vector<std::string> &names)
+std::string path_of(const std::vector<std::string> &names)
 {
 	std::string s;
 
@@ -222,7 +225,7 @@ std::string in_root(const std::string &prefix_, const std::string &path,
 		done.push_back(name);
 		if (gone || (todo.empty() && !follow_last))
 			continue;
-		const std::string here = prefix_ + joined(done);
+		const std::string here = prefix_ + path_of(done);
 		if (lstat(here.c_str(), &st) != 0) {
 			gone = true;
 			continue;
@@ -242,7 +245,7 @@ std::string in_root(const std::string &prefix_, const std::string &path,
 		std::vector<std::string> more = names_of(t);
 		todo.insert(todo.end(), more.rbegin(), more.rend());
 	}
-	return prefix_ + joined(done);
+	return prefix_ + path_of(done);
 }
 
 std::string root_resolve(const std::string &path, bool follow_last)
@@ -253,3 +256,5 @@ std::string root_resolve(const std::string &path, bool follow_last)
 		return path;
 	return in_root(prefix, inner, follow_last);
 }
+
+} // namespace tvcards

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+namespace tvcards
+{
+
 // Opens DIR as the root of every path under it; "" or "/" is none. False,
 // with errno, when DIR cannot be opened as a directory.
 bool set_root(const std::string &dir);
@@ -50,5 +53,7 @@ std::string in_root(const std::string &prefix, const std::string &path,
 // in_root of PATH as a command names it (the root's prefix and the path
 // inside) for the root set_root opened; PATH itself when it is not under it.
 std::string root_resolve(const std::string &path, bool follow_last = true);
+
+} // namespace tvcards
 
 #endif

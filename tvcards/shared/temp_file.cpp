@@ -11,6 +11,9 @@
 
 #include "shared/root_path.h"
 
+namespace tvcards
+{
+
 TempFile::~TempFile()
 {
 	discard();
@@ -129,3 +132,5 @@ int sync_dir(int fd) noexcept
 	close(fd);
 	return e;
 }
+
+} // namespace tvcards

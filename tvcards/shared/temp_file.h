@@ -9,6 +9,8 @@
 #include <sys/types.h>
 
 #include "shared/error.h"
+namespace tvcards
+{
 
 // The mode and owner a new file is given; -1 leaves the owner the one who
 // made it.
@@ -69,5 +71,7 @@ std::string dir_of(const std::string &path);
 // 0, or the errno of the failure. It allocates nothing, so that it cannot
 // throw once files are renamed.
 int sync_dir(int fd) noexcept;
+
+} // namespace tvcards
 
 #endif

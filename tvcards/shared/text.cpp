@@ -3,6 +3,11 @@
 
 #include <cstdio>
 
+#include "shared/ids.h"
+
+namespace tvcards
+{
+
 namespace
 {
 
@@ -134,3 +139,52 @@ bool LineSplitter::next(std::string &line)
 	number_++;
 	return true;
 }
+
+std::vector<std::string> blank_words(const std::string &line)
+{
+	std::vector<std::string> w;
+	size_t pos = 0, end;
+
+	for (;;) {
+		pos = line.find_first_not_of(" \t\r", pos);
+		if (pos == std::string::npos)
+			return w;
+		end = line.find_first_of(" \t\r", pos);
+		if (end == std::string::npos)
+			end = line.size();
+		w.push_back(line.substr(pos, end - pos));
+		pos = end;
+	}
+}
+
+std::string quote_bytes(const std::string &bytes)
+{
+	static const char hex[] = "0123456789abcdef";
+	std::string q = "\"";
+
+	for (size_t i = 0; i < bytes.size(); i++) {
+		unsigned char c = (unsigned char)bytes[i];
+		if (c == '"' || c == '\\') {
+			q += '\\';
+			q += (char)c;
+		} else if (c == '\n') {
+			q += "\\n";
+		} else if (c == '\t') {
+			q += "\\t";
+		} else if (c == '\r') {
+			q += "\\r";
+		} else if (c >= 0x20 && c < 0x7f) {
+			q += (char)c;
+		} else if (c == 0 && (i + 1 == bytes.size() ||
+				      xdigit_value(bytes[i + 1]) < 0)) {
+			q += "\\0";
+		} else {
+			q += "\\x";
+			q += hex[c >> 4];
+			q += hex[c & 15];
+		}
+	}
+	return q + "\"";
+}
+
+} // namespace tvcards

@@ -4,6 +4,10 @@
 #define TVCARDS_TEXT_H
 
 #include <string>
+#include <vector>
+
+namespace tvcards
+{
 
 // "1 record", "2 records"; MANY where adding an s is wrong.
 std::string plural(size_t n, const char *one, const char *many = nullptr);
@@ -12,6 +16,13 @@ std::string plural(size_t n, const char *one, const char *many = nullptr);
 // too, and the C1 controls that UTF-8 spells as two bytes) and bytes that
 // are not UTF-8 become \xNN; everything else, backslashes included, stays.
 std::string printable(const std::string &text);
+
+// The words of LINE, separated by blanks (spaces, tabs, carriage returns).
+std::vector<std::string> blank_words(const std::string &line);
+
+// BYTES in double quotes, with every byte that is not printable ASCII (and
+// the quote and backslash) escaped, as a listing spells a field.
+std::string quote_bytes(const std::string &bytes);
 
 // TEXT of several lines, each made printable; its line feeds stay.
 std::string printable_lines(const std::string &text);
@@ -49,5 +60,7 @@ class LineSplitter
 	size_t pos_ = 0;
 	int number_ = 0;
 };
+
+} // namespace tvcards
 
 #endif

@@ -1,0 +1,73 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# include_rules.sh TOP: fails when a source of the programs includes a header
+# its folder may not use, naming the file, the line and the rule. The layers,
+# from the bottom:
+#   tvdetect/          the program: its own headers only
+#   lib/               the detection module: tvdetect/'s and its own
+#   tvcards/shared/    the tool's small utilities: shared/ and the record
+#                      types (checktv.h), nothing of the model or commands
+#   tvcards/model/     what the tool knows: model/, shared/ and the detection
+#                      module (lib/, tvdetect/)
+#   tvcards/commands/  the command line: commands/, model/, shared/ and the
+#                      record types; the detection only through the model
+# Of the libraries, libpci and libsystemd are the model's alone, and the
+# JSON library is the model's and shared/'s (json_text.h); the program and
+# the detection module include none.
+# A header of the tool is named with its folder ("model/table.h"), so that
+# the folder an include reaches is seen in its text.
+set -eu
+top=$1
+status=0
+
+# libraries FOLDER: the extended regular expression of the libraries'
+# headers (<pci/...>, <systemd/...>, <nlohmann/...>) that FOLDER may include.
+libraries() {
+	case $1 in
+	tvcards/model) echo 'pci|systemd|nlohmann' ;;
+	tvcards/shared) echo 'nlohmann' ;;
+	*) echo 'none' ;;
+	esac
+}
+
+# allowed FOLDER: the extended regular expression of the quoted includes
+# that a source in FOLDER may have.
+allowed() {
+	case $1 in
+	tvdetect) echo '(checktv|families|match_rule)\.h' ;;
+	lib) echo '(checktv|families|match_rule|detect_module)\.h|main\.cpp' ;;
+	tvcards/shared) echo 'shared/[a-z_]+\.h|checktv\.h' ;;
+	tvcards/model) echo '(model|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module)\.h' ;;
+	tvcards/commands) echo '(commands|model|shared)/[a-z_]+\.h|checktv\.h' ;;
+	esac
+}
+
+for folder in tvdetect lib tvcards/shared tvcards/model tvcards/commands; do
+	[ -d "$top/$folder" ] || {
+		echo "$top/$folder: no such folder"
+		status=1
+		continue
+	}
+	ok=$(allowed "$folder")
+	for f in "$top/$folder"/*.cpp "$top/$folder"/*.h; do
+		[ -f "$f" ] || continue
+		bad=$({
+			grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" |
+				grep -vE "#[[:space:]]*include[[:space:]]*\"($ok)\"" || true
+			grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(pci|systemd|nlohmann)/' "$f" |
+				grep -vE "#[[:space:]]*include[[:space:]]*<($(libraries "$folder"))/" || true
+		})
+		[ -z "$bad" ] && continue
+		printf '%s\n' "$bad" | while IFS= read -r l; do
+			echo "${f#"$top"/}:$l: $folder may not include this"
+		done
+		status=1
+	done
+done
+# A source of the tool outside the three folders would escape the rules.
+for f in "$top"/tvcards/*.cpp "$top"/tvcards/*.h; do
+	[ -f "$f" ] || continue
+	echo "${f#"$top"/}: a source of tvcards outside commands/, model/ and shared/"
+	status=1
+done
+exit "$status"
