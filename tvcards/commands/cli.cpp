@@ -77,7 +77,7 @@ std::string option_given(char **argv, int opt)
 
 std::optional<int> options(int argc, char **argv, const char *shortopts,
 			   const struct option *longopts, const char *help,
-			   int (*take)(int opt, const char *arg, void *ctx),
+			   bool (*take)(int opt, const char *arg, void *ctx),
 			   void *ctx, const char *repeatable)
 {
 	std::string optstring = std::string(":") + shortopts + "V";
@@ -132,8 +132,7 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 						 argv[0]);
 			given += (char)opt;
 		}
-		if (opt == '?' || take == nullptr ||
-		    take(opt, optarg, ctx) != 0)
+		if (opt == '?' || take == nullptr || !take(opt, optarg, ctx))
 			return bad_usage("unknown option '" + which + "'",
 					 argv[0]);
 	}
@@ -143,12 +142,12 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },
 				    { nullptr, 0, nullptr, 0 } };
 
-int take_output(int opt, const char *arg, void *ctx)
+bool take_output(int opt, const char *arg, void *ctx)
 {
 	if (opt != 'o')
-		return 1;
+		return false;
 	*static_cast<std::string *>(ctx) = arg;
-	return 0;
+	return true;
 }
 
 Error check_root(const std::string &root)

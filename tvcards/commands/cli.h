@@ -46,12 +46,12 @@ void print_version();
 // Parses a command's options: the exit status when the command ends here
 // (help, version, bad usage), nothing when it goes on. TAKE gets every option
 // but -h, which prints HELP, and -V (--version), which every command takes; it
-// returns non-zero for an option the command does not know. An option with a
+// returns false for an option the command does not know. An option with a
 // value may be given once, but those in REPEATABLE; an empty value is bad
 // usage.
 std::optional<int> options(int argc, char **argv, const char *shortopts,
 			   const struct option *longopts, const char *help,
-			   int (*take)(int opt, const char *arg, void *ctx),
+			   bool (*take)(int opt, const char *arg, void *ctx),
 			   void *ctx, const char *repeatable = "");
 
 // Makes ROOT (a --root, named as given), when it is a directory, the root
@@ -61,7 +61,7 @@ Error check_root(const std::string &root);
 
 extern const struct option help_only[];
 // Takes -o into the std::string at CTX.
-int take_output(int opt, const char *arg, void *ctx);
+bool take_output(int opt, const char *arg, void *ctx);
 
 } // namespace tvcards
 

@@ -54,7 +54,7 @@ struct AdoptOptions {
 	bool dry_run = false;
 };
 
-int take_adopt(int opt, const char *arg, void *ctx)
+bool take_adopt(int opt, const char *arg, void *ctx)
 {
 	AdoptOptions *o = static_cast<AdoptOptions *>(ctx);
 
@@ -67,8 +67,8 @@ int take_adopt(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		o->dry_run = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 void show(const AdoptTable &a, bool dry_run)

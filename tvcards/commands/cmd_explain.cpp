@@ -34,7 +34,7 @@ struct ExplainOptions {
 	bool json = false;
 };
 
-int take_explain(int opt, const char *arg, void *ctx)
+bool take_explain(int opt, const char *arg, void *ctx)
 {
 	ExplainOptions *o = static_cast<ExplainOptions *>(ctx);
 
@@ -45,8 +45,8 @@ int take_explain(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		pci_names_off();
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 } // namespace

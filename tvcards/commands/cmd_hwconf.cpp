@@ -39,7 +39,7 @@ struct HwconfOptions {
 	bool force = false;
 };
 
-int take_hwconf(int opt, const char *arg, void *ctx)
+bool take_hwconf(int opt, const char *arg, void *ctx)
 {
 	HwconfOptions *o = static_cast<HwconfOptions *>(ctx);
 
@@ -52,8 +52,8 @@ int take_hwconf(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		pci_names_off();
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 } // namespace

@@ -52,7 +52,7 @@ struct ImportOptions {
 	bool listing = false;
 };
 
-int take_import(int opt, const char *arg, void *ctx)
+bool take_import(int opt, const char *arg, void *ctx)
 {
 	ImportOptions *o = static_cast<ImportOptions *>(ctx);
 
@@ -65,8 +65,8 @@ int take_import(int opt, const char *arg, void *ctx)
 	else if (opt == 'l')
 		o->listing = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 // The three tables go to temporary files first and are renamed only when

@@ -51,7 +51,7 @@ struct StatusOptions {
 	std::string output;
 };
 
-int take_status(int opt, const char *arg, void *ctx)
+bool take_status(int opt, const char *arg, void *ctx)
 {
 	StatusOptions *o = static_cast<StatusOptions *>(ctx);
 
@@ -69,9 +69,9 @@ int take_status(int opt, const char *arg, void *ctx)
 	} else if (opt == 'n') {
 		pci_names_off();
 	} else {
-		return 1;
+		return false;
 	}
-	return 0;
+	return true;
 }
 
 } // namespace

@@ -79,7 +79,7 @@ std::string without_slashes(std::string s)
 	return s;
 }
 
-int take_update(int opt, const char *arg, void *ctx)
+bool take_update(int opt, const char *arg, void *ctx)
 {
 	UpdateOptions *o = static_cast<UpdateOptions *>(ctx);
 
@@ -98,8 +98,8 @@ int take_update(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		o->dry_run = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 // The lines of a table's listing but the first, which counts them.
