@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz target for the hardware list reader: the input is the hardware
-// configuration file. The reader's list, its count, what it prints and the
-// following match must all agree with the plain model in reference.cpp.
+// configuration file. The reader's list, its count, what it prints, the
+// groups and lines its iterator finds and the following match must all
+// agree with the plain model in reference.cpp.
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,34 @@ static void check_match_own(const std::vector<RefIds> &devices,
 	FUZZ_CHECK(g_file_info == NULL);
 }
 
+// The reader's iterator, lines counted, on the input file: the model's
+// groups, whole and dropped, with their lines.
+static void check_groups(const uint8_t *data, size_t size)
+{
+	static HWCONFREADER reader;
+	std::vector<RefGroup> want = ref_hw_groups(data, size);
+	HWCONFGROUP g;
+	size_t n = 0;
+	FILE *fp;
+
+	fp = fopen(fuzz_input_path(), "r");
+	FUZZ_CHECK(fp != NULL);
+	start_hw_conf(&reader, fp, 1);
+	while (next_hw_conf_group(&reader, &g) > 0) {
+		FUZZ_CHECK(n < want.size());
+		const RefGroup &w = want[n++];
+		FUZZ_CHECK(g.keys == w.keys && g.line == w.line &&
+			   g.broken_at == w.broken_at);
+		FUZZ_CHECK(g.vendor == w.ids.vendor &&
+			   g.device == w.ids.device &&
+			   g.subvendor == w.ids.subvendor &&
+			   g.subdevice == w.ids.subdevice);
+	}
+	FUZZ_CHECK(n == want.size());
+	FUZZ_CHECK(reader.failed == 0);
+	fclose(fp);
+}
+
 // The signature is libFuzzer's.
 // NOLINTNEXTLINE(readability-non-const-parameter)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -109,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	check_strhextoint(data, size);
 
 	fuzz_write_input(data, size);
+	check_groups(data, size);
 	fuzz_sinks_reset();
 	ret = parse_hw_conf(fuzz_input_path());
 	if (size == 0) {

@@ -50,44 +50,65 @@ static bool ref_key_value(const std::string &text, int key, std::string *value)
 	return true;
 }
 
-std::vector<RefIds> ref_hw_entries(const uint8_t *data, size_t size)
+std::vector<RefGroup> ref_hw_groups(const uint8_t *data, size_t size)
 {
-	std::vector<RefIds> entries;
-	RefIds cur = { 0, 0, 0, 0 };
-	int32_t *field[4] = { &cur.vendor, &cur.device, &cur.subvendor,
-			      &cur.subdevice };
+	std::vector<RefGroup> groups;
+	RefGroup cur = { { 0, 0, 0, 0 }, 0, 0, 0 };
+	int32_t *field[4] = { &cur.ids.vendor, &cur.ids.device,
+			      &cur.ids.subvendor, &cur.ids.subdevice };
 	const char *bytes = reinterpret_cast<const char *>(data);
+	const size_t judged = HW_LINE_SIZE - 1;
 	size_t pos = 0;
-	int key = 0;
+	int line = 0;
 
 	while (pos < size) {
 		const void *lf = memchr(bytes + pos, '\n', size - pos);
 		size_t end = lf != NULL ? (size_t)((const char *)lf - bytes) + 1
 					: size;
-		// A line is judged by the 255 bytes of it that fit the
-		// reader's buffer; the text stops at a zero byte.
+		// A line is judged by the bytes of it that fit the reader's
+		// buffer; the text stops at a zero byte.
 		std::string part(bytes + pos,
-				 end - pos < 255 ? end - pos : 255);
+				 end - pos < judged ? end - pos : judged);
 		std::string text = part.substr(0, part.find('\0'));
 		std::string value;
 
 		pos = end;
+		line++;
 		if (!text.empty() && text.back() == '\n')
 			text.pop_back();
-		if (!ref_key_value(text, key, &value)) {
-			if (key == 0)
+		if (!ref_key_value(text, cur.keys, &value)) {
+			if (cur.keys == 0)
 				continue;
 			// A broken group: the line may start the next one.
-			key = 0;
-			if (!ref_key_value(text, key, &value))
+			cur.broken_at = line;
+			groups.push_back(cur);
+			cur.keys = 0;
+			if (!ref_key_value(text, cur.keys, &value))
 				continue;
 		}
-		*field[key] = ref_strhextoint(value.c_str());
-		if (++key == 4) {
-			entries.push_back(cur);
-			key = 0;
+		if (cur.keys == 0)
+			cur = { { 0, 0, 0, 0 }, 0, line, 0 };
+		*field[cur.keys] = ref_strhextoint(value.c_str());
+		if (++cur.keys == 4) {
+			cur.broken_at = 0;
+			groups.push_back(cur);
+			cur.keys = 0;
 		}
 	}
+	if (cur.keys != 0) {
+		cur.broken_at = 0;
+		groups.push_back(cur);
+	}
+	return groups;
+}
+
+std::vector<RefIds> ref_hw_entries(const uint8_t *data, size_t size)
+{
+	std::vector<RefIds> entries;
+
+	for (const RefGroup &g : ref_hw_groups(data, size))
+		if (g.keys == 4)
+			entries.push_back(g.ids);
 	return entries;
 }
 

@@ -23,6 +23,18 @@ struct RefIds {
 // strtod's reading of the text behind "0x", cut to 32 bits.
 int ref_strhextoint(const char *str);
 
+// A group of key lines as the reader ends it: whole (keys 4) or dropped,
+// with the line it began on and the line that broke it (0: the end).
+struct RefGroup {
+	RefIds ids;
+	int keys;
+	int line;
+	int broken_at;
+};
+
+// The groups a hardware configuration file of these bytes holds.
+std::vector<RefGroup> ref_hw_groups(const uint8_t *data, size_t size);
+
 // The entries a hardware configuration file of these bytes yields.
 std::vector<RefIds> ref_hw_entries(const uint8_t *data, size_t size);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Compiles tvdetect's main module once more, entry point renamed, so that
-// other programs run exactly the reader and matcher that tvdetect runs
-// instead of a copy of them.
+// Compiles tvdetect's main module once more, without the detection run and
+// the start script writer, so that other programs run exactly the table
+// reader and matcher that tvdetect runs instead of a copy of them.
 #include "detect_module.h"
 
 #include <cstdio>
@@ -36,16 +36,9 @@ int index_alloc_count(void)
 
 #define TVDETECT_INDEX_MALLOC index_malloc
 #endif
-// The start script's writer and tvdetect's main only in the tests' build
-// that drives mod_probe (tvdetect_core_probe).
-#ifdef TVDETECT_MODULE_PROBE
-#define main tvdetect_main
-#else
 #define TVDETECT_NO_RUN
-#endif
 // NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
 #include "main.cpp"
-#undef main
 
 void release_lists(void)
 {

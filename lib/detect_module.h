@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The detection module, linked into programs other than tvdetect.
+// The detection module, linked into programs other than tvdetect: the
+// hardware list reader, the table reader and the matcher, without the
+// detection run and the start script writer (main and mod_probe).
 #ifndef TVDETECT_DETECT_MODULE_H
 #define TVDETECT_DETECT_MODULE_H
 

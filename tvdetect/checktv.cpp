@@ -4,12 +4,15 @@
 //
 // What is read, line by line: next_line gives each line as the reader
 // judges it, and key_value says whether it is the key line the group
-// expects and what its value is. The fast paths below only find the same
-// lines and values sooner, and each is kept because it pays: it gives the
-// CPU time that the 50 MiB list of bench/run.sh (default tables) took
-// without it, against the reader with all of them, x86_64 / i386.
+// expects and what its value is; next_hw_conf_group puts the lines together
+// into groups, and is the one place that does, for parse_hw_conf and for
+// the companion tools, which show the line of each entry. The fast paths
+// below only find the same lines and values sooner, and each is kept
+// because it pays: doc/performance.md gives the CPU time that the 50 MiB
+// list of bench/run.sh took without each.
 #include "checktv.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +28,20 @@ int g_hw_info_num = 0;
 // entry per 38 bytes is room for every device the file can hold.
 #define HW_ENTRY_MIN_BYTES 38
 
-// A line is judged by its first LINE_SIZE - 1 characters.
-#define LINE_SIZE 256
+#define KEY0 "vendorId"
+#define KEY1 "deviceId"
+#define KEY2 "subVendorId"
+#define KEY3 "subDeviceId"
+#define KEY_LEN(k) (sizeof(k) - 1)
 
-static const size_t hw_key_len[4] = { 8, 8, 11, 11 };
+const char *const hw_conf_key[HW_KEY_NUM] = { KEY0, KEY1, KEY2, KEY3 };
+
+static_assert(HW_ENTRY_MIN_BYTES == KEY_LEN(KEY0) + KEY_LEN(KEY1) +
+					    KEY_LEN(KEY2) + KEY_LEN(KEY3),
+	      "an entry takes its four keys");
+
+static const size_t hw_key_len[HW_KEY_NUM] = { KEY_LEN(KEY0), KEY_LEN(KEY1),
+					       KEY_LEN(KEY2), KEY_LEN(KEY3) };
 
 int get_file_size(const char *filename)
 {
@@ -73,50 +86,60 @@ int strhextoint(const char *str)
 	return hex_text_value(str, 10);
 }
 
-// The file is read a large block at a time and each line is taken from the
-// block where it lies. The fuzzing build makes the block small, so that
-// short inputs cross its edges as often as a large file does.
-#ifndef TVDETECT_READ_BLOCK
-#define READ_BLOCK 262144
-#else
-#define READ_BLOCK TVDETECT_READ_BLOCK
-#endif
-static_assert(READ_BLOCK >= 2 * LINE_SIZE, "a block holds a line's part");
+// The number of the line that r->pos is in, the line feeds before it
+// counted from where the last count stopped.
+static int32_t count_to_pos(PHWCONFREADER r)
+{
+	const char *p = r->counted;
 
-struct hw_reader {
-	FILE *fp;
-	char *pos; // first byte not yet taken
-	char *end; // end of the bytes read so far
-	int in_tail; // pos is within a long line, past its judged part
-	int at_end; // the stream gave all it has
-	int failed; // and ended with a read error
-	char buf[READ_BLOCK];
-};
+	while ((p = (const char *)memchr(p, '\n', (size_t)(r->pos - p))) !=
+	       NULL) {
+		p++;
+		r->line++;
+	}
+	r->counted = r->pos;
+	return r->line;
+}
+
+// The number of the line taken last: that of r->pos, less one when the
+// line ended in a line feed (the judged part of a long line and a last line
+// without one leave r->pos within the line).
+static int32_t taken_line(PHWCONFREADER r)
+{
+	int32_t at_pos = count_to_pos(r);
+
+	return !r->in_tail && r->pos[-1] == '\n' ? at_pos - 1 : at_pos;
+}
 
 // Reads more of the file behind the bytes not yet taken; returns 0 when
 // nothing more came.
-static int refill(struct hw_reader *r)
+static int refill(PHWCONFREADER r)
 {
 	size_t have = (size_t)(r->end - r->pos);
 	size_t n;
 
 	if (r->at_end)
 		return 0;
+	// The bytes before pos go: their line feeds are counted first.
+	if (r->count_lines)
+		count_to_pos(r);
 	memmove(r->buf, r->pos, have);
 	r->pos = r->buf;
+	r->counted = r->buf;
 	r->end = r->buf + have;
-	n = fread(r->end, 1, READ_BLOCK - have, r->fp);
+	n = fread(r->end, 1, HW_READ_BLOCK - have, r->fp);
 	r->end += n;
-	if (n < READ_BLOCK - have) {
+	if (n < HW_READ_BLOCK - have) {
 		r->at_end = 1;
-		r->failed = ferror(r->fp) != 0;
+		if (ferror(r->fp))
+			r->failed = errno != 0 ? errno : EIO;
 	}
 	return n > 0;
 }
 
 // Passes over the rest of a long line, up to and including its line feed;
 // returns 0 when the file ends first.
-static int skip_tail(struct hw_reader *r)
+static int skip_tail(PHWCONFREADER r)
 {
 	const char *lf;
 
@@ -136,34 +159,34 @@ static int skip_tail(struct hw_reader *r)
 }
 
 // Takes the next line: *text and *len are the part it is judged by, its
-// first LINE_SIZE - 1 characters at most, without the line feed. The rest
+// first HW_LINE_SIZE - 1 characters at most, without the line feed. The rest
 // of a longer line is never a line of its own. A last line without a line
 // feed counts whole, unless a read error cut it. Returns 0 when no line is
 // left. *text stays valid until the next call.
-static int next_line(struct hw_reader *r, const char **text, size_t *len)
+static int next_line(PHWCONFREADER r, const char **text, size_t *len)
 {
 	const char *lf;
 	size_t have;
 
 	if (r->in_tail && !skip_tail(r))
 		return 0;
-	if (r->end - r->pos < LINE_SIZE)
+	if (r->end - r->pos < HW_LINE_SIZE)
 		refill(r);
 	have = (size_t)(r->end - r->pos);
-	if (have > LINE_SIZE)
-		have = LINE_SIZE;
+	if (have > HW_LINE_SIZE)
+		have = HW_LINE_SIZE;
 	*text = r->pos;
 	lf = (const char *)memchr(r->pos, '\n', have);
 	if (lf != NULL) {
 		*len = (size_t)(lf - r->pos);
-		if (*len > LINE_SIZE - 1)
-			*len = LINE_SIZE - 1;
+		if (*len > HW_LINE_SIZE - 1)
+			*len = HW_LINE_SIZE - 1;
 		r->pos = (char *)lf + 1;
 		return 1;
 	}
-	if (have == LINE_SIZE) {
-		*len = LINE_SIZE - 1;
-		r->pos += LINE_SIZE;
+	if (have == HW_LINE_SIZE) {
+		*len = HW_LINE_SIZE - 1;
+		r->pos += HW_LINE_SIZE;
 		r->in_tail = 1;
 		return 1;
 	}
@@ -179,13 +202,17 @@ static inline int has_key(const char *s, size_t n, int key)
 {
 	switch (key) {
 	case 0:
-		return n >= 8 && memcmp(s, "vendorId", 8) == 0;
+		return n >= KEY_LEN(KEY0) &&
+		       memcmp(s, KEY0, KEY_LEN(KEY0)) == 0;
 	case 1:
-		return n >= 8 && memcmp(s, "deviceId", 8) == 0;
+		return n >= KEY_LEN(KEY1) &&
+		       memcmp(s, KEY1, KEY_LEN(KEY1)) == 0;
 	case 2:
-		return n >= 11 && memcmp(s, "subVendorId", 11) == 0;
+		return n >= KEY_LEN(KEY2) &&
+		       memcmp(s, KEY2, KEY_LEN(KEY2)) == 0;
 	default:
-		return n >= 11 && memcmp(s, "subDeviceId", 11) == 0;
+		return n >= KEY_LEN(KEY3) &&
+		       memcmp(s, KEY3, KEY_LEN(KEY3)) == 0;
 	}
 }
 
@@ -221,25 +248,26 @@ static int key_value(const char *text, size_t len, int key, int *value)
 // passed over; instead of taking those lines one by one, look for the
 // letter v and stop only where one starts a "vendorId" line (the key
 // within the judged part, after nothing but spaces), leaving r->pos at the
-// start of that line, or of the last line of the file. Without it: 1.23 /
-// 1.63 times.
-static void skip_to_vendor(struct hw_reader *r)
+// start of that line, or of the last line of the file.
+static void skip_to_vendor(PHWCONFREADER r)
 {
 	const char *lf, *v, *b, *p;
 
 	for (;;) {
 		if (r->in_tail && !skip_tail(r))
 			return;
-		for (p = r->pos; p + 8 <= r->end; p = v + 1) {
-			v = (const char *)memchr(p, 'v',
-						 (size_t)(r->end - p) - 7);
+		for (p = r->pos; p + KEY_LEN(KEY0) <= r->end; p = v + 1) {
+			v = (const char *)memchr(p, KEY0[0],
+						 (size_t)(r->end - p) -
+							 (KEY_LEN(KEY0) - 1));
 			if (v == NULL)
 				break;
 			for (b = v; b > r->pos && b[-1] == ' '; b--)
 				;
 			if ((b == r->pos || b[-1] == '\n') &&
-			    v - b <= LINE_SIZE - 1 - 8 &&
-			    memcmp(v, "vendorId", 8) == 0) {
+			    v - b <= HW_LINE_SIZE - 1 -
+					     (ptrdiff_t)KEY_LEN(KEY0) &&
+			    memcmp(v, KEY0, KEY_LEN(KEY0)) == 0) {
 				r->pos = (char *)b;
 				return;
 			}
@@ -250,9 +278,9 @@ static void skip_to_vendor(struct hw_reader *r)
 					   (size_t)(r->end - r->pos));
 		if (lf != NULL)
 			r->pos = (char *)lf + 1;
-		if (r->end - r->pos >= LINE_SIZE) {
+		if (r->end - r->pos >= HW_LINE_SIZE) {
 			// A long line, its judged part looked through.
-			r->pos += LINE_SIZE;
+			r->pos += HW_LINE_SIZE;
 			r->in_tail = 1;
 			continue;
 		}
@@ -282,18 +310,19 @@ static const unsigned char hex_digit_value[256] = {
 // digits and the line feed, whole within the judged part, read in one pass
 // without a search for its line feed first and without strtod. Returns 1
 // with the value in *value and the line taken; else takes nothing and
-// returns 0, and next_line and key_value judge the line. Without it:
-// 1.78 / 2.18 times.
-static int quick_key_value(struct hw_reader *r, int key, int *value)
+// returns 0, and next_line and key_value judge the line. Always inlined,
+// so that a caller that knows the key compares that key alone.
+static inline __attribute__((always_inline)) int
+quick_key_value(PHWCONFREADER r, int key, int *value)
 {
 	const char *p = r->pos;
 	// The furthest a line feed may lie for the line to be judged whole.
-	const char *lim = r->pos + LINE_SIZE - 1;
+	const char *lim = r->pos + HW_LINE_SIZE - 1;
 	const char *stop;
 	uint32_t digits = 0;
 	unsigned d;
 
-	if (r->in_tail || r->end - r->pos < LINE_SIZE)
+	if (r->in_tail || r->end - r->pos < HW_LINE_SIZE)
 		return 0;
 	while (p < lim && *p == ' ')
 		p++;
@@ -317,7 +346,7 @@ static int quick_key_value(struct hw_reader *r, int key, int *value)
 	return 1;
 }
 
-static void store_id(PHWCONFINFO entry, int key, int value)
+static void store_id(PHWCONFGROUP entry, int key, int value)
 {
 	switch (key) {
 	case 0:
@@ -394,17 +423,117 @@ static void advise_huge(void *block, size_t size)
 #endif
 }
 
-int parse_hw_conf(const char *filename)
+// A group begins at its vendorId line; what it has not read is 0.
+static void begin_group(PHWCONFGROUP g, int32_t line, int vendor)
 {
-	static struct hw_reader reader;
-	static struct count_lines count;
-	PHWCONFINFO tmp_info;
+	g->vendor = vendor;
+	g->device = 0;
+	g->subvendor = 0;
+	g->subdevice = 0;
+	g->line = line;
+}
+
+void start_hw_conf(PHWCONFREADER r, FILE *fp, int count_lines)
+{
+	r->fp = fp;
+	r->pos = r->buf;
+	r->end = r->buf;
+	r->counted = r->buf;
+	r->count_lines = count_lines != 0;
+	r->line = 1;
+	r->in_tail = 0;
+	r->at_end = 0;
+	r->failed = 0;
+	memset(&r->group, 0, sizeof(r->group));
+}
+
+// Fast path: a group of four usual key lines (quick_key_value), the most
+// usual group by far, each line read where its key is known, so that only
+// that key is compared, and the group taken whole in one call. Returns the
+// number of key lines taken into r->group, 4 when it is whole; the lines
+// after them are judged one by one.
+static inline int quick_group(PHWCONFREADER r)
+{
+	PHWCONFGROUP g = &r->group;
+	int value;
+
+	if (__builtin_expect(!quick_key_value(r, 0, &value), 0))
+		return 0;
+	begin_group(g, r->count_lines ? taken_line(r) : 0, value);
+	if (__builtin_expect(!quick_key_value(r, 1, &g->device), 0))
+		return 1;
+	if (__builtin_expect(!quick_key_value(r, 2, &g->subvendor), 0))
+		return 2;
+	if (__builtin_expect(!quick_key_value(r, 3, &g->subdevice), 0))
+		return 3;
+	return 4;
+}
+
+// Groups of the four key lines, one after the other; a line that breaks a
+// group may start the next.
+int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group)
+{
 	const char *lineinfo;
 	size_t linelen;
-	size_t room;
+	int32_t line = 0;
+	int key = r->group.keys;
 	int value;
+
+	for (;;) {
+		if (key == 0) {
+			skip_to_vendor(r);
+			key = quick_group(r);
+			if (key == HW_KEY_NUM)
+				break;
+			if (key > 0)
+				continue;
+		}
+		if (!quick_key_value(r, key, &value)) {
+			if (!next_line(r, &lineinfo, &linelen))
+				break;
+			if (!key_value(lineinfo, linelen, key, &value)) {
+				if (key == 0)
+					continue;
+				if (r->count_lines)
+					line = taken_line(r);
+				*group = r->group;
+				group->keys = key;
+				group->broken_at = line;
+				r->group.keys = 0;
+				if (key_value(lineinfo, linelen, 0, &value)) {
+					begin_group(&r->group, line, value);
+					r->group.keys = 1;
+				}
+				return 1;
+			}
+		}
+		if (key == 0)
+			begin_group(&r->group,
+				    r->count_lines ? taken_line(r) : 0, value);
+		else
+			store_id(&r->group, key, value);
+		if (++key == HW_KEY_NUM)
+			break;
+	}
+	// A whole group, or the end of the file with a group still open, which
+	// is dropped.
+	if (key == 0)
+		return 0;
+	r->group.keys = key;
+	r->group.broken_at = 0;
+	*group = r->group;
+	r->group.keys = 0;
+	return 1;
+}
+
+int parse_hw_conf(const char *filename)
+{
+	static HWCONFREADER reader;
+	static struct count_lines count;
+	HWCONFGROUP group;
+	PHWCONFINFO tmp_info;
+	size_t room;
 	int filesize;
-	int key = 0;
 	FILE *fp;
 
 	if (filename == NULL)
@@ -432,36 +561,18 @@ int parse_hw_conf(const char *filename)
 
 	tmp_info = g_hw_info;
 	fprintf(stderr, "filesize num= %d\n", filesize);
-	reader.fp = fp;
-	reader.pos = reader.buf;
-	reader.end = reader.buf;
-	reader.in_tail = 0;
-	reader.at_end = 0;
-	reader.failed = 0;
+	start_hw_conf(&reader, fp, 0);
 	count.used = 0;
-	// Groups of the four key lines, one after the other; a line that
-	// breaks a group may start the next.
-	for (;;) {
-		if (key == 0)
-			skip_to_vendor(&reader);
-		if (!quick_key_value(&reader, key, &value)) {
-			if (!next_line(&reader, &lineinfo, &linelen))
-				break;
-			if (!key_value(lineinfo, linelen, key, &value)) {
-				if (key == 0)
-					continue;
-				key = 0;
-				if (!key_value(lineinfo, linelen, key, &value))
-					continue;
-			}
-		}
-		// Only a file that grew after its size was taken can get here.
-		if (key == 0 && (size_t)g_hw_info_num >= room)
-			break;
-		store_id(tmp_info, key, value);
-		if (++key < 4)
+	while (next_hw_conf_group(&reader, &group) > 0) {
+		if (group.keys < HW_KEY_NUM)
 			continue;
-		key = 0;
+		// Only a file that grew after its size was taken can get here.
+		if ((size_t)g_hw_info_num >= room)
+			break;
+		tmp_info->vendor = group.vendor;
+		tmp_info->device = group.device;
+		tmp_info->subvendor = group.subvendor;
+		tmp_info->subdevice = group.subdevice;
 		tmp_info++;
 		g_hw_info_num++;
 		print_count(&count, g_hw_info_num);

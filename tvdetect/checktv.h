@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 typedef struct _hw_conf_info_ {
 	char sep;
@@ -73,6 +74,57 @@ static_assert(offsetof(HWCONFINFO, pcitype) == 136, "entry layout");
 
 #define INFILE_NUM 3
 
+// The keys of a device's group, in the order of its lines.
+#define HW_KEY_NUM 4
+extern const char *const hw_conf_key[HW_KEY_NUM];
+
+// A line is judged by its first HW_LINE_SIZE - 1 characters; the rest of a
+// longer line is passed over.
+#define HW_LINE_SIZE 256
+
+// The file is read a large block at a time and each line is taken from the
+// block where it lies. The fuzzing build makes the block small, so that
+// short inputs cross its edges as often as a large file does.
+#ifndef TVDETECT_READ_BLOCK
+#define HW_READ_BLOCK 262144
+#else
+#define HW_READ_BLOCK TVDETECT_READ_BLOCK
+#endif
+static_assert(HW_READ_BLOCK >= 2 * HW_LINE_SIZE, "a block holds a line");
+
+// A group of key lines as the reader ends it: whole, which makes an entry
+// of the hardware list (keys is HW_KEY_NUM), or dropped, broken by a line
+// that is not its next key line or cut off by the end of the file (keys is
+// the number of its key lines read, hw_conf_key[keys] the key that was
+// expected, and the identifiers not read are 0).
+typedef struct _hw_conf_group_ {
+	int32_t vendor;
+	int32_t device;
+	int32_t subvendor;
+	int32_t subdevice;
+	int32_t keys;
+	int32_t line; // of its vendorId line, from 1; 0 when not counted
+	int32_t broken_at; // dropped: the line that broke it; 0 at the end
+} HWCONFGROUP, *PHWCONFGROUP;
+
+static_assert(sizeof(HWCONFGROUP) == 28, "group is 28 bytes");
+static_assert(offsetof(HWCONFGROUP, keys) == 16, "group layout");
+
+// The reader's place in a hardware configuration file open as fp.
+typedef struct _hw_conf_reader_ {
+	FILE *fp;
+	char *pos; // first byte not yet taken
+	char *end; // end of the bytes read so far
+	char *counted; // line feeds are counted up to here
+	int32_t count_lines; // whether lines are counted at all
+	int32_t line; // the number of the line that counted is in
+	int32_t in_tail; // pos is within a long line, past its judged part
+	int32_t at_end; // the stream gave all it has
+	int32_t failed; // and ended with a read error: its errno
+	HWCONFGROUP group; // the group being read
+	char buf[HW_READ_BLOCK];
+} HWCONFREADER, *PHWCONFREADER;
+
 // Hardware list, built by parse_hw_conf and released by the detection run.
 extern PHWCONFINFO g_hw_info;
 extern int g_hw_info_num;
@@ -88,6 +140,12 @@ extern const char *infile[INFILE_NUM];
 int get_file_size(const char *filename);
 int strhextoint(const char *str);
 int parse_hw_conf(const char *filename);
+// Sets r to read the stream fp from its start, counting lines when
+// count_lines is not 0; the caller opens and closes fp.
+void start_hw_conf(PHWCONFREADER r, FILE *fp, int count_lines);
+// The next group of key lines, whole or dropped, in *group: returns 1, or
+// 0 when the file holds no more (its end, or a read error in r->failed).
+int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group);
 int match(void);
 int mod_probe(int i);
 

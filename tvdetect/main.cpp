@@ -352,10 +352,12 @@ int match(void)
 	return 1;
 }
 
-// The start script's writer and the program's entry point. The detection
-// module that other programs link (lib/detect_module.cpp) leaves them out:
-// a tool that never writes the script carries none of the code that does.
+// The detection run and the start script writer. The companion tools
+// compile this module too, for its table reader and matcher, and leave
+// these out (TVDETECT_NO_RUN, lib/detect_module.cpp): they never write the
+// script, so they carry none of the code that does.
 #ifndef TVDETECT_NO_RUN
+
 // Writes the start script beside tv.sh and renames it over tv.sh, so that
 // a write that fails part way (a full disk, an I/O error, a file size
 // limit) leaves the earlier script as it was instead of a cut one that the
@@ -467,4 +469,5 @@ int main(int argc, char *argv[])
 	release_card_list();
 	return 1;
 }
+
 #endif

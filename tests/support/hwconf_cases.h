@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Hardware configuration texts and the entries tvdetect's reader takes from
-// each: one table for the reader's own tests and for every other walk over
-// the same text that must come to the same entries.
+// each: one table for the reader's tests, through parse_hw_conf and through
+// its iterator with lines counted and not.
 #ifndef TVDETECT_TEST_HWCONF_CASES_H
 #define TVDETECT_TEST_HWCONF_CASES_H
 

@@ -1,72 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// tvcards' own walks over the hardware configuration and the card records
-// must come to what tvdetect's reader and matcher come to: the walk over the
-// text takes the entries of the reader's own case table.
+// tvcards' own walk over the card records and the hardware entries, which
+// shows each pair, must come to the matcher's verdict.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "fixture.h"
-#include "hwconf_cases.h"
 #include "model/explain.h"
-#include "model/hwconf_walk.h"
 
 using namespace tvcards;
 
 namespace
 {
-
-class HwconfWalkCase : public testing::TestWithParam<HwconfCase>
-{
-};
-
-void expect_walk(const std::string &text, const std::vector<HwIds> &want)
-{
-	std::vector<HwIds> got;
-
-	for (const HwEntry &e : walk_hwconf(text).entries)
-		got.push_back({ e.vendor, e.device, e.subvendor, e.subdevice });
-	EXPECT_EQ(got, want);
-}
-
-// The reader's own cases, with the entries it takes.
-TEST_P(HwconfWalkCase, EntriesOfTheReader)
-{
-	expect_walk(GetParam().text, GetParam().entries);
-}
-
-TEST_P(HwconfWalkCase, EntriesWithALongLineAfter)
-{
-	expect_walk(with_long_line_after(GetParam().text), GetParam().entries);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HwconfWalkCase,
-			 testing::ValuesIn(hwconf_cases()),
-			 [](const testing::TestParamInfo<HwconfCase> &info) {
-				 return std::string(info.param.name);
-			 });
-
-TEST(HwconfWalk, LinesOfEntriesAndDroppedGroups)
-{
-	const std::string text =
-		"-\nclass: VIDEO\n" + id_lines("10de", "0402", "1458", "344c") +
-		"-\nvendorId: 109e\ndeviceId: 036e\n"
-		"desc: \"in the way\"\n" +
-		id_lines("109e", "036e", "0070", "13eb") + "vendorId: 1131\n";
-	HwWalk walk = walk_hwconf(text);
-
-	ASSERT_EQ(walk.entries.size(), 2u);
-	EXPECT_EQ(walk.entries[0].line, 3);
-	EXPECT_EQ(walk.entries[1].line, 11);
-	ASSERT_EQ(walk.dropped.size(), 2u);
-	EXPECT_EQ(walk.dropped[0].line, 8);
-	EXPECT_EQ(walk.dropped[0].broken_at, 10);
-	EXPECT_EQ(walk.dropped[0].key, "subVendorId");
-	EXPECT_EQ(walk.dropped[1].line, 15);
-	EXPECT_EQ(walk.dropped[1].broken_at, 0);
-	EXPECT_EQ(walk.dropped[1].key, "deviceId");
-}
 
 HWCONFINFO hw(int32_t v, int32_t d, int32_t sv, int32_t sd)
 {

@@ -7,8 +7,11 @@
 #include <ostream>
 
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,6 +87,219 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reader, testing::ValuesIn(hwconf_cases()),
 			 [](const testing::TestParamInfo<HwconfCase> &info) {
 				 return std::string(info.param.name);
 			 });
+
+// The groups the reader's iterator finds in TEXT, one string each:
+// "entry LINE IDS" or "dropped LINE at BROKEN_AT KEY" (at 0: the end of
+// the file), IDS as four hexadecimal numbers; the entries' identifiers also
+// in ENTRIES when given.
+std::vector<std::string> groups_of(const std::string &text, int count_lines,
+				   std::vector<Ids> *entries = nullptr)
+{
+	static HWCONFREADER reader;
+	std::vector<std::string> got;
+	HWCONFGROUP g;
+	char ids[64];
+
+	FILE *fp = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+	if (fp == nullptr) {
+		ADD_FAILURE() << "fmemopen: " << strerror(errno);
+		return got;
+	}
+	start_hw_conf(&reader, fp, count_lines);
+	while (next_hw_conf_group(&reader, &g) > 0) {
+		if (g.keys == HW_KEY_NUM) {
+			snprintf(ids, sizeof(ids), "%x:%x:%x:%x",
+				 (unsigned)g.vendor, (unsigned)g.device,
+				 (unsigned)g.subvendor, (unsigned)g.subdevice);
+			got.push_back("entry " + std::to_string(g.line) + " " +
+				      ids);
+			if (entries != nullptr)
+				entries->push_back({ g.vendor, g.device,
+						     g.subvendor,
+						     g.subdevice });
+		} else {
+			EXPECT_GT(g.keys, 0);
+			EXPECT_LT(g.keys, HW_KEY_NUM);
+			got.push_back("dropped " + std::to_string(g.line) +
+				      " at " + std::to_string(g.broken_at) +
+				      " " + hw_conf_key[g.keys]);
+		}
+	}
+	EXPECT_EQ(reader.failed, 0);
+	// The end stays the end.
+	EXPECT_EQ(next_hw_conf_group(&reader, &g), 0);
+	fclose(fp);
+	return got;
+}
+
+// The same groups with the lines left uncounted (0): counting them only
+// numbers the lines.
+std::vector<std::string> uncounted(std::vector<std::string> groups)
+{
+	for (std::string &g : groups) {
+		size_t at = g.find(' ');
+		size_t end = g.find(' ', at + 1);
+		g.replace(at + 1, end - at - 1, "0");
+		at = g.find(" at ");
+		if (at != std::string::npos) {
+			end = g.find(' ', at + 4);
+			g.replace(at + 4, end - at - 4, "0");
+		}
+	}
+	return groups;
+}
+
+// The iterator, lines counted or not, comes to the entries of the case.
+TEST_P(Reader, GroupsMakeTheEntries)
+{
+	for (const std::string &text :
+	     { GetParam().text, with_long_line_after(GetParam().text) }) {
+		std::vector<Ids> entries;
+		std::vector<std::string> counted = groups_of(text, 1, &entries);
+		EXPECT_EQ(entries, GetParam().entries);
+		EXPECT_EQ(groups_of(text, 0), uncounted(counted));
+	}
+}
+
+struct LinesCase {
+	const char *name;
+	std::string text;
+	std::vector<std::string> groups;
+};
+
+void PrintTo(const LinesCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+std::vector<LinesCase> lines_cases()
+{
+	const std::string wintv_entry = "109e:36e:70:13eb";
+	std::string no_lf = group;
+	no_lf.pop_back();
+
+	return {
+		{ "entries_and_dropped_groups",
+		  "-\nclass: VIDEO\n" +
+			  id_lines("10de", "0402", "1458", "344c") +
+			  "-\nvendorId: 109e\ndeviceId: 036e\n"
+			  "desc: \"in the way\"\n" +
+			  group + "vendorId: 1131\n",
+		  { "entry 3 10de:402:1458:344c", "dropped 8 at 10 subVendorId",
+		    "entry 11 " + wintv_entry, "dropped 15 at 0 deviceId" } },
+		{ "group_on_the_first_line",
+		  group,
+		  { "entry 1 " + wintv_entry } },
+		// The line that breaks a group starts the next.
+		{ "vendor_line_breaks_and_starts",
+		  "vendorId: 1\n" + group,
+		  { "dropped 1 at 2 deviceId", "entry 2 " + wintv_entry } },
+		{ "vendor_line_three_times",
+		  "vendorId: 1\nvendorId: 2\n" + group,
+		  { "dropped 1 at 2 deviceId", "dropped 2 at 3 deviceId",
+		    "entry 3 " + wintv_entry } },
+		// A long line is one line, its tail passed over.
+		{ "after_a_long_line",
+		  "#" + repeat('x', 300) + "vendorId: 1\n" + group,
+		  { "entry 2 " + wintv_entry } },
+		{ "long_line_breaks_a_group",
+		  "vendorId: 1\ndeviceId: 2\n" + repeat('y', 600) + "\n" +
+			  group,
+		  { "dropped 1 at 3 subVendorId", "entry 4 " + wintv_entry } },
+		// A long key line is a line of the group; the one after it is
+		// the next line.
+		{ "line_after_a_long_key_line_breaks",
+		  "vendorId: 1" + repeat(' ', 300) + "\n# x\n" + group,
+		  { "dropped 1 at 2 deviceId", "entry 3 " + wintv_entry } },
+		{ "line_after_a_long_device_line_breaks",
+		  "vendorId: 1\ndeviceId: 2" + repeat(' ', 300) + "\n# x\n" +
+			  group,
+		  { "dropped 1 at 3 subVendorId", "entry 4 " + wintv_entry } },
+		{ "end_inside_a_group_without_line_feed",
+		  group + "vendorId: 1\ndeviceId: 2",
+		  { "entry 1 " + wintv_entry, "dropped 5 at 0 subVendorId" } },
+		{ "last_line_without_line_feed",
+		  "#\n" + no_lf,
+		  { "entry 2 " + wintv_entry } },
+		{ "zero_byte_lines_count",
+		  std::string("\0\n\0vendorId: 1\n", 15) + group,
+		  { "entry 3 " + wintv_entry } },
+		{ "carriage_return_ends_no_line",
+		  "\r\r\n" + group,
+		  { "entry 2 " + wintv_entry } },
+		{ "empty_lines",
+		  "\n\n\n" + group + "\n\n" + group,
+		  { "entry 4 " + wintv_entry, "entry 10 " + wintv_entry } },
+		{ "no_group", "-\nclass: OTHER\n", {} },
+	};
+}
+
+class ReaderLines : public testing::TestWithParam<LinesCase>
+{
+};
+
+TEST_P(ReaderLines, LinesOfEntriesAndDroppedGroups)
+{
+	EXPECT_EQ(groups_of(GetParam().text, 1), GetParam().groups);
+	EXPECT_EQ(groups_of(GetParam().text, 0), uncounted(GetParam().groups));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReaderLines, testing::ValuesIn(lines_cases()),
+			 [](const testing::TestParamInfo<LinesCase> &info) {
+				 return std::string(info.param.name);
+			 });
+
+// Lines are counted across the reader's blocks: a stretch of lines of every
+// kind (long ones, short ones, whole and broken groups, a long key line) is
+// put at many places around the first block's edge, so that the edge falls
+// in each of them, whichever way the reader takes it.
+TEST(ReaderLines, CountedAcrossBlocks)
+{
+	const std::string stretch =
+		"#" + repeat('s', 300) + "\n# a\n" + group +
+		"vendorId: 1\ndeviceId: 2\n# broken\n" +
+		[] {
+			std::string short_lines;
+			for (int i = 0; i < 20; i++)
+				short_lines += "#" + repeat('t', 28) + "\n";
+			return short_lines;
+		}() +
+		group + "vendorId: 5" + repeat(' ', 400) + "\n" +
+		group.substr(group.find('\n') + 1);
+	// Each group of the stretch: how it is shown, the number of its first
+	// line within the stretch and, when dropped, of the line that broke it.
+	const struct {
+		const char *what;
+		int line, broken_at;
+	} in_stretch[] = {
+		{ "entry %d 109e:36e:70:13eb", 3, 0 },
+		{ "dropped %d at %d subVendorId", 7, 9 },
+		{ "entry %d 109e:36e:70:13eb", 30, 0 },
+		{ "entry %d ffffffff:36e:70:13eb", 34, 0 },
+	};
+	const size_t block = HW_READ_BLOCK;
+	char shown[64];
+
+	for (size_t start = block - stretch.size() - 40; start < block + 40;
+	     start += 11) {
+		std::string text;
+		int lines = 0;
+		while (text.size() + 200 <= start) {
+			text += "#" + repeat('f', 98) + "\n";
+			lines++;
+		}
+		text += "#" + repeat('f', start - text.size() - 2) + "\n";
+		lines++;
+		std::vector<std::string> want;
+		for (const auto &g : in_stretch) {
+			snprintf(shown, sizeof(shown), g.what, lines + g.line,
+				 lines + g.broken_at);
+			want.push_back(shown);
+		}
+		EXPECT_EQ(groups_of(text + stretch, 1), want)
+			<< "stretch at " << start;
+	}
+}
 
 // The reader takes the file in blocks of 256 KiB: a long line that runs
 // over a block's end is still one line, whose tail is never taken for a

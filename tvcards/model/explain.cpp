@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,53 @@ size_t records_in_file(const std::string &path)
 	return (size_t)n;
 }
 
+// The entries and dropped groups of the hardware list at PATH with their
+// lines, read once more by the reader's own iterator; an Error of PATH when
+// the file cannot be read to its end.
+Error walk_hwconf(const std::string &path, HwWalk &walk)
+{
+	struct stat st;
+	HWCONFGROUP g;
+	Error err;
+	FILE *fp = nullptr;
+	int fd, failed;
+
+	// Not blocking: a FIFO put there since is not waited on.
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	if (fd < 0)
+		return errno_error(path, errno);
+	if (fstat(fd, &st) != 0)
+		err = errno_error(path, errno);
+	else if (S_ISDIR(st.st_mode))
+		err = errno_error(path, EISDIR);
+	else if (!S_ISREG(st.st_mode))
+		err = Error(path, not_regular_text);
+	else if ((fp = fdopen(fd, "r")) == nullptr)
+		err = errno_error(path, errno);
+	if (err) {
+		close(fd);
+		return err;
+	}
+	// Its block is too large for the stack.
+	std::unique_ptr<HWCONFREADER> reader(new HWCONFREADER);
+	start_hw_conf(reader.get(), fp, 1);
+	while (next_hw_conf_group(reader.get(), &g) > 0) {
+		if (g.keys == HW_KEY_NUM)
+			walk.entries.push_back({ g.line, g.vendor, g.device,
+						 g.subvendor, g.subdevice });
+		else
+			walk.dropped.push_back(
+				{ g.line, g.broken_at, hw_conf_key[g.keys] });
+	}
+	failed = reader->failed;
+	fclose(fp);
+	if (failed != 0) {
+		walk = HwWalk();
+		return errno_error(path, failed);
+	}
+	return Error();
+}
+
 bool same_ids(const HwEntry &a, const HWCONFINFO &b)
 {
 	return a.vendor == b.vendor && a.device == b.device &&
@@ -309,7 +357,6 @@ Error read_family(const std::string &root, int i,
 Error explain(const std::string &root_dir, Explanation &e)
 {
 	std::string root = root_dir;
-	std::string text;
 
 	e = Explanation();
 	while (root.size() > 1 && root.back() == '/')
@@ -335,10 +382,8 @@ Error explain(const std::string &root_dir, Explanation &e)
 		return Error();
 	}
 	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
-	if (Error err = read_whole_file(e.hwconf, text))
+	if (Error err = walk_hwconf(e.hwconf, e.walk))
 		e.hw_lines_error = err.message;
-	else
-		e.walk = walk_hwconf(text);
 	e.lines_known = e.walk.entries.size() == e.hw.size();
 	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
 		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);

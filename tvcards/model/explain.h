@@ -9,11 +9,28 @@
 
 #include "checktv.h"
 #include "match_rule.h"
-#include "model/hwconf_walk.h"
 #include "shared/error.h"
 
 namespace tvcards
 {
+
+// Where tvdetect's reader meets each entry of the hardware list and drops
+// each group, as its own iterator (next_hw_conf_group) finds them.
+struct HwEntry {
+	int line; // of the vendorId line
+	int32_t vendor, device, subvendor, subdevice;
+};
+
+struct DroppedGroup {
+	int line; // where the group began
+	int broken_at; // the line that broke it; 0 at the end of the file
+	std::string key; // the key that was expected there
+};
+
+struct HwWalk {
+	std::vector<HwEntry> entries;
+	std::vector<DroppedGroup> dropped;
+};
 
 // What became of a family's card table.
 enum class TableState {
