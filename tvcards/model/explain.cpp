@@ -192,13 +192,12 @@ Error walk_hwconf(const std::string &path, HwWalk &walk)
 	fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0)
 		return errno_error(path, errno);
-	if (fstat(fd, &st) != 0)
-		err = errno_error(path, errno);
-	else if (S_ISDIR(st.st_mode))
+	const bool stated = fstat(fd, &st) == 0;
+	if (stated && S_ISDIR(st.st_mode))
 		err = errno_error(path, EISDIR);
-	else if (!S_ISREG(st.st_mode))
+	else if (stated && !S_ISREG(st.st_mode))
 		err = Error(path, not_regular_text);
-	else if ((fp = fdopen(fd, "r")) == nullptr)
+	else if (!stated || (fp = fdopen(fd, "r")) == nullptr)
 		err = errno_error(path, errno);
 	if (err) {
 		close(fd);
