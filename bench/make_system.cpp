@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 
 #include "checktv.h"
+#include "etc_path.h"
+#include "facts.h"
 
 namespace
 {
@@ -97,13 +99,17 @@ struct Family {
 };
 
 const Family families[] = {
-	{ "bttdata", "Bt8xx", 0x109e, { 0x0350, 0x0351, 0x036e, 0x036f }, 300 },
-	{ "cx88data",
+	{ TVDETECT_FAMILY0_TABLE,
+	  "Bt8xx",
+	  0x109e,
+	  { 0x0350, 0x0351, 0x036e, 0x036f },
+	  300 },
+	{ TVDETECT_FAMILY1_TABLE,
 	  "CX2388x",
 	  0x14f1,
 	  { 0x8800, 0x8800, 0x8800, 0x8802 },
 	  260 },
-	{ "saa7134data",
+	{ TVDETECT_FAMILY2_TABLE,
 	  "SAA713x",
 	  0x1131,
 	  { 0x7130, 0x7133, 0x7134, 0x7134 },
@@ -226,13 +232,13 @@ void put_table(const std::string &path, const Family &f, int cards,
 
 void realistic(const std::string &dir)
 {
-	std::string hwconf = dir + "/sysconfig/hwconf";
+	std::string hwconf = dir + "/" + in_etc(TVDETECT_HWCONF);
 	FILE *fp;
 	unsigned i;
 
-	make_dir(dir + "/sysconfig");
-	make_dir(dir + "/recovery");
-	make_dir(dir + "/rc.d");
+	make_dir(dir + "/" + in_etc(TVDETECT_HWCONF_DIR));
+	make_dir(dir + "/" + in_etc(TVDETECT_TABLE_DIR));
+	make_dir(dir + "/" + in_etc(TVDETECT_START_SCRIPT_DIR));
 	fp = open_out(hwconf);
 	put_input_devices(fp);
 	// 38 PCI devices: the TV card among the desktop's own.
@@ -241,18 +247,19 @@ void realistic(const std::string &dir)
 	put_block(fp, tv_card, 5, 9);
 	close_out(fp, hwconf);
 	for (i = 0; i < 3; i++)
-		put_table(dir + "/recovery/" + families[i].file, families[i],
-			  families[i].cards, i == 2);
+		put_table(dir + "/" + in_etc(TVDETECT_TABLE_DIR) + "/" +
+				  families[i].file,
+			  families[i], families[i].cards, i == 2);
 }
 
 FILE *open_large(const std::string &dir)
 {
 	FILE *fp;
 
-	make_dir(dir + "/sysconfig");
-	make_dir(dir + "/recovery");
-	make_dir(dir + "/rc.d");
-	fp = open_out(dir + "/sysconfig/hwconf");
+	make_dir(dir + "/" + in_etc(TVDETECT_HWCONF_DIR));
+	make_dir(dir + "/" + in_etc(TVDETECT_TABLE_DIR));
+	make_dir(dir + "/" + in_etc(TVDETECT_START_SCRIPT_DIR));
+	fp = open_out(dir + "/" + in_etc(TVDETECT_HWCONF));
 	put_input_devices(fp);
 	return fp;
 }
@@ -262,8 +269,9 @@ void put_tables(const std::string &dir, int cards)
 	unsigned i;
 
 	for (i = 0; cards > 0 && i < 3; i++)
-		put_table(dir + "/recovery/" + families[i].file, families[i],
-			  cards, false);
+		put_table(dir + "/" + in_etc(TVDETECT_TABLE_DIR) + "/" +
+				  families[i].file,
+			  families[i], cards, false);
 }
 
 void large(const std::string &dir, long mib, int cards)
@@ -276,7 +284,7 @@ void large(const std::string &dir, long mib, int cards)
 		put_block(fp, desktop[next_random() % desktop_num], n >> 8, n);
 		n++;
 	}
-	close_out(fp, dir + "/sysconfig/hwconf");
+	close_out(fp, dir + "/" + in_etc(TVDETECT_HWCONF));
 	put_tables(dir, cards);
 	printf("%u\n", n);
 }
@@ -294,7 +302,7 @@ void grow(const std::string &dir, long devices, int cards)
 		d.subdevice = next_random() & 0xffff;
 		put_block(fp, d, (unsigned)n >> 8, (unsigned)n);
 	}
-	close_out(fp, dir + "/sysconfig/hwconf");
+	close_out(fp, dir + "/" + in_etc(TVDETECT_HWCONF));
 	put_tables(dir, cards);
 }
 
@@ -361,8 +369,9 @@ int main(int argc, char *argv[])
 		a = number(argv[3], 1000);
 		for (const Family &f : families)
 			if (a < 0 ||
-			    !repeat_table(std::string(argv[2]) + "/recovery/" +
-						  f.file,
+			    !repeat_table(std::string(argv[2]) + "/" +
+						  in_etc(TVDETECT_TABLE_DIR) +
+						  "/" + f.file,
 					  a)) {
 				fprintf(stderr, "%s: cannot repeat %s\n",
 					argv[0], f.file);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # bench/run.sh: measures tvdetect as a process, the x86_64 and the i386
 # build, and prints:
 #  (a) a whole run on a realistic system (40 devices, three tables of a few
@@ -31,6 +32,10 @@
 # BENCH_TVDETECT and BENCH_TVDETECT32 (other builds of tvdetect to measure,
 # an earlier version say).
 set -euo pipefail
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../scripts/lib.sh"
 
@@ -101,7 +106,7 @@ cards=${BENCH_CARDS:-100}
 # The default tables of the build, when there are (and BENCH_CARDS is not
 # set), are the real size.
 defaults=$out/bench/data/recovery
-[ -z "${BENCH_CARDS:-}" ] && [ -f "$defaults/bttdata" ] || defaults=
+[ -z "${BENCH_CARDS:-}" ] && [ -f "$defaults/${tvdetect_family0_table}" ] || defaults=
 mount -t tmpfs tvdetect-bench /etc
 awk() { "$BENCH_AWK" "$@"; }
 archs="x86_64 i386"
@@ -118,15 +123,15 @@ floor_agrees() {
 	"$1" >"$work/f.out" 2>"$work/f.err" &&
 		cmp -s "$work/f.out" "$work/a.out" &&
 		head -n 1 "$work/a.err" | cmp -s - "$work/f.err" &&
-		printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh
+		printf '\n%s\n' "${tvdetect_family2_command}" | cmp -s - "${tvdetect_start_script}"
 }
 
 echo "== (a) realistic system: tvdetect against the floor"
 "$make_system" realistic /etc
-echo "   hwconf $(stat -c %s /etc/sysconfig/hwconf) bytes;" \
-	"tables $(stat -c %s /etc/recovery/bttdata)," \
-	"$(stat -c %s /etc/recovery/cx88data)," \
-	"$(stat -c %s /etc/recovery/saa7134data) bytes"
+echo "   hwconf $(stat -c %s "${tvdetect_hwconf}") bytes;" \
+	"tables $(stat -c %s "${tvdetect_family0_path}")," \
+	"$(stat -c %s "${tvdetect_family1_path}")," \
+	"$(stat -c %s "${tvdetect_family2_path}") bytes"
 # Runs of a millisecond drift with the machine's load: on one CPU, five
 # rounds that each take the three in turn (bench/alternate.cpp), and the
 # middle ratio of medians is the figure.
@@ -136,11 +141,11 @@ for arch in $archs; do
 	b=$(prog "$arch")
 	f=$floor
 	[ "$arch" = i386 ] && f=$floor32
-	rm -f /etc/rc.d/tv.sh
+	rm -f "${tvdetect_start_script}"
 	"$b" >"$work/a.out" 2>"$work/a.err" || true
-	printf '\nmodprobe saa7134\n' | cmp -s - /etc/rc.d/tv.sh ||
+	printf '\n%s\n' "${tvdetect_family2_command}" | cmp -s - "${tvdetect_start_script}" ||
 		{ echo "the realistic system did not match family 2 ($arch)" >&2; exit 1; }
-	rm /etc/rc.d/tv.sh
+	rm "${tvdetect_start_script}"
 	floor_agrees "$f" ||
 		{ echo "the floor does not do what tvdetect does ($arch)" >&2; exit 1; }
 	: >"$work/a.ratios"
@@ -168,7 +173,7 @@ measure_b() {
 	: >"$work/b.rounds"
 	for _ in 1 2 3 4 5; do
 		taskset -c "$pin" "$alternate" -w 2 "${BENCH_RUNS_B:-10}" \
-			"$bin" "$bin32" wc,-l,/etc/sysconfig/hwconf >"$work/b.times"
+			"$bin" "$bin32" wc,-l,"${tvdetect_hwconf}" >"$work/b.times"
 		{ read -r _ c1; read -r _ c2; read -r _ c3; } <"$work/b.times"
 		echo "$(ratio "$c1" "$c3") $(ratio "$c2" "$c3") $c1 $c2 $c3" >>"$work/b.rounds"
 	done
@@ -185,7 +190,7 @@ b_times() {
 }
 clear_etc
 devices=$("$make_system" large /etc 50)
-size=$(stat -c %s /etc/sysconfig/hwconf)
+size=$(stat -c %s "${tvdetect_hwconf}")
 echo "   hwconf $size bytes, $devices devices"
 measure_b
 echo "   no card tables: $(b_times)"
@@ -193,9 +198,9 @@ echo "   (b) no tables: $(b_ratios)   (without tables: no target)"
 clear_etc
 if [ -n "$defaults" ]; then
 	"$make_system" large /etc 50 >/dev/null
-	cp "$defaults"/bttdata "$defaults"/cx88data "$defaults"/saa7134data /etc/recovery/
-	real="the default tables ($(for t in bttdata cx88data saa7134data; do
-		echo $((($(stat -c %s "/etc/recovery/$t") - 68) / 332)); done | paste -sd/) cards)"
+	cp "$defaults/${tvdetect_family0_table}" "$defaults/${tvdetect_family1_table}" "$defaults/${tvdetect_family2_table}" "${tvdetect_table_dir}/"
+	real="the default tables ($(for t in "${tvdetect_family0_table}" "${tvdetect_family1_table}" "${tvdetect_family2_table}"; do
+		echo $((($(stat -c %s "${tvdetect_table_dir}/$t") - tvdetect_header_size) / tvdetect_record_size)); done | paste -sd/) cards)"
 else
 	"$make_system" large /etc 50 "$cards" >/dev/null
 	real="tables of $cards cards"

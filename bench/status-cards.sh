@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # bench/status-cards.sh TVCARDS [CARDS]: times tvcards status on a system
 # of CARDS TV cards (default 1000, each bound to saa7134) with three
 # installed kernels whose alias lists are of a real kernel's size, the
@@ -7,6 +8,10 @@
 # median wall time of five runs of the text and of the JSON (target: at
 # most 1 s). Reads and writes only a temporary directory.
 set -euo pipefail
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 tvcards=$1
 cards=${2:-1000}
 pci_ids=/usr/share/misc/pci.ids
@@ -61,7 +66,7 @@ for d in ("etc/recovery", "etc/sysconfig", "etc/rc.d", "dev"):
     os.makedirs(root + "/" + d, exist_ok=True)
 PY
 "$tvcards" update --root "$root" --pci-ids "$pci_ids" >/dev/null
-"$tvcards" hwconf --sysfs "$root/sys" -o "$root/etc/sysconfig/hwconf" >/dev/null
+"$tvcards" hwconf --sysfs "$root/sys" -o "$root${tvdetect_hwconf}" >/dev/null
 
 median() {
 	local t times=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # update-time.sh TVCARDS [LINES]: times tvcards update on a root with one and
 # with five installed kernels, each with an alias list of LINES lines (30000
 # by default, about what a distribution kernel's whole modules.alias holds):
@@ -7,6 +8,10 @@
 # Prints the median of seven runs that write the tables and of seven that
 # find them unchanged, with the system's pci.ids.
 set -euo pipefail
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 tvcards=$1
 lines=${2:-30000}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +39,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # run KERNELS: the medians for a root with that many kernels.
 run() {
 	local root=$work/root$1 i t0 t1 first=() again=()
-	mkdir -p "$root/etc/recovery"
+	mkdir -p "$root${tvdetect_table_dir}"
 	alias_list $((lines - $(grep -c '^alias' "$top/data/modules.alias"))) >"$work/aliases"
 	for i in $(seq 1 "$1"); do
 		mkdir -p "$root/lib/modules/6.1.0-$i-686"
@@ -42,7 +47,7 @@ run() {
 		: >"$root/lib/modules/6.1.0-$i-686/modules.order"
 	done
 	for i in 1 2 3 4 5 6 7; do
-		rm -f "$root"/etc/recovery/*
+		rm -f "$root${tvdetect_table_dir}"/*
 		t0=$(date +%s%N)
 		"$tvcards" update --root "$root"
 		t1=$(date +%s%N)

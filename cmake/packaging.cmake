@@ -84,10 +84,10 @@ list(APPEND CPACK_RPM_USER_FILELIST
 # package's own files, not configuration.
 if(IS_ABSOLUTE "${TVDETECT_SYSTEMD_UNITDIR}")
   list(APPEND CPACK_RPM_USER_FILELIST
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect.service"
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-hwconf.service"
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.service"
-       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/tvdetect-metrics.timer")
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/${TVDETECT_UNIT}"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/${TVDETECT_HWCONF_UNIT}"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/${TVDETECT_METRICS_UNIT}"
+       "%attr(0644,root,root) ${TVDETECT_SYSTEMD_UNITDIR}/${TVDETECT_METRICS_TIMER}")
 endif()
 set(CPACK_PACKAGE_RELOCATABLE OFF)
 # The .rpm's changelog: the program's releases in debian/changelog, read by
@@ -115,7 +115,7 @@ endif()
 # them as sections of their own after it. RPM-based systems run no
 # /etc/kernel hooks; a file trigger on the modules directories follows
 # their kernels instead.
-file(READ ${tvdetect_dist}/rpm-post tvdetect_rpm_post)
+file(READ ${PROJECT_BINARY_DIR}/dist/rpm-post tvdetect_rpm_post)
 file(READ ${PROJECT_BINARY_DIR}/dist/rpm-tables tvdetect_rpm_tables)
 file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-post-and-triggers
      "${tvdetect_rpm_post}${tvdetect_rpm_tables}
@@ -131,7 +131,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables
      "${tvdetect_rpm_posttrans}${tvdetect_rpm_tables}")
 set(CPACK_RPM_POST_TRANS_SCRIPT_FILE
     ${PROJECT_BINARY_DIR}/dist/rpm-posttrans-and-tables)
-set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${tvdetect_dist}/rpm-preun)
+set(CPACK_RPM_PRE_UNINSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-preun)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${PROJECT_BINARY_DIR}/dist/rpm-postun)
 
 set(CPACK_GENERATOR RPM)

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # Writes the card table seeds in corpus/cardtable: the three family tables
 # of a real system (real PCI identifiers of cards of each family) and tables
 # whose header and records disagree. The files are checked in; run this only
 # to change them.
 set -euo pipefail
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 cd "$(dirname "$0")/corpus/cardtable"
 
 # le32 N: N as four little-endian bytes.
@@ -76,9 +81,9 @@ saa() {
 	record "Hauppauge WinTV-HVR1110" DVB-T saa7134 0x1131 0x7133 0x0070 0x6701
 }
 
-{ head_of 9 "bttv cards"; bt; } >bttdata
-{ head_of 8 "cx88 cards"; cx; } >cx88data
-{ head_of 7 "saa7134 cards"; saa; } >saa7134data
+{ head_of 9 "bttv cards"; bt; } >"${tvdetect_family0_table}"
+{ head_of 8 "cx88 cards"; cx; } >"${tvdetect_family1_table}"
+{ head_of 7 "saa7134 cards"; saa; } >"${tvdetect_family2_table}"
 # More records than the header says, and fewer.
 { head_of 2 "bttv cards"; bt; } >more-records-than-count
 { head_of 40 "cx88 cards"; cx; } >fewer-records-than-count

@@ -98,42 +98,15 @@ int read_card_table(const char *filename)
 	return parse_set_file(filename);
 }
 
-namespace
-{
-
-// What follows the last of the character c in the text s.
-constexpr const char *after_last(const char *s, char c)
-{
-	const char *after = s;
-
-	for (; *s != '\0'; s++)
-		if (*s == c)
-			after = s + 1;
-	return after;
-}
-
-constexpr bool starts_with(const char *s, const char *prefix)
-{
-	for (; *prefix != '\0'; s++, prefix++)
-		if (*s != *prefix)
-			return false;
-	return true;
-}
-
-static_assert(starts_with(FAMILY0_COMMAND, "modprobe ") &&
-		      starts_with(FAMILY1_COMMAND, "modprobe ") &&
-		      starts_with(FAMILY2_COMMAND, "modprobe "),
-	      "each command loads one module, named last");
-
-} // namespace
-
+// The name and the module as facts.list gives them, which the table and the
+// command are made of.
 const struct tv_family tv_families[INFILE_NUM] = {
-	{ FAMILY0_TABLE, after_last(FAMILY0_TABLE, '/'), FAMILY0_COMMAND,
-	  after_last(FAMILY0_COMMAND, ' ') },
-	{ FAMILY1_TABLE, after_last(FAMILY1_TABLE, '/'), FAMILY1_COMMAND,
-	  after_last(FAMILY1_COMMAND, ' ') },
-	{ FAMILY2_TABLE, after_last(FAMILY2_TABLE, '/'), FAMILY2_COMMAND,
-	  after_last(FAMILY2_COMMAND, ' ') },
+	{ FAMILY0_TABLE, TVDETECT_FAMILY0_TABLE, FAMILY0_COMMAND,
+	  TVDETECT_FAMILY0_MODULE },
+	{ FAMILY1_TABLE, TVDETECT_FAMILY1_TABLE, FAMILY1_COMMAND,
+	  TVDETECT_FAMILY1_MODULE },
+	{ FAMILY2_TABLE, TVDETECT_FAMILY2_TABLE, FAMILY2_COMMAND,
+	  TVDETECT_FAMILY2_MODULE },
 };
 
 const char *const start_script = START_SCRIPT;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "facts.h"
+
 typedef struct _hw_conf_info_ {
 	char sep;
 	char classname[12];
@@ -47,11 +49,12 @@ typedef struct _tv_set_file_info_ {
 
 static_assert(sizeof(int) == 4, "identifiers and results are 32-bit");
 
-static_assert(sizeof(TVSETFILEHEAD) == 68, "card table header is 68 bytes");
+static_assert(sizeof(TVSETFILEHEAD) == TVDETECT_HEADER_SIZE,
+	      "card table header");
 static_assert(offsetof(TVSETFILEHEAD, infonum) == 0, "header layout");
 static_assert(offsetof(TVSETFILEHEAD, info) == 4, "header layout");
 
-static_assert(sizeof(TVSETFILEINFO) == 332, "card record is 332 bytes");
+static_assert(sizeof(TVSETFILEINFO) == TVDETECT_RECORD_SIZE, "card record");
 static_assert(offsetof(TVSETFILEINFO, sign) == 0, "record layout");
 static_assert(offsetof(TVSETFILEINFO, cardname) == 4, "record layout");
 static_assert(offsetof(TVSETFILEINFO, desc) == 68, "record layout");

@@ -431,7 +431,7 @@ int mod_probe(int i)
 
 	snprintf(buf, sizeof(buf), START_SCRIPT_FORMAT, command);
 	if (write_script(buf) < 0) {
-		printf("cann't create tv.sh file\n");
+		printf("cann't create " TVDETECT_START_SCRIPT_NAME " file\n");
 		return -1;
 	}
 	printf("buf=%s\n", buf);

@@ -1,7 +1,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # shellcheck shell=bash
 # The native build and the whole test suite.
 set -euo pipefail
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
@@ -17,8 +22,8 @@ unnamed() {
 	"$1/tvcards/tvcards" dump "$1/data/recovery/$2" | tail -n +2 |
 		sed 's/ "\([^"\\]\|\\.\)*"/ ""/'
 }
-for t in bttdata cx88data saa7134data; do
-	diff <(unnamed "$out/native" $t) <(unnamed "$out/nolibpci" $t) >/dev/null ||
+for t in "${tvdetect_family0_table}" "${tvdetect_family1_table}" "${tvdetect_family2_table}"; do
+	diff <(unnamed "$out/native" "$t") <(unnamed "$out/nolibpci" "$t") >/dev/null ||
 		die "without libpci, $t differs in more than its names"
 done
 

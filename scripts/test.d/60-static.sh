@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
-# Static analysis: shellcheck on every shell script, clang-format on every
+# Static analysis: each fact of facts.list written once
+# (tests/support/facts_once.sh), shellcheck on every shell script, clang-format on every
 # C and C++ source, clang-tidy with the checked-in .clang-tidy and cppcheck
 # over every file the build compiles. Any finding fails, except those listed in
 # scripts/static-known.txt: findings in code whose owners have yet to fix
@@ -42,7 +43,7 @@ while IFS= read -r -d '' f; do
 	*/corpus/* | */regressions/* | tests/tvcards/import/* | tests/tvcards/status/* | \
 		tests/e2e/runs/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | examples/* | data/*) continue ;;
 	*.cpp | *.h | *.c | CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | \
-		*.service | *.service.in | dist/rpm-* | *.bash-completion | man/*.[0-9] | debian/rules) ;;
+		*.service | *.service.in | dist/rpm-* | *.bash-completion | *.bash-completion.in | man/*.[0-9] | debian/rules) ;;
 	*) head -n 1 "$f" | grep -q '^#!.*sh' || continue ;;
 	esac
 	head -n 3 "$f" | grep -qF "$tag" || { echo "no licence line: $f (add: $tag)"; bad=1; }
@@ -66,7 +67,7 @@ shell_files() {
 		'#!'*) ;;
 		*)
 			case $f in
-			*.bash-completion) echo "bash $f" ;;
+			*.bash-completion | *.bash-completion.in) echo "bash $f" ;;
 			dist/rpm-*) echo "sh $f" ;;
 			*.sh)
 				if head -n 5 "$f" | grep -q '^# shellcheck shell='; then
@@ -80,6 +81,9 @@ shell_files() {
 		esac
 	done < <(git ls-files -z --cached --others --exclude-standard)
 }
+
+say "facts written once"
+sh "$top/tests/support/facts_once.sh" "$top" || die "facts of facts.list typed in elsewhere"
 
 say "shellcheck"
 # Sourced files are followed (-x), from the top of the tree, where the

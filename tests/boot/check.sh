@@ -12,10 +12,10 @@
 # card= list) and the device nodes it made. Prints each problem and exits 1
 # if there is one.
 set -euo pipefail
-# The marks tvcards writes, from the programs' headers.
+# The marks tvcards writes and the paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "$0")/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$facts_top/tests/support/facts.sh"
 
 log=$1
@@ -41,7 +41,7 @@ printf '%s\n' "$report" | sed -n 's/^hwconf| //p' |
 # The installation made the tables from the image's own kernel.
 kernel=$(field kernel)
 [ -n "$kernel" ] || fail "no kernel version in the report"
-for table in bttdata cx88data saa7134data; do
+for table in "${tvdetect_family0_table}" "${tvdetect_family1_table}" "${tvdetect_family2_table}"; do
 	header=$(field "table $table")
 	case $header in
 	*" records, $tvcards_update_mark"*"$kernel"*) ;;
@@ -49,15 +49,15 @@ for table in bttdata cx88data saa7134data; do
 	esac
 done
 
-script=$(field tv.sh)
+script=$(field "${tvdetect_start_script_name}")
 modules=$(field tv-modules | sed 's/^ *//')
 if [ "$driver" = none ]; then
-	[ "$script" = missing ] || fail "tv.sh was written: $script"
+	[ "$script" = missing ] || fail "${tvdetect_start_script_name} was written: $script"
 	[ -z "$modules" ] || fail "TV drivers loaded: $modules"
 else
 	want=$(printf '\nmodprobe %s\n' "$driver" | od -An -tx1 -v | tr -d ' \n')
 	[ "$script" = "$want" ] ||
-		fail "tv.sh is $script, not \"\\nmodprobe $driver\\n\" ($want)"
+		fail "${tvdetect_start_script_name} is $script, not \"\\nmodprobe $driver\\n\" ($want)"
 	[ "$modules" = "$driver" ] ||
 		fail "TV drivers loaded: '${modules}', not $driver"
 fi
@@ -76,11 +76,11 @@ else
 	[ "$(field status-exit)" = 1 ] || fail "tvcards status exits with $(field status-exit), not 1"
 	has 'card [0-9a-f:.]*, family 2 (saa7134)'
 	has '  bus: *ok: [0-9a-f:.]* 8086:100e .*'
-	has '  hardware list: *ok: /etc/sysconfig/hwconf entry [0-9]* (line [0-9]*), four identifiers equal, written .*'
-	has '  card table: *ok: /etc/recovery/saa7134data record [0-9]* "QEMU e1000, standing in for a card" 8086:100e \* meets it, vendor and device equal; from /etc/tvdetect/saa7134data.list line 1'
-	has '  start script: *ok: /etc/rc.d/tv.sh "\\nmodprobe saa7134\\n" of .*: what tvdetect would write now; the boot runs it'
+	has '  hardware list: *ok: '"${tvdetect_hwconf}"' entry [0-9]* (line [0-9]*), four identifiers equal, written .*'
+	has '  card table: *ok: '"${tvdetect_family2_path}"' record [0-9]* "QEMU e1000, standing in for a card" 8086:100e \* meets it, vendor and device equal; from '"${tvdetect_listing_dir}"'/'"${tvdetect_family2_table}"'.list line 1'
+	has '  start script: *ok: '"${tvdetect_start_script}"' "\\n'"${tvdetect_family2_command}"'\\n" of .*: what tvdetect would write now; the boot runs it'
 	if [ "$init" = systemd ]; then
-		has '  boot jobs: *ok: tvdetect-hwconf.service active, success, exit status 0, .*; tvdetect.service active, success, exit status 0, .*'
+		has '  boot jobs: *ok: '"${tvdetect_hwconf_unit}"' active, success, exit status 0, .*; '"${tvdetect_unit}"' active, success, exit status 0, .*'
 	else
 		has '  boot jobs: *not known: systemd is not running'
 	fi
@@ -118,7 +118,7 @@ if [ "$rebind" = rebind ]; then
 	status=$rebound
 	has '  driver: *ok: saa7134 is loaded and bound to the card'
 	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
-	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; modprobe saa7134 # .*'
+	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; '"${tvdetect_family2_command}"' # .*'
 	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
 	want="broken board ok ok ok ok $jobs ok broken ok"
 	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
@@ -133,7 +133,7 @@ case $init in
 systemd)
 	[ "$(field init)" = systemd ] || fail "booted with $(field init), not systemd"
 	failed=" $(field failed-units | sed 's/^ *//') "
-	for unit in tvdetect-hwconf.service tvdetect.service; do
+	for unit in "${tvdetect_hwconf_unit}" "${tvdetect_unit}"; do
 		line=$(field "unit $unit")
 		if [ -z "$line" ]; then
 			fail "$unit is not in the package"
@@ -156,7 +156,7 @@ systemd)
 	# more than one that waits, and the ratio varies between runs.
 	loader=$(field 'activation systemd-modules-load.service')
 	times=
-	for unit in tvdetect-hwconf.service tvdetect.service systemd-modules-load.service; do
+	for unit in "${tvdetect_hwconf_unit}" "${tvdetect_unit}" systemd-modules-load.service; do
 		us=$(field "activation $unit")
 		case $us in
 		'' | *[!0-9]*) fail "no activation time of $unit: '$us'"; continue ;;

@@ -1,11 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # boot_detect_check.sh BOOT_DETECT TVDETECT SAMPLE_ETC: runs the boot's
 # detection helper in a private /etc (tests/support/run-in-etc.sh), with the
 # built tvdetect and a modprobe that only writes down its arguments, once
 # for each case below: exit status, the modprobe calls that the start script
 # made, and the helper's own message.
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 boot_detect=$1
 tvdetect=$2
@@ -34,8 +39,8 @@ no_card() {
 }
 earlier() {
 	mkdir -p "$1/rc.d"
-	printf '\nmodprobe %s\n' "$2" >"$1/rc.d/tv.sh"
-	chmod 644 "$1/rc.d/tv.sh"
+	printf '\nmodprobe %s\n' "$2" >"$1/rc.d/${tvdetect_start_script_name}"
+	chmod 644 "$1/rc.d/${tvdetect_start_script_name}"
 }
 
 # setup ETC CASE: lays out the case's /etc.
@@ -45,9 +50,9 @@ setup() {
 	no-list-earlier-script) earlier "$1" bttv ;;
 	no-match-earlier-script) no_card "$1" && earlier "$1" bttv ;;
 	no-match-no-script) no_card "$1" ;;
-	script-group-writable) earlier "$1" bttv && chmod 664 "$1/rc.d/tv.sh" ;;
-	script-symlink) earlier "$1" bttv && mv "$1/rc.d/tv.sh" "$1/rc.d/real.sh" &&
-		ln -s real.sh "$1/rc.d/tv.sh" ;;
+	script-group-writable) earlier "$1" bttv && chmod 664 "$1/rc.d/${tvdetect_start_script_name}" ;;
+	script-symlink) earlier "$1" bttv && mv "$1/rc.d/${tvdetect_start_script_name}" "$1/rc.d/real.sh" &&
+		ln -s real.sh "$1/rc.d/${tvdetect_start_script_name}" ;;
 	directory-world-writable) earlier "$1" bttv && chmod 777 "$1/rc.d" ;;
 	driver-fails) earlier "$1" cx8800 ;;
 	tvdetect-crashes) earlier "$1" bttv ;;
@@ -75,14 +80,14 @@ while IFS='|' read -r name want_status want_calls want_message; do
 		status=1
 	fi
 done <<CASES
-matched|0|modprobe saa7134|-
-no-list-earlier-script|0|modprobe bttv|-
-no-match-earlier-script|0|modprobe bttv|-
+matched|0|${tvdetect_family2_command}|-
+no-list-earlier-script|0|${tvdetect_family0_command}|-
+no-match-earlier-script|0|${tvdetect_family0_command}|-
 no-match-no-script|0||-
-script-group-writable|1||boot-detect: /etc/rc.d/tv.sh is not a plain file that only root can change, not run
-script-symlink|1||boot-detect: /etc/rc.d/tv.sh is not a plain file that only root can change, not run
-directory-world-writable|1||boot-detect: /etc/rc.d/tv.sh is not a plain file that only root can change, not run
-driver-fails|1|modprobe cx8800|-
+script-group-writable|1||boot-detect: ${tvdetect_start_script} is not a plain file that only root can change, not run
+script-symlink|1||boot-detect: ${tvdetect_start_script} is not a plain file that only root can change, not run
+directory-world-writable|1||boot-detect: ${tvdetect_start_script} is not a plain file that only root can change, not run
+driver-fails|1|${tvdetect_family1_command}|-
 tvdetect-crashes|1||boot-detect: tvdetect failed with status 139
 CASES
 exit $status

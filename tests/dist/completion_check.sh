@@ -1,5 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # completion_check.sh FILE TVCARDS: sources the bash completion FILE and
 # checks what it offers against what the program TVCARDS has: the commands
 # its --help lists; for each command, the options its --help lists, each
@@ -9,15 +10,19 @@
 # command lines: the directories and files that options and commands take,
 # and the card tables of the tables' directory for dump and check.
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 completion=$(realpath "$1")
 tvcards=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/cwd/sysroot" "$work/cwd/sysfs" "$work/recovery"
 : >"$work/cwd/cards.list"
-: >"$work/recovery/bttdata"
-: >"$work/recovery/cx88data"
-: >"$work/recovery/saa7134data"
+: >"$work/recovery/${tvdetect_family0_table}"
+: >"$work/recovery/${tvdetect_family1_table}"
+: >"$work/recovery/${tvdetect_family2_table}"
 cd "$work/cwd" || exit 1
 # shellcheck disable=SC2034
 _tvcards_tables=$work/recovery
@@ -128,10 +133,10 @@ offers 'tvcards status --root ' 'sysfs sysroot'
 offers 'tvcards import -o ' 'sysfs sysroot'
 offers 'tvcards build ' 'cards.list sysfs sysroot'
 offers 'tvcards build cards.list -o ' 'cards.list sysfs sysroot'
-offers 'tvcards dump ' "$t/bttdata $t/cx88data $t/saa7134data cards.list sysfs sysroot"
-offers "tvcards check $t/cx" "$t/cx88data"
-offers 'tvcards check c' "$t/cx88data cards.list"
-offers 'tvcards dump s' "$t/saa7134data sysfs sysroot"
+offers 'tvcards dump ' "$t/${tvdetect_family0_table} $t/${tvdetect_family1_table} $t/${tvdetect_family2_table} cards.list sysfs sysroot"
+offers "tvcards check $t/cx" "$t/${tvdetect_family1_table}"
+offers 'tvcards check c' "$t/${tvdetect_family1_table} cards.list"
+offers 'tvcards dump s' "$t/${tvdetect_family2_table} sysfs sysroot"
 offers 'tvcards explain --json ' ''
 offers 'tvcards frobnicate ' ''
 exit $status

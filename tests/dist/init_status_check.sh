@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # init_status_check.sh INIT: the init script's status, as LSB has it, in a
 # private /etc (tests/support/run-in-etc.sh) and a /run of its own, once for
 # each case below: the exit status and the message. The script's check for
@@ -7,6 +8,10 @@
 # its helpers at stand-ins: tvcards-write that does nothing, boot-detect
 # that writes the start script, or fails when FAIL is set.
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,10 +22,10 @@ chmod 755 "$work"
 mkdir "$work/bin"
 printf '#!/bin/sh\n' >"$work/bin/tvdetect"
 printf '#!/bin/sh\n' >"$work/bin/tvcards-write"
-cat >"$work/bin/boot-detect" <<'SH'
+cat >"$work/bin/boot-detect" <<SH
 #!/bin/sh
-[ -z "${FAIL:-}" ] || exit 1
-printf '\nmodprobe bttv\n' >/etc/rc.d/tv.sh
+[ -z "\${FAIL:-}" ] || exit 1
+printf '\\n%s\\n' '$tvdetect_family0_command' >'$tvdetect_start_script'
 SH
 chmod 755 "$work/bin/tvdetect" "$work/bin/tvcards-write" "$work/bin/boot-detect"
 sed -e "s|\[ ! -x [^ ]*/tvdetect \]|[ ! -x \"\$TVDETECT_PROGRAM\" ]|" \
@@ -34,14 +39,15 @@ for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "	$work/bin/boot-detect " "	
 done
 
 # case | the run's own set-up in /etc and /run | who asks | status | message
-# (another user than root only when run as root itself)
+# (another user than root only when run as root itself); the facts are
+# filled in, $2 is the init script.
 status=0
 ran=0
 while IFS='|' read -r name setup user want_status want_message; do
 	[ "$user" = root ] || [ "$(id -u)" -eq 0 ] || continue
 	ran=$((ran + 1))
 	dir=$work/$name
-	mkdir -p "$dir/etc/rc.d" "$dir/out"
+	mkdir -p "$dir${tvdetect_start_script_dir}" "$dir/out"
 	program=$work/bin/tvdetect
 	[ "$name" = removed ] && program=$work/bin/none
 	# shellcheck disable=SC2016
@@ -61,17 +67,17 @@ while IFS='|' read -r name setup user want_status want_message; do
 		echo "$name: want status $want_status, message '$want_message'"
 		status=1
 	fi
-done <<'CASES'
-ran-and-wrote|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|root|0|the detection ran, start script /etc/rc.d/tv.sh in place
-ran-found-no-card|: >/run/tvdetect.detected|root|3|the detection ran and found no TV card
-not-run-earlier-script|: >/etc/rc.d/tv.sh|root|3|the detection has not run since the boot
+done <<CASES
+ran-and-wrote|: >$tvdetect_detected && : >$tvdetect_start_script|root|0|the detection ran, start script $tvdetect_start_script in place
+ran-found-no-card|: >$tvdetect_detected|root|3|the detection ran and found no TV card
+not-run-earlier-script|: >$tvdetect_start_script|root|3|the detection has not run since the boot
 not-run|:|root|3|the detection has not run since the boot
-removed|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|root|3|
-user-asks|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh|65534|0|the detection ran, start script /etc/rc.d/tv.sh in place
-started|sh "$2" start >/dev/null|root|0|the detection ran, start script /etc/rc.d/tv.sh in place
-start-failed|: >/etc/rc.d/tv.sh && ! FAIL=1 sh "$2" start >/dev/null|root|3|the detection has not run since the boot
-started-again-failed|sh "$2" start >/dev/null && ! FAIL=1 sh "$2" start >/dev/null|root|3|the detection has not run since the boot
-rc.d-closed-to-user|: >/run/tvdetect.detected && : >/etc/rc.d/tv.sh && chmod 700 /etc/rc.d|65534|4|cannot look into /etc/rc.d
+removed|: >$tvdetect_detected && : >$tvdetect_start_script|root|3|
+user-asks|: >$tvdetect_detected && : >$tvdetect_start_script|65534|0|the detection ran, start script $tvdetect_start_script in place
+started|sh "\$2" start >/dev/null|root|0|the detection ran, start script $tvdetect_start_script in place
+start-failed|: >$tvdetect_start_script && ! FAIL=1 sh "\$2" start >/dev/null|root|3|the detection has not run since the boot
+started-again-failed|sh "\$2" start >/dev/null && ! FAIL=1 sh "\$2" start >/dev/null|root|3|the detection has not run since the boot
+rc.d-closed-to-user|: >$tvdetect_detected && : >$tvdetect_start_script && chmod 700 $tvdetect_start_script_dir|65534|4|cannot look into $tvdetect_start_script_dir
 CASES
 # The cases are read from here; a table that cannot be read runs none.
 [ "$ran" -ge 8 ] || { echo "only $ran cases ran"; status=1; }

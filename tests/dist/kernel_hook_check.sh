@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # kernel_hook_check.sh HOOK REMOVED-HOOK: runs the kernel hook as
 # /etc/kernel/postinst.d and postrm.d would, through the build's
 # tvcards-write (HOOK) and as the removed package leaves it, without
@@ -9,6 +10,10 @@
 # out the kernel it is given, whose depmod files are still there), and
 # reports a failure but not a kept table (which tvcards reports itself).
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 hook=$1
 removed=$2
 work=$(mktemp -d)
@@ -55,7 +60,7 @@ while IFS='|' read -r name dir arg params st want_calls want_err; do
 	fi
 done <<CASES
 installed|postinst.d|$kver|configure|0|tvcards update|
-installed, a table kept|postinst.d|$kver|configure|3|tvcards update|tvcards: said by tvcards
+installed, a table kept|postinst.d|$kver|configure|${tvcards_exit_kept}|tvcards update|tvcards: said by tvcards
 installed, update failed|postinst.d|$kver|configure|1|tvcards update|tvcards: said by tvcards\n$failed
 installed, not by dpkg|postinst.d|$kver|-|0|tvcards update|
 installed, no version|postinst.d|-||1|tvcards update|tvcards: said by tvcards\n$failed
@@ -63,7 +68,7 @@ removed|postrm.d|$kver|remove|0|tvcards update --exclude-kernel $kver|
 purged|postrm.d|$kver|purge|0|tvcards update --exclude-kernel $kver|
 removed, not by dpkg|postrm.d|$kver|-|0|tvcards update --exclude-kernel $kver|
 removed, DEB_MAINT_PARAMS empty|postrm.d|$kver||0|tvcards update --exclude-kernel $kver|
-removed, a table kept|postrm.d|$kver|remove|3|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
+removed, a table kept|postrm.d|$kver|remove|${tvcards_exit_kept}|tvcards update --exclude-kernel $kver|tvcards: said by tvcards
 removed, update failed|postrm.d|$kver|remove|1|tvcards update --exclude-kernel $kver|tvcards: said by tvcards\n$failed
 removed, no version|postrm.d|-|remove|1|tvcards update|tvcards: said by tvcards\n$failed
 removed, an empty version|postrm.d||remove|0|tvcards update|

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# shellcheck disable=SC2154 # the facts, set by cmake/facts.sh.in
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # maintainer_check.sh DEB RPM: what the maintainer scripts of the .deb (as
 # debhelper completed them) and the scriptlets of the .rpm do to a system,
 # not the words they do it with. Each step runs one script in a private
@@ -42,10 +42,10 @@ rpm=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The marks and paths, from the programs' headers.
+# The marks and paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$here/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$here/../support/facts.sh"
 
 scripts=$work/scripts
@@ -223,7 +223,7 @@ mkdir -p "$work/base/var/systemd"
 # step's var/ is /var/lib).
 metrics=/var/prometheus/node-exporter/tvdetect.prom
 mkdir -p "$work/base${metrics%/*}"
-cp "$admin_list" "$work/base/etc/tvdetect/bttdata.list"
+cp "$admin_list" "$work/base${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 base=$(cd "$work/base" && find etc var -mindepth 1)
 for p in deb rpm; do
 	mkdir "$work/$p-unpacked"
@@ -245,7 +245,7 @@ printf '# another probe\n-\nvendorId: 8086\n' >"$admin_hwconf"
 # written STEP: the start script, a hardware list, the tables and the
 # metrics that tvcards wrote; the second table made by hand.
 written() {
-	printf '\nmodprobe saa7134\n' >"$work/$1$tvdetect_start_script"
+	printf '\n%s\n' "${tvdetect_family2_command}" >"$work/$1$tvdetect_start_script"
 	printf '%s\n-\nvendorId: 8086\n' "$tvcards_hwconf_mark" >"$work/$1$tvdetect_hwconf"
 	for t in "$t0" "$t2"; do
 		{
@@ -311,7 +311,7 @@ removed deb deb-purge
 # shellcheck disable=SC2086 # paths, one a word
 left_as $base etc/recovery "etc/recovery/${t1##*/}"
 same "$admin_table" "$t1"
-same "$admin_list" /etc/tvdetect/bttdata.list
+same "$admin_list" "${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 
 # Another probe's hardware list.
 cp -a "$work/deb-install" "$work/deb-others"

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # package_check.sh DEB RPM: checks that the .deb and the .rpm of one build
 # (scripts/packages.sh) each hold exactly the programs, their man pages, the
 # boot integration, the kernel hooks and the documentation, the same files
@@ -12,6 +13,10 @@
 # /lib, /bin or /sbin; the maintainer scripts, with the .deb's trigger on
 # pci.ids and the .rpm's on the kernels' modules.
 set -eu
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 deb=$1
 rpm=$2
 work=$(mktemp -d)
@@ -23,13 +28,13 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/kernel/postinst.d/tvdetect
 -rwxr-xr-x /etc/kernel/postrm.d/tvdetect
 -rwxr-xr-x /usr/bin/tvcards
--rw-r--r-- /usr/lib/systemd/system/tvdetect-hwconf.service
--rw-r--r-- /usr/lib/systemd/system/tvdetect-metrics.service
--rw-r--r-- /usr/lib/systemd/system/tvdetect-metrics.timer
--rw-r--r-- /usr/lib/systemd/system/tvdetect.service
--rwxr-xr-x /usr/lib/tvdetect/boot-detect
--rwxr-xr-x /usr/lib/tvdetect/status-metrics
--rwxr-xr-x /usr/lib/tvdetect/tvcards-write
+-rw-r--r-- /usr/lib/systemd/system/${tvdetect_hwconf_unit}
+-rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_unit}
+-rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_timer}
+-rw-r--r-- /usr/lib/systemd/system/${tvdetect_unit}
+-rwxr-xr-x ${tvdetect_helper_dir}/boot-detect
+-rwxr-xr-x ${tvdetect_helper_dir}/status-metrics
+-rwxr-xr-x ${tvdetect_helper_dir}/tvcards-write
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/bash-completion/completions/tvcards
 -rw-r--r-- /usr/share/doc/tvdetect/examples/tvdetect.rules.yml
@@ -55,7 +60,7 @@ done
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want.deb.all" | sort >"$work/want.deb.conf"
 # The .rpm keeps its init script and hooks as programs of the package.
 : >"$work/want.rpm.conf"
-printf '%s\n' /etc/rc.d /etc/recovery /etc/sysconfig >"$work/want.dirs"
+printf '%s\n' "${tvdetect_start_script_dir}" "${tvdetect_table_dir}" "${tvdetect_hwconf_dir}" >"$work/want.dirs"
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' |
 	sort -k2 >"$work/deb"

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # rpm_posttrans_check.sh POSTTRANS TABLES: runs the .rpm's %posttrans as
 # cmake/packaging.cmake makes it, dist/rpm-posttrans followed by the
 # tables' update (TABLES, calling the build's tvcards-write), with a
@@ -8,6 +9,10 @@
 # tables whatever adopt did, reports each failure in its own words but not
 # a kept table (which tvcards reports itself), and always ends with 0.
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 posttrans=$1
 tables=$2
 work=$(mktemp -d)
@@ -46,11 +51,11 @@ while IFS='|' read -r name adopt_st update_st want_err; do
 	fi
 done <<CASES
 adopted, tables made|0|0|
-a table kept|0|3|tvcards: update said
+a table kept|0|${tvcards_exit_kept}|tvcards: update said
 adopt failed|1|0|tvcards: adopt said\n$not_taken
 adopt's bad usage|2|0|tvcards: adopt said\n$not_taken
 update failed|0|1|tvcards: update said\n$failed
 both failed|1|1|tvcards: adopt said\n$not_taken\ntvcards: update said\n$failed
-adopt failed, a table kept|1|3|tvcards: adopt said\n$not_taken\ntvcards: update said
+adopt failed, a table kept|1|${tvcards_exit_kept}|tvcards: adopt said\n$not_taken\ntvcards: update said
 CASES
 exit $status

@@ -1,11 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # tvcards_write_check.sh TVCARDS-WRITE: the helper with tvcards replaced by
 # a command that writes down its arguments and ends with the status the
 # case gives: the arguments go to tvcards as they are; 0 and a kept file
 # are success, with tvcards' own words only; any other status is the
 # helper's and is reported.
 set -u
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 helper=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,13 +41,13 @@ while IFS='|' read -r args st want want_err; do
 	fi
 done <<CASES
 update|0|0|
-update|3|0|$said
-update --exclude-kernel 6.1.0-9-686|3|0|$said
-hwconf -o /etc/sysconfig/hwconf|3|0|$said
+update|${tvcards_exit_kept}|0|$said
+update --exclude-kernel 6.1.0-9-686|${tvcards_exit_kept}|0|$said
+hwconf -o ${tvdetect_hwconf}|${tvcards_exit_kept}|0|$said
 update|1|1|$said\ntvcards-write: tvcards update failed (status 1)
 update|2|2|$said\ntvcards-write: tvcards update failed (status 2)
 update|4|4|$said\ntvcards-write: tvcards update failed (status 4)
-hwconf -o /etc/sysconfig/hwconf|1|1|$said\ntvcards-write: tvcards hwconf failed (status 1)
+hwconf -o ${tvdetect_hwconf}|1|1|$said\ntvcards-write: tvcards hwconf failed (status 1)
 update|137|137|$said\ntvcards-write: tvcards update failed (status 137)
 CASES
 exit $status

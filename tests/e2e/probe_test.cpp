@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 
+#include "facts.h"
 #include "fake_etc.h"
 
 namespace
@@ -24,15 +25,15 @@ void PrintTo(const ProbeCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-const char old_script[] = "\nmodprobe saa7134\n# kept\n";
+const char old_script[] = "\n" TVDETECT_FAMILY2_COMMAND "\n# kept\n";
 
 const ProbeCase probe_cases[] = {
-	{ "index0", "0", true, "buf=\nmodprobe bttv\n\nret=1\n", true,
-	  "\nmodprobe bttv\n" },
-	{ "index1", "1", false, "buf=\nmodprobe cx8800\n\nret=1\n", true,
-	  "\nmodprobe cx8800\n" },
-	{ "index2", "2", true, "buf=\nmodprobe saa7134\n\nret=1\n", true,
-	  "\nmodprobe saa7134\n" },
+	{ "index0", "0", true, "buf=\n" TVDETECT_FAMILY0_COMMAND "\n\nret=1\n",
+	  true, "\n" TVDETECT_FAMILY0_COMMAND "\n" },
+	{ "index1", "1", false, "buf=\n" TVDETECT_FAMILY1_COMMAND "\n\nret=1\n",
+	  true, "\n" TVDETECT_FAMILY1_COMMAND "\n" },
+	{ "index2", "2", true, "buf=\n" TVDETECT_FAMILY2_COMMAND "\n\nret=1\n",
+	  true, "\n" TVDETECT_FAMILY2_COMMAND "\n" },
 	// An index of no family is refused before the script is opened.
 	{ "index3_keeps_script", "3", true, "ret=-1\n", true, old_script },
 	{ "negative_keeps_script", "-1", true, "ret=-1\n", true, old_script },
@@ -47,9 +48,10 @@ TEST_P(ModProbe, ScriptBytes)
 {
 	REQUIRE_NAMESPACES();
 	const ProbeCase &c = GetParam();
-	EtcTree etc = { { "rc.d", "", EtcEntry::DIR } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+			  EtcEntry::DIR } };
 	if (c.old_script)
-		etc.push_back({ "rc.d/tv.sh", old_script });
+		etc.push_back({ in_etc(TVDETECT_START_SCRIPT), old_script });
 
 	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, c.index });
 	EXPECT_EQ(r.out, c.out);
@@ -81,10 +83,11 @@ std::vector<std::string> driver_after(const std::string &setup,
 TEST(ModProbe, FailedWriteKeepsTheEarlierScript)
 {
 	REQUIRE_NAMESPACES();
-	EtcTree etc = { { "rc.d/tv.sh", old_script } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT), old_script } };
 	RunResult r =
 		run_in_etc(etc, driver_after("trap '' XFSZ; ulimit -f 0", "1"));
-	EXPECT_EQ(r.out, "cann't create tv.sh file\nret=-1\n");
+	EXPECT_EQ(r.out, "cann't create " TVDETECT_START_SCRIPT_NAME
+			 " file\nret=-1\n");
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.script, old_script);
 	EXPECT_EQ(r.rc_d.size(), 1u);
@@ -94,13 +97,17 @@ TEST(ModProbe, FailedWriteKeepsTheEarlierScript)
 TEST(ModProbe, LinkIsReplacedNotWrittenThrough)
 {
 	REQUIRE_NAMESPACES();
-	EtcTree etc = { { "rc.d/kept.sh", old_script },
-			{ "rc.d/tv.sh", "kept.sh", EtcEntry::SYMLINK } };
+	EtcTree etc = {
+		{ in_etc(TVDETECT_START_SCRIPT_DIR "/kept.sh"), old_script },
+		{ in_etc(TVDETECT_START_SCRIPT), "kept.sh", EtcEntry::SYMLINK }
+	};
 	RunResult r = run_in_etc(etc, { MOD_PROBE_DRIVER, "0" });
-	EXPECT_EQ(r.out, "buf=\nmodprobe bttv\n\nret=1\n");
-	EXPECT_EQ(r.script, "\nmodprobe bttv\n");
+	EXPECT_EQ(r.out, "buf=\n" TVDETECT_FAMILY0_COMMAND "\n\nret=1\n");
+	EXPECT_EQ(r.script, "\n" TVDETECT_FAMILY0_COMMAND "\n");
 	std::map<std::string, std::string> want = {
-		{ "kept.sh", old_script }, { "tv.sh", "\nmodprobe bttv\n" }
+		{ "kept.sh", old_script },
+		{ TVDETECT_START_SCRIPT_NAME,
+		  "\n" TVDETECT_FAMILY0_COMMAND "\n" }
 	};
 	EXPECT_EQ(r.rc_d, want);
 }
@@ -111,12 +118,15 @@ TEST(ModProbe, ModeIsThatOfANewFile)
 {
 	REQUIRE_NAMESPACES();
 	for (bool earlier : { false, true }) {
-		EtcTree etc = { { "rc.d", "", EtcEntry::DIR } };
+		EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+				  EtcEntry::DIR } };
 		if (earlier)
-			etc.push_back({ "rc.d/tv.sh", old_script });
+			etc.push_back(
+				{ in_etc(TVDETECT_START_SCRIPT), old_script });
 		RunResult r = run_in_etc(etc, driver_after("umask 027", "2"));
-		EXPECT_EQ(r.out, "buf=\nmodprobe saa7134\n\nret=1\n");
-		EXPECT_EQ(r.script, "\nmodprobe saa7134\n");
+		EXPECT_EQ(r.out,
+			  "buf=\n" TVDETECT_FAMILY2_COMMAND "\n\nret=1\n");
+		EXPECT_EQ(r.script, "\n" TVDETECT_FAMILY2_COMMAND "\n");
 		EXPECT_EQ(r.script_mode, 0640) << "earlier script: " << earlier;
 	}
 }

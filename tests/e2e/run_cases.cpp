@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "run_cases.h"
+#include "facts.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -9,11 +10,13 @@
 namespace
 {
 
-const char hwconf[] = "sysconfig/hwconf";
-const char *const tables[3] = { "recovery/bttdata", "recovery/cx88data",
-				"recovery/saa7134data" };
-const char old_script[] = "#!/bin/sh\n# written by an earlier run\n"
-			  "modprobe saa7134\n";
+const char *const hwconf = in_etc(TVDETECT_HWCONF);
+const char *const tables[3] = { in_etc(TVDETECT_FAMILY0_PATH),
+				in_etc(TVDETECT_FAMILY1_PATH),
+				in_etc(TVDETECT_FAMILY2_PATH) };
+const char old_script[] =
+	"#!/bin/sh\n# written by an earlier run\n" TVDETECT_FAMILY2_COMMAND
+	"\n";
 
 // The three families' tables, one card each besides a few others.
 EtcTree standard_tables()
@@ -36,13 +39,14 @@ RunCase system_with(const std::string &name, const std::string &conf)
 	c.name = name;
 	c.etc = standard_tables();
 	c.etc.push_back({ hwconf, conf });
-	c.etc.push_back({ "rc.d", "", EtcEntry::DIR });
+	c.etc.push_back(
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR });
 	return c;
 }
 
 void set_old_script(RunCase &c)
 {
-	c.etc.push_back({ "rc.d/tv.sh", old_script });
+	c.etc.push_back({ in_etc(TVDETECT_START_SCRIPT), old_script });
 }
 
 std::vector<RunCase> build_cases()
@@ -98,15 +102,16 @@ std::vector<RunCase> build_cases()
 		// written through (here into a full disk).
 		RunCase c = system_with("script_link_replaced",
 					desktop_hwconf_with(dev::saa7133_asus));
-		c.etc.push_back(
-			{ "rc.d/tv.sh", "/dev/full", EtcEntry::SYMLINK });
+		c.etc.push_back({ in_etc(TVDETECT_START_SCRIPT), "/dev/full",
+				  EtcEntry::SYMLINK });
 		cases.push_back(c);
 	}
 	{
 		// No file can be renamed over a directory.
 		RunCase c = system_with("script_is_a_directory",
 					desktop_hwconf_with(dev::saa7133_asus));
-		c.etc.push_back({ "rc.d/tv.sh", "", EtcEntry::DIR });
+		c.etc.push_back(
+			{ in_etc(TVDETECT_START_SCRIPT), "", EtcEntry::DIR });
 		cases.push_back(c);
 	}
 	{
@@ -119,7 +124,7 @@ std::vector<RunCase> build_cases()
 		RunCase c =
 			system_with("arguments_ignored",
 				    desktop_hwconf_with(dev::cx23880_wintv));
-		c.args = { "--help", "-v", "/etc/sysconfig/hwconf", "" };
+		c.args = { "--help", "-v", TVDETECT_HWCONF, "" };
 		cases.push_back(c);
 	}
 	{

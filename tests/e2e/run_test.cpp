@@ -2,6 +2,7 @@
 // The real tvdetect binary at its real paths, in a private /etc.
 #include <gtest/gtest.h>
 
+#include "facts.h"
 #include "fixture.h"
 #include "run_cases.h"
 
@@ -30,9 +31,13 @@ TEST_P(DetectionRun, OutputStatusAndScript)
 	// Nothing but the script is added to its directory: no temporary
 	// file is left behind.
 	for (const auto &e : r.rc_d) {
-		bool laid_out = e.first == "tv.sh";
+		bool laid_out = e.first == TVDETECT_START_SCRIPT_NAME;
 		for (const EtcEntry &l : c.etc)
-			laid_out = laid_out || l.path == "rc.d/" + e.first;
+			laid_out =
+				laid_out ||
+				l.path == std::string(in_etc(
+						  TVDETECT_START_SCRIPT_DIR)) +
+						  "/" + e.first;
 		EXPECT_TRUE(laid_out) << "left in rc.d: " << e.first;
 	}
 }
@@ -49,9 +54,10 @@ TEST(DetectionLog, BothStreamsInOneFile)
 	REQUIRE_NAMESPACES();
 	std::string conf = desktop_hwconf_with(dev::bt878_wintv);
 	EtcTree etc = {
-		{ "sysconfig/hwconf", conf },
-		{ "recovery/bttdata", card_table({ dev::bt878_wintv }) },
-		{ "rc.d", "", EtcEntry::DIR },
+		{ in_etc(TVDETECT_HWCONF), conf },
+		{ in_etc(TVDETECT_FAMILY0_PATH),
+		  card_table({ dev::bt878_wintv }) },
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR },
 	};
 	const RunExpected want = expected_run("both_streams_in_one_file");
 

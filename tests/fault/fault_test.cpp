@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "run_cases.h"
@@ -191,7 +192,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 	bool earlier = false;
 	std::string earlier_script;
 	for (const EtcEntry &e : c.etc)
-		if (e.path == "rc.d/tv.sh") {
+		if (e.path == in_etc(TVDETECT_START_SCRIPT)) {
 			earlier = true;
 			earlier_script = e.content;
 		}
@@ -217,8 +218,9 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 		[&](const Injected &r, const std::string &what) {
 			const RunResult &x = r.run;
 			bool not_written =
-				x.out.find("cann't create tv.sh file\n") !=
-				std::string::npos;
+				x.out.find("cann't "
+					   "create " TVDETECT_START_SCRIPT_NAME
+					   " file\n") != std::string::npos;
 			bool as_before =
 				x.script_exists == earlier &&
 				(!earlier || x.script == earlier_script);
@@ -233,7 +235,7 @@ TEST_P(TvdetectFaults, EveryFailureEndsNormally)
 					<< "script is \"" << x.script << "\"";
 			}
 			for (const auto &e : x.rc_d)
-				EXPECT_EQ(e.first, "tv.sh")
+				EXPECT_EQ(e.first, TVDETECT_START_SCRIPT_NAME)
 					<< what << ": left in rc.d";
 			if (x.out.find("buf=") != std::string::npos) {
 				EXPECT_TRUE(whole) << what << ": buf= without "
@@ -329,12 +331,14 @@ const WriteCommand write_commands[] = {
 		  write_file(dir + "/cards.list",
 			     "109e:036e 0070:13eb \"Hauppauge WinTV\"\n"
 			     "109e:0350 * \"Bt848\"\n");
-		  write_file(dir + "/out/bttdata", earlier_table);
-		  return std::vector<std::string>{ TVCARDS_BIN, "build",
-						   dir + "/cards.list", "-o",
-						   dir + "/out/bttdata" };
+		  write_file(dir + "/out/" TVDETECT_FAMILY0_TABLE,
+			     earlier_table);
+		  return std::vector<std::string>{
+			  TVCARDS_BIN, "build", dir + "/cards.list", "-o",
+			  dir + "/out/" TVDETECT_FAMILY0_TABLE
+		  };
 	  },
-	  { "out/bttdata" },
+	  { "out/" TVDETECT_FAMILY0_TABLE },
 	  { "open", "malloc", "openat", "write", "fchmod", "fsync", "close",
 	    "renameat" },
 	  all_of,
@@ -367,7 +371,9 @@ const WriteCommand write_commands[] = {
 			  write_file(dir + "/" + f,
 				     read_file(std::string(IMPORT_FIXTURES) +
 					       "/" + f));
-		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
+		  for (const char *t :
+		       { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			 TVDETECT_FAMILY2_TABLE })
 			  write_file(dir + "/out/" + t, earlier_table);
 		  return std::vector<std::string>{ TVCARDS_BIN,
 						   "import",
@@ -378,7 +384,8 @@ const WriteCommand write_commands[] = {
 						   "-o",
 						   dir + "/out" };
 	  },
-	  { "out/bttdata", "out/cx88data", "out/saa7134data" },
+	  { "out/" TVDETECT_FAMILY0_TABLE, "out/" TVDETECT_FAMILY1_TABLE,
+	    "out/" TVDETECT_FAMILY2_TABLE },
 	  { "open", "malloc", "openat", "write", "fsync", "close", "renameat" },
 	  all_of,
 	  // The card names come through libpci's name list too (see hwconf),
@@ -398,10 +405,13 @@ const WriteCommand write_commands[] = {
 		  write_file(
 			  dir + "/pci.ids",
 			  read_file(std::string(IMPORT_FIXTURES) + "/pci.ids"));
-		  write_file(root + "/etc/tvdetect/saa7134data.list",
+		  write_file(root + TVDETECT_LISTING_DIR
+				     "/" TVDETECT_FAMILY2_TABLE ".list",
 			     "1234:5678 * \"A card of my own\"\n");
-		  for (const char *t : { "bttdata", "cx88data", "saa7134data" })
-			  write_file(root + "/etc/recovery/" + t,
+		  for (const char *t :
+		       { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			 TVDETECT_FAMILY2_TABLE })
+			  write_file(root + TVDETECT_TABLE_DIR "/" + t,
 				     earlier_table);
 		  // Forced: the earlier tables are not its own.
 		  return std::vector<std::string>{
@@ -409,8 +419,8 @@ const WriteCommand write_commands[] = {
 			  root,	       "--pci-ids", dir + "/pci.ids"
 		  };
 	  },
-	  { "root/etc/recovery/bttdata", "root/etc/recovery/cx88data",
-	    "root/etc/recovery/saa7134data" },
+	  { "root" TVDETECT_FAMILY0_PATH, "root" TVDETECT_FAMILY1_PATH,
+	    "root" TVDETECT_FAMILY2_PATH },
 	  { "open", "stat", "malloc", "openat", "write", "fchmod", "fsync",
 	    "close", "renameat", "openat2" },
 	  all_of,
@@ -558,26 +568,30 @@ TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
 		});
 	TempDir tmp;
 	const std::string &dir = tmp.path();
-	const std::string rec = dir + "/root/etc/recovery";
+	const std::string rec = dir + "/root" TVDETECT_TABLE_DIR;
 	const std::string eio = strerror(EIO);
 
 	std::vector<std::string> argv = w.setup(dir);
 	ASSERT_EQ(run_in_etc({}, argv).status, 0);
-	const std::string made = read_file(rec + "/bttdata");
+	const std::string made = read_file(rec + "/" TVDETECT_FAMILY0_TABLE);
 	w.setup(dir);
 	const std::vector<std::string> before = dir_names(rec);
 	Injected r = run_failing({}, argv, "renameat", 2, 3);
 	EXPECT_TRUE(r.injected);
 	EXPECT_EQ(r.run.status, 1);
 	EXPECT_EQ(r.run.err,
-		  "tvcards: " + rec + "/cx88data: cannot write: " + eio + "\n" +
+		  "tvcards: " + rec +
+			  "/" TVDETECT_FAMILY1_TABLE ": cannot write: " + eio +
+			  "\n" + "tvcards: " + rec +
+			  "/" TVDETECT_FAMILY0_TABLE
+			  ": left new (cannot be put back: " +
+			  eio + ")\n" + "tvcards: " + rec +
+			  "/" TVDETECT_FAMILY1_TABLE ": left old\n" +
 			  "tvcards: " + rec +
-			  "/bttdata: left new (cannot be put back: " + eio +
-			  ")\n" + "tvcards: " + rec + "/cx88data: left old\n" +
-			  "tvcards: " + rec + "/saa7134data: left old\n");
-	EXPECT_EQ(read_file(rec + "/bttdata"), made);
-	EXPECT_EQ(read_file(rec + "/cx88data"), earlier_table);
-	EXPECT_EQ(read_file(rec + "/saa7134data"), earlier_table);
+			  "/" TVDETECT_FAMILY2_TABLE ": left old\n");
+	EXPECT_EQ(read_file(rec + "/" TVDETECT_FAMILY0_TABLE), made);
+	EXPECT_EQ(read_file(rec + "/" TVDETECT_FAMILY1_TABLE), earlier_table);
+	EXPECT_EQ(read_file(rec + "/" TVDETECT_FAMILY2_TABLE), earlier_table);
 	EXPECT_EQ(dir_names(rec), before);
 }
 
@@ -621,23 +635,24 @@ TEST(ExplainFaults, ReaderFailureSaysWhatIsKnown)
 		GTEST_SKIP() << "allocations are not failed in this build";
 	TempDir tmp;
 	const std::string &root = tmp.path();
-	write_file(root + "/etc/sysconfig/hwconf",
+	write_file(root + TVDETECT_HWCONF,
 		   "-\nclass: VIDEO\nvendorId: 109e\ndeviceId: 036e\n"
 		   "subVendorId: 0070\nsubDeviceId: 13eb\n");
 	write_file(root + "/cards.list", "109e:036e 0070:13eb \"WinTV\"\n");
-	write_file(root + "/etc/recovery/bttdata", ""); // its directory
+	write_file(root + TVDETECT_FAMILY0_PATH, ""); // its directory
 	ASSERT_EQ(run_in_etc({}, { TVCARDS_BIN, "build", root + "/cards.list",
-				   "-o", root + "/etc/recovery/bttdata" })
+				   "-o", root + TVDETECT_FAMILY0_PATH })
 			  .status,
 		  0);
 	const std::vector<std::string> argv = { TVCARDS_BIN, "explain",
 						"--root", root };
 	const std::string hw = "hardware list: " + root +
-			       "/etc/sysconfig/hwconf: cannot be read (it "
+			       TVDETECT_HWCONF
+			       ": cannot be read (it "
 			       "opens and is not empty; tvdetect's reader did "
 			       "not take it)\n";
-	const std::string table = root +
-				  "/etc/recovery/bttdata: refused (it "
+	const std::string table = root + TVDETECT_FAMILY0_PATH
+				  ": refused (it "
 				  "reads whole here; tvdetect's reader did "
 				  "not take it)\n";
 	Injected plain = run_failing({}, argv, "", 0);

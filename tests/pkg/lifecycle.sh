@@ -84,10 +84,10 @@ dpkg_run -i /tmp/old.deb
 # A board of the administrator's, added to the binary table as 1.0.0's
 # manual said: dump, one line more, build.
 {
-	in_root "$root" tvcards dump /etc/recovery/cx88data
+	in_root "$root" tvcards dump "${tvdetect_family1_path}"
 	echo '1234:5678 * "a board added by hand"'
 } >"$root/tmp/cx88.list"
-in_root "$root" tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
+in_root "$root" tvcards build /tmp/cx88.list -o "${tvdetect_family1_path}" >/dev/null
 routed 1234 5678 cx8800
 
 say "upgrade to $(dpkg-deb -f "$new" Version)"
@@ -95,8 +95,8 @@ dpkg_run -i /tmp/new.deb
 made_from "shipped aliases"
 routed 1234 5678 cx8800
 routed 14f1 8800 cx8800
-grep -q '^1234:5678 ' "$root/etc/tvdetect/cx88data.list" ||
-	fail "the board added by hand is not in /etc/tvdetect/cx88data.list"
+grep -q '^1234:5678 ' "$root${tvdetect_listing_dir}/${tvdetect_family1_table}.list" ||
+	fail "the board added by hand is not in ${tvdetect_listing_dir}/${tvdetect_family1_table}.list"
 
 say "install kernel $k1 ($(dpkg-deb -f "$kdeb1" Version))"
 kernel_run -i /tmp/kernel1.deb
@@ -107,9 +107,9 @@ kernel_run -i /tmp/kernel2.deb
 made_from "${both[@]}"
 routed 1234 5678 cx8800
 
-say "a board in /etc/tvdetect/bttdata.list"
-mkdir -p "$root/etc/tvdetect"
-echo '4321:8765 * "a board of this system"' >"$root/etc/tvdetect/bttdata.list"
+say "a board in ${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
+mkdir -p "$root${tvdetect_listing_dir}"
+echo '4321:8765 * "a board of this system"' >"$root${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 hook tvcards update
 routed 4321 8765 bttv
 
@@ -133,9 +133,9 @@ cp "$root/lib/modules/$k2/modules.order" "$root/lib/modules/$kx/"
 routed 1131 7199 none
 hook /etc/kernel/postinst.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
 routed 1131 7199 saa7134
-case $(in_root "$root" tvcards dump /etc/recovery/saa7134data | sed -n 's/^@info //p') in
+case $(in_root "$root" tvcards dump "${tvdetect_family2_path}" | sed -n 's/^@info //p') in
 *"$tvcards_update_mark$kx "*) ;;
-*) fail "saa7134data's header does not name $kx first" ;;
+*) fail "${tvdetect_family2_table}'s header does not name $kx first" ;;
 esac
 rm -rf "$root/lib/modules/$kx"
 hook /etc/kernel/postrm.d/tvdetect "$kx" "/boot/vmlinuz-$kx"
@@ -170,13 +170,13 @@ routed 4321 8765 bttv
 
 say "purge"
 dpkg_run --purge tvdetect
-for t in bttdata cx88data saa7134data; do
-	[ ! -e "$root/etc/recovery/$t" ] || fail "purge left /etc/recovery/$t"
+for t in "${tvdetect_family0_table}" "${tvdetect_family1_table}" "${tvdetect_family2_table}"; do
+	[ ! -e "$root${tvdetect_table_dir}/$t" ] || fail "purge left ${tvdetect_table_dir}/$t"
 done
 left=$(cd "$root" && { find etc lib/systemd usr/lib/systemd \( -name '*tvdetect*' -o -path '*/kernel/*/tvdetect' \) \
 	! -path 'etc/tvdetect' ! -path 'etc/tvdetect/*' 2>/dev/null || true; })
 [ -z "$left" ] || fail "purge left: $left"
-[ -f "$root/etc/tvdetect/bttdata.list" ] || fail "purge removed the administrator's /etc/tvdetect/bttdata.list"
+[ -f "$root${tvdetect_listing_dir}/${tvdetect_family0_table}.list" ] || fail "purge removed the administrator's ${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
 # The hardware list is the test's, not tvcards': it stays, and its
 # directory; the start script's and the tables' directories, which only
 # the package held, go.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh (through system.sh)
 # rpm-lifecycle.sh ROOT.tar OLD.rpm TVDETECT.rpm DIR: the .rpm's life with
 # a real rpm, Debian's, in a fresh Debian system (ROOT.tar, with rpm) whose
 # rpm database starts empty, so every dependency is waived (--nodeps):
@@ -140,7 +141,7 @@ routed 1131 7199 none
 
 say "erase tvdetect"
 # The hardware list is the test's, not the package's.
-rm "$root/etc/sysconfig/hwconf"
+rm "$root${tvdetect_hwconf}"
 rpm_run -e tvdetect
 files >"$dir/files.after"
 diff -u "$dir/files.before" "$dir/files.after" >"$dir/files.diff" ||
@@ -151,23 +152,23 @@ rpm_run -i --nodeps /tmp/old.rpm
 # A board of the administrator's, added to the binary table as 1.0.0's
 # manual said: dump, one line more, build.
 {
-	in_root "$root" tvcards dump /etc/recovery/cx88data
+	in_root "$root" tvcards dump "${tvdetect_family1_path}"
 	echo '1234:5678 * "a board added by hand"'
 } >"$root/tmp/cx88.list"
-in_root "$root" tvcards build /tmp/cx88.list -o /etc/recovery/cx88data >/dev/null
+in_root "$root" tvcards build /tmp/cx88.list -o "${tvdetect_family1_path}" >/dev/null
 routed 1234 5678 cx8800
 say "upgrade to ${pkg##*/}"
 rpm_run -U --nodeps /tmp/tvdetect.rpm
 made_from "shipped aliases"
 routed 1234 5678 cx8800
 routed 14f1 8800 cx8800
-[ -f "$root/etc/recovery/cx88data.rpmsave" ] || fail "the upgrade saved no cx88data.rpmsave"
-grep -q '^1234:5678 ' "$root/etc/tvdetect/cx88data.list" ||
-	fail "the board added by hand is not in /etc/tvdetect/cx88data.list"
+[ -f "$root${tvdetect_family1_path}.rpmsave" ] || fail "the upgrade saved no ${tvdetect_family1_table}.rpmsave"
+grep -q '^1234:5678 ' "$root${tvdetect_listing_dir}/${tvdetect_family1_table}.list" ||
+	fail "the board added by hand is not in ${tvdetect_listing_dir}/${tvdetect_family1_table}.list"
 say "erase tvdetect"
-rm "$root/etc/sysconfig/hwconf"
+rm "$root${tvdetect_hwconf}"
 rpm_run -e tvdetect
 kept=$(cd "$root/etc" && find recovery tvdetect -type f | LC_ALL=C sort | paste -sd' ')
-[ "$kept" = "recovery/cx88data.rpmsave tvdetect/cx88data.list" ] ||
+[ "$kept" = "recovery/${tvdetect_family1_table}.rpmsave tvdetect/${tvdetect_family1_table}.list" ] ||
 	fail "the erase after the upgrade left $kept, not the administrator's two files"
 say "done"

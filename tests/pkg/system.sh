@@ -9,10 +9,10 @@
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 : "${root:?set root before sourcing system.sh}"
 
-# The marks tvcards writes, from the programs' headers.
+# The marks tvcards writes and the paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "${BASH_SOURCE[0]}")/../..
-# shellcheck source=/dev/null # the facts, from the headers
+# shellcheck source=/dev/null # the facts, from facts.list
 . "$facts_top/tests/support/facts.sh"
 
 # Each step indented, under the stage's own lines.
@@ -22,14 +22,14 @@ say() { printf '  %s\n' "$*"; }
 # one device, writes the start script for DRIVER ("none": writes none).
 routed() {
 	printf 'class: OTHER\nbus: PCI\nvendorId: %s\ndeviceId: %s\nsubVendorId: 0000\nsubDeviceId: 0000\n' \
-		"$1" "$2" >"$root/etc/sysconfig/hwconf"
-	rm -f "$root/etc/rc.d/tv.sh"
+		"$1" "$2" >"$root${tvdetect_hwconf}"
+	rm -f "$root${tvdetect_start_script}"
 	in_root "$root" /usr/sbin/tvdetect >/dev/null 2>&1 || true
 	if [ "$3" = none ]; then
-		[ ! -e "$root/etc/rc.d/tv.sh" ] ||
-			fail "$1:$2 is routed to $(tr -d '\n' <"$root/etc/rc.d/tv.sh"), not to no driver"
+		[ ! -e "$root${tvdetect_start_script}" ] ||
+			fail "$1:$2 is routed to $(tr -d '\n' <"$root${tvdetect_start_script}"), not to no driver"
 	else
-		printf '\nmodprobe %s\n' "$3" | cmp -s - "$root/etc/rc.d/tv.sh" ||
+		printf '\nmodprobe %s\n' "$3" | cmp -s - "$root${tvdetect_start_script}" ||
 			fail "$1:$2 is not routed to $3"
 	fi
 }
@@ -39,8 +39,8 @@ routed() {
 # or "shipped aliases".
 made_from() {
 	local t info w
-	for t in bttdata cx88data saa7134data; do
-		info=$(in_root "$root" tvcards dump "/etc/recovery/$t" | sed -n 's/^@info "\(.*\)"$/\1/p')
+	for t in "${tvdetect_family0_table}" "${tvdetect_family1_table}" "${tvdetect_family2_table}"; do
+		info=$(in_root "$root" tvcards dump "${tvdetect_table_dir}/$t" | sed -n 's/^@info "\(.*\)"$/\1/p')
 		for w in "$@"; do
 			case $info in
 			"$tvcards_update_mark$w, pci.ids"*) continue 2 ;;

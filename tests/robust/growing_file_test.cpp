@@ -22,6 +22,7 @@
 #include "capture.h"
 #include "checktv.h"
 #include "detect_module.h"
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 
@@ -164,7 +165,7 @@ TEST(GrowingTable, RecordsAddedAfterTheSizeAreNotRead)
 {
 	TempDir tmp;
 	const std::string &dir = tmp.path();
-	std::string path = dir + "/bttdata";
+	std::string path = dir + "/" TVDETECT_FAMILY0_TABLE;
 	std::vector<Card> cards = { dev::bt878_wintv, dev::cx23880_wintv };
 	std::string more;
 	int ret;

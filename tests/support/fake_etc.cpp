@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "fake_etc.h"
+#include "facts.h"
 
 #include "temp_dir.h"
 
@@ -174,7 +175,7 @@ RunResult run_in_etc(const EtcTree &tree, const std::vector<std::string> &argv,
 		r.err = read_file(out + "/stderr");
 		r.status = (int)strtol(read_file(out + "/status").c_str(),
 				       nullptr, 10);
-		std::string script = out + "/rc.d/tv.sh";
+		std::string script = out + "/rc.d/" TVDETECT_START_SCRIPT_NAME;
 		r.script_exists = file_exists(script);
 		r.script = entry_text(script);
 		r.rc_d = dir_entries(out + "/rc.d");

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "etc_path.h"
+#include "facts.h"
 #include "privileges.h"
 #include "temp_dir.h"
 

@@ -14,6 +14,8 @@
 # Of the libraries, libpci and libsystemd are the model's alone, and the
 # JSON library is the model's and shared/'s (json_text.h); the program and
 # the detection module include none.
+# Below them all, facts.h (the build makes it of facts.list) may be
+# included anywhere.
 # A header of the tool is named with its folder ("model/table.h"), so that
 # the folder an include reaches is seen in its text.
 set -eu
@@ -34,11 +36,11 @@ libraries() {
 # that a source in FOLDER may have.
 allowed() {
 	case $1 in
-	tvdetect) echo '(checktv|families|match_rule)\.h' ;;
-	lib) echo '(checktv|families|match_rule|detect_module)\.h|main\.cpp' ;;
-	tvcards/shared) echo 'shared/[a-z_]+\.h|checktv\.h' ;;
-	tvcards/model) echo '(model|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module)\.h' ;;
-	tvcards/commands) echo '(commands|model|shared)/[a-z_]+\.h|checktv\.h' ;;
+	tvdetect) echo '(checktv|families|match_rule|facts)\.h' ;;
+	lib) echo '(checktv|families|match_rule|detect_module|facts)\.h|main\.cpp' ;;
+	tvcards/shared) echo 'shared/[a-z_]+\.h|(checktv|facts)\.h' ;;
+	tvcards/model) echo '(model|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module|facts)\.h' ;;
+	tvcards/commands) echo '(commands|model|shared)/[a-z_]+\.h|(checktv|facts)\.h' ;;
 	esac
 }
 

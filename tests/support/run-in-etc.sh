@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # run-in-etc.sh TREE OUTDIR PROGRAM [ARG...]
 #
 # Runs PROGRAM in a private mount namespace whose /etc is a new tmpfs holding
@@ -17,6 +18,10 @@ if [ "$1" != --inside ]; then
 	exec unshare -r -m sh "$0" --inside "$@"
 fi
 shift
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh" || exit 125
 # shellcheck source=scripts/mount-ns.sh
 . "$(dirname "$0")/../../scripts/mount-ns.sh" || exit 125
 if ! mounts_are_private; then
@@ -34,7 +39,7 @@ else
 	${TVDETECT_TEST_WRAPPER:-} "$@" >"$out/stdout" 2>"$out/stderr" </dev/null
 fi
 echo $? >"$out/status"
-if [ -e /etc/rc.d ] || [ -L /etc/rc.d ]; then
-	cp -a /etc/rc.d "$out/rc.d" || exit 125
+if [ -e "$tvdetect_start_script_dir" ] || [ -L "$tvdetect_start_script_dir" ]; then
+	cp -a "$tvdetect_start_script_dir" "$out/rc.d" || exit 125
 fi
 exit 0

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <sys/stat.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "privileges.h"
 #include "tool.h"
@@ -22,7 +23,8 @@ namespace
 
 const std::string fixtures = TVCARDS_ADOPT_FIXTURES;
 const std::string import_fixtures = TVCARDS_IMPORT_FIXTURES;
-const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+const char *const tables[] = { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE };
 
 // 1.0.0's cx88data as import made it from the fixtures, and a card of
 // one's own, as its manual said to add one.
@@ -58,7 +60,8 @@ void PrintTo(const AdoptCase &c, std::ostream *os)
 
 std::string backup(const char *table)
 {
-	return std::string("etc/recovery/") + table + ".dpkg-bak";
+	return std::string(in_root(TVDETECT_TABLE_DIR)) + "/" + table +
+	       ".dpkg-bak";
 }
 
 std::vector<AdoptCase> adopt_cases()
@@ -76,27 +79,28 @@ std::vector<AdoptCase> adopt_cases()
 	// Changed by hand, but only in what update makes anew: nothing of
 	// it is lost.
 	add("shipped_cards_only").built = {
-		{ backup("cx88data"),
+		{ backup(TVDETECT_FAMILY1_TABLE),
 		  "14f1:8800 *         \"renamed by hand\" "
 		  "drivername=cx8800 tvstandard=PAL\n"
 		  "14f1:8800 1002:00f8 \"TV Wonder Pro\"\n" }
 	};
-	add("card_added_by_hand").built = { { backup("cx88data"), with_own } };
-	add("dry_run").built = { { backup("cx88data"), with_own } };
+	add("card_added_by_hand").built = { { backup(TVDETECT_FAMILY1_TABLE),
+					      with_own } };
+	add("dry_run").built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	v.back().args = { "-n" };
 	// A listing of the administrator's, with no line feed at its end:
 	// the cards come after it; the one it has already is not taken.
 	AdoptCase &grown = add("listing_there_grows");
-	grown.built = { { backup("cx88data"),
+	grown.built = { { backup(TVDETECT_FAMILY1_TABLE),
 			  with_own +
 				  "4321:8765 * \"also in the listing\"\n" } };
-	grown.files = { { "etc/tvdetect/cx88data.list",
+	grown.files = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
 			  "# mine\n4321:8765 * \"my board\"" } };
 	// Only what tvdetect read, each card once: a second record of the
 	// same identifiers, one past the header's count and one that names
 	// no device are not taken; half a pair is taken as *.
 	add("taken_once_as_tvdetect_read").built = {
-		{ backup("cx88data"),
+		{ backup(TVDETECT_FAMILY1_TABLE),
 		  std::string("@count 5\n") + own_card +
 			  "1234:5678 *         \"the same again\"\n"
 			  "0000:0000 *         \"no device\"\n"
@@ -105,18 +109,18 @@ std::vector<AdoptCase> adopt_cases()
 			  "4321:0001 *         \"never read\"\n" }
 	};
 	add("two_tables_one_set").built = {
-		{ backup("bttdata"),
+		{ backup(TVDETECT_FAMILY0_TABLE),
 		  "109e:036e 0070:13eb \"WinTV Series\"\n"
 		  "109e:0878 *         \"Bt878 audio, by hand\"\n" },
-		{ backup("saa7134data"),
+		{ backup(TVDETECT_FAMILY2_TABLE),
 		  "1131:7146 *         \"SAA7146, by hand\"\n" }
 	};
 	// A second run (the configuration tried again) finds the cards in
 	// the listing, where the first put them, and in the tables.
 	AdoptCase &again = add("second_run_takes_nothing");
-	again.built = { { backup("cx88data"), with_own } };
-	again.files = { { "etc/tvdetect/cx88data.list",
-			  "# The cards of /etc/recovery/cx88data.dpkg-bak "
+	again.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	again.files = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+			  "# The cards of " TVDETECT_FAMILY1_PATH ".dpkg-bak "
 			  "that tvcards update\n"
 			  "# does not make, taken over by tvcards adopt.\n" +
 				  std::string(own_card) } };
@@ -124,34 +128,40 @@ std::vector<AdoptCase> adopt_cases()
 	// rpm saves a changed configuration file under another name; a
 	// .dpkg-bak beside it is not read.
 	AdoptCase &rpm = add("rpmsave");
-	rpm.built = { { "etc/recovery/cx88data.rpmsave", with_own },
-		      { backup("bttdata"), "4321:0002 * \"not read\"\n" } };
+	rpm.built = { { in_root(TVDETECT_FAMILY1_PATH ".rpmsave"), with_own },
+		      { backup(TVDETECT_FAMILY0_TABLE),
+			"4321:0002 * \"not read\"\n" } };
 	rpm.args = { "--suffix", ".rpmsave" };
 
 	// Failures: nothing written, every listing as it was, no file left
 	// behind.
-	add("backup_shorter_than_header").files = { { backup("cx88data"),
-						      "tvcards" } };
-	add("backup_a_directory").dirs = { backup("saa7134data") };
+	add("backup_shorter_than_header").files = {
+		{ backup(TVDETECT_FAMILY1_TABLE), "tvcards" }
+	};
+	add("backup_a_directory").dirs = { backup(TVDETECT_FAMILY2_TABLE) };
 	AdoptCase &bad = add("listing_with_bad_line");
-	bad.built = { { backup("cx88data"), with_own } };
-	bad.files = { { "etc/tvdetect/cx88data.list", "1234:zz * \"bad\"\n" } };
+	bad.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	bad.files = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+			"1234:zz * \"bad\"\n" } };
 	AdoptCase &notdir = add("listings_directory_a_file");
-	notdir.built = { { backup("cx88data"), with_own } };
+	notdir.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	notdir.files = { { "etc/tvdetect", "not a directory\n" } };
 	// The first listing of the set is written, the second cannot be: the
 	// first is not renamed either.
 	AdoptCase &full = add("second_listing_cannot_be_written");
-	full.built = { { backup("bttdata"), "109e:0878 * \"Bt878 audio\"\n" },
-		       { backup("saa7134data"), "1131:7146 * \"SAA7146\"\n" } };
-	full.files = { { "etc/tvdetect/bttdata.list", "# mine\n" },
-		       { "etc/tvdetect/saa7134data.list",
+	full.built = { { backup(TVDETECT_FAMILY0_TABLE),
+			 "109e:0878 * \"Bt878 audio\"\n" },
+		       { backup(TVDETECT_FAMILY2_TABLE),
+			 "1131:7146 * \"SAA7146\"\n" } };
+	full.files = { { "etc/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
+			 "# mine\n" },
+		       { "etc/tvdetect/" TVDETECT_FAMILY2_TABLE ".list",
 			 "# mine\n" + std::string(600, '#') + "\n" } };
 	full.file_size_limit = 512;
 	// The listings' directory made for the set goes again with it. (The
 	// limit holds for standard error too: the message must fit.)
 	AdoptCase &nodir = add("no_room_for_the_listing");
-	nodir.built = { { backup("cx88data"), with_own } };
+	nodir.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	for (char c = '1'; c <= '6'; c++)
 		nodir.built[0].second +=
 			std::string("1234:000") + c +
@@ -160,47 +170,49 @@ std::vector<AdoptCase> adopt_cases()
 
 	// The listings' directory there already, empty.
 	AdoptCase &there = add("etc_tvdetect_there");
-	there.built = { { backup("cx88data"), with_own } };
+	there.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	there.dirs = { "etc/tvdetect" };
 	// A dry run reads unlocked where no lock is there to share: a link
 	// in the lock file's place is left as it is, what it names unread.
 	AdoptCase &linked = add("dry_run_linked_lock");
-	linked.built = { { backup("cx88data"), with_own } };
+	linked.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
 	linked.files = { { "OUTSIDE/lock", "" } };
-	linked.links = { { "etc/recovery/.tvcards-update.lock",
-			   "OUTSIDE/lock" } };
+	linked.links = { { in_root(TVCARDS_UPDATE_LOCK), "OUTSIDE/lock" } };
 	linked.args = { "-n" };
 	AdoptCase &dangling = add("dry_run_dangling_lock");
-	dangling.built = { { backup("cx88data"), with_own } };
-	dangling.links = { { "etc/recovery/.tvcards-update.lock",
+	dangling.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	dangling.links = { { in_root(TVCARDS_UPDATE_LOCK),
 			     "OUTSIDE/no-such-lock" } };
 	dangling.args = { "-n" };
 	// A listing that grows keeps its mode, and its owner.
 	AdoptCase &mode = add("listing_mode_kept");
-	mode.built = { { backup("cx88data"), with_own } };
-	mode.files = { { "etc/tvdetect/cx88data.list", "# mine\n" } };
+	mode.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	mode.files = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+			 "# mine\n" } };
 	mode.mode = 0600;
 	AdoptCase &owner = add("listing_owner_kept");
-	owner.built = { { backup("cx88data"), with_own } };
-	owner.files = { { "etc/tvdetect/cx88data.list", "# mine\n" } };
+	owner.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	owner.files = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+			  "# mine\n" } };
 	owner.mode = 0640;
 	owner.other_owner = true;
 	// Links out of the root resolve inside it: the table moved aside and
 	// the listing that they name outside are neither read nor written.
 	AdoptCase &out = add("backup_linked_out_of_root");
-	out.built = { { "OUTSIDE/cx88data",
+	out.built = { { "OUTSIDE/" TVDETECT_FAMILY1_TABLE,
 			with_own + "1234:9999 * \"outside the root\"\n" } };
-	out.links = { { backup("cx88data"), "OUTSIDE/cx88data" } };
+	out.links = { { backup(TVDETECT_FAMILY1_TABLE),
+			"OUTSIDE/" TVDETECT_FAMILY1_TABLE } };
 	AdoptCase &lout = add("listing_linked_out_of_root");
-	lout.built = { { backup("cx88data"), with_own } };
-	lout.files = { { "OUTSIDE/cx88data.list",
+	lout.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	lout.files = { { "OUTSIDE/" TVDETECT_FAMILY1_TABLE ".list",
 			 "4321:9999 * \"outside the root\"\n" } };
 	lout.dirs = { "etc/tvdetect" };
-	lout.links = { { "etc/tvdetect/cx88data.list",
-			 "OUTSIDE/cx88data.list" } };
+	lout.links = { { "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+			 "OUTSIDE/" TVDETECT_FAMILY1_TABLE ".list" } };
 	AdoptCase &dout = add("listings_directory_linked_out_of_root");
-	dout.built = { { backup("cx88data"), with_own } };
-	dout.files = { { "OUTSIDE/tvdetect/cx88data.list",
+	dout.built = { { backup(TVDETECT_FAMILY1_TABLE), with_own } };
+	dout.files = { { "OUTSIDE/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
 			 "4321:9999 * \"outside the root\"\n" } };
 	dout.links = { { "etc/tvdetect", "OUTSIDE/tvdetect" } };
 	return v;
@@ -259,9 +271,10 @@ std::string link_text(const std::string &path)
 // such, never followed).
 std::string etc_text(const std::string &root)
 {
-	std::string text = "-- etc/recovery:";
-	const std::string listings = root + "/etc/tvdetect";
-	const std::string recovery = root + "/etc/recovery/";
+	std::string text =
+		"-- " + std::string(in_root(TVDETECT_TABLE_DIR)) + ":";
+	const std::string listings = root + TVDETECT_LISTING_DIR;
+	const std::string recovery = root + TVDETECT_TABLE_DIR "/";
 
 	for (const std::string &n : names_in(recovery)) {
 		text += " ";
@@ -270,18 +283,22 @@ std::string etc_text(const std::string &root)
 	}
 	text += "\n";
 	if (is_link(listings))
-		return text + "-- etc/tvdetect" + link_text(listings) + "\n";
+		return text + "-- " +
+		       std::string(in_root(TVDETECT_LISTING_DIR)) +
+		       link_text(listings) + "\n";
 	if (!file_exists(listings))
 		return text;
 	if (!is_dir(listings))
-		return text + "-- etc/tvdetect (a file)\n" +
-		       read_file(listings);
-	text += "-- etc/tvdetect/\n";
+		return text + "-- " +
+		       std::string(in_root(TVDETECT_LISTING_DIR)) +
+		       " (a file)\n" + read_file(listings);
+	text += "-- " + std::string(in_root(TVDETECT_LISTING_DIR)) + "/\n";
 	for (const std::string &n : names_in(listings)) {
 		const std::string path =
 			(std::filesystem::path(listings) / n).string();
 		struct stat st;
-		text += "-- etc/tvdetect/";
+		text += "-- " + std::string(in_root(TVDETECT_LISTING_DIR)) +
+			"/";
 		text += n;
 		text += link_text(path);
 		if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
@@ -344,8 +361,8 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	write_file(kernel + "modules.alias",
 		   read_file(import_fixtures + "/modules.alias"));
 	write_file(kernel + "modules.order", "");
-	write_file(root_ + "/etc/recovery/.keep", "");
-	unlink((root_ + "/etc/recovery/.keep").c_str());
+	write_file(root_ + TVDETECT_TABLE_DIR "/.keep", "");
+	unlink((root_ + TVDETECT_TABLE_DIR "/.keep").c_str());
 	for (const auto &b : c.built) {
 		write_file(root_ + "/listing", b.second);
 		ToolResult r = run_tool(
@@ -375,10 +392,11 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 	if (c.tables_made) {
 		ASSERT_EQ(tool("update", {}).status, 0);
 	}
-	for (const std::string &t : names_in(root_ + "/etc/recovery"))
-		if (!is_dir(root_ + "/etc/recovery/" + t))
+	for (const std::string &t : names_in(root_ + TVDETECT_TABLE_DIR))
+		if (!is_dir(root_ + TVDETECT_TABLE_DIR "/" + t))
 			kept.emplace_back(
-				t, read_file(root_ + "/etc/recovery/" + t));
+				t,
+				read_file(root_ + TVDETECT_TABLE_DIR "/" + t));
 
 	ToolResult r = tool("adopt", c.args, c.file_size_limit);
 	std::string text = result_text("adopt", r) + etc_text(root_);
@@ -393,20 +411,22 @@ TEST_P(AdoptTest, SaysAndLeavesWhatIsExpected)
 		}
 	}
 	for (const auto &k : kept) {
-		EXPECT_EQ(read_file(root_ + "/etc/recovery/" + k.first),
+		EXPECT_EQ(read_file(root_ + TVDETECT_TABLE_DIR "/" + k.first),
 			  k.second)
 			<< k.first << " changed";
 	}
 	// What update makes of the listings: the cards taken are in the
 	// tables.
-	if (r.status == 0 && file_exists(root_ + "/etc/tvdetect")) {
+	if (r.status == 0 && file_exists(root_ + TVDETECT_LISTING_DIR)) {
 		text += result_text("update", tool("update", {}));
-		for (const std::string &n : names_in(root_ + "/etc/tvdetect")) {
+		for (const std::string &n :
+		     names_in(root_ + TVDETECT_LISTING_DIR)) {
 			const std::string t = n.substr(0, n.find('.'));
 			text += result_text(
 				("dump " + t).c_str(),
 				run_tool({ "dump",
-					   root_ + "/etc/recovery/" + t }));
+					   root_ + TVDETECT_TABLE_DIR "/" +
+						   t }));
 		}
 	}
 	text = replace_all(text, outside_.path(), "OUTSIDE");

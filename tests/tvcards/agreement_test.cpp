@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "run_cases.h"
 #include "tool.h"
@@ -42,7 +43,7 @@ TEST_P(Agreement, WithTheRealProgram)
 	const std::string &root = tmp.path();
 	lay_out(c.etc, root);
 	const std::map<std::string, std::string> before =
-		dir_entries(root + "/etc/rc.d");
+		dir_entries(root + TVDETECT_START_SCRIPT_DIR);
 
 	ToolResult e = run_tool({ "explain", "--root", root, "--json" });
 	ASSERT_EQ(e.err, "");
@@ -60,7 +61,7 @@ TEST_P(Agreement, WithTheRealProgram)
 		EXPECT_EQ(j["family"], family_of(r.out)) << r.out;
 		const std::string outcome = j["script"]["outcome"];
 		if (outcome == "written") {
-			left["tv.sh"] = j["script"]["text"];
+			left[TVDETECT_START_SCRIPT_NAME] = j["script"]["text"];
 		} else {
 			EXPECT_EQ(outcome, "cannot create");
 		}

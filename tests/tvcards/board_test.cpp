@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "model/board.h"
 #include "model/hwconf.h"
@@ -263,12 +264,12 @@ TEST(BoardJudge, StatesAndFixes)
 	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
 	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
-	EXPECT_EQ(l.fix,
-		  "echo 'options saa7134 card=53' "
-		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
-		  "modprobe saa7134 # the closest of saa7134's boards to "
-		  "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
-		  "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
+	EXPECT_EQ(l.fix, "echo 'options saa7134 card=53' "
+			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r "
+			 "saa7134; " TVDETECT_FAMILY2_COMMAND
+			 " # the closest of saa7134's boards to "
+			 "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
+			 "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
 	b.bound = false;
 	judge_board(b, l);
 	b.bound = true;
@@ -277,12 +278,12 @@ TEST(BoardJudge, StatesAndFixes)
 
 	b.ranked.clear();
 	judge_board(b, l);
-	EXPECT_EQ(l.fix,
-		  "echo 'options saa7134 card=N' "
-		  ">>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; "
-		  "modprobe saa7134 # N one of the 7 boards that saa7134 "
-		  "logged; none is named like \"ASUSTeK Computer Inc. "
-		  "TV-FM 7133\"");
+	EXPECT_EQ(l.fix, "echo 'options saa7134 card=N' "
+			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r "
+			 "saa7134; " TVDETECT_FAMILY2_COMMAND
+			 " # N one of the 7 boards that saa7134 "
+			 "logged; none is named like \"ASUSTeK Computer Inc. "
+			 "TV-FM 7133\"");
 
 	// The tuner on the card's I2C bus 1 lacks its firmware; the other
 	// device's failure is not the card's.
@@ -302,7 +303,7 @@ TEST(BoardJudge, StatesAndFixes)
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix, "install the firmware file xc3028-v27.fw as "
 			 "/lib/firmware/xc3028-v27.fw, then modprobe -r "
-			 "saa7134; modprobe saa7134");
+			 "saa7134; " TVDETECT_FAMILY2_COMMAND);
 
 	// Without the log nothing is known.
 	b.log_error = "Operation not permitted";
@@ -334,7 +335,7 @@ TEST(BoardJudge, KnownBoardIsOk)
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_EQ(l.fix.substr(0, l.fix.find(" #")),
 		  "echo 'options bttv card=N' >>/etc/modprobe.d/tvcards.conf; "
-		  "modprobe -r bttv; modprobe bttv");
+		  "modprobe -r bttv; " TVDETECT_FAMILY0_COMMAND);
 	// A card the log has no probe of is not known.
 	judge_board(
 		read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv, true),
@@ -362,7 +363,7 @@ TEST(BoardJudge, FirmwareNameQuoted)
 	// The log's \x1b is the byte it stands for: bash's $'...' names it.
 	EXPECT_EQ(l.fix, "install the firmware file $'a\\'$(reboot)\\x1b.fw' "
 			 "as $'/lib/firmware/a\\'$(reboot)\\x1b.fw', then "
-			 "modprobe -r saa7134; modprobe saa7134");
+			 "modprobe -r saa7134; " TVDETECT_FAMILY2_COMMAND);
 }
 
 } // namespace

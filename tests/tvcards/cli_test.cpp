@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "sysfs_tree.h"
@@ -312,46 +313,48 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		const char *shown; // a line of standard output, ROOT for it
 		int status;
 	} cases[] = {
-		{ "/etc/sysconfig/hwconf",
+		{ TVDETECT_HWCONF,
 		  { "explain" },
-		  "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		  "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
 		  "(not a regular file)",
 		  1 },
-		{ "/etc/recovery/bttdata",
+		{ TVDETECT_FAMILY0_PATH,
 		  { "explain" },
-		  "family 0, bttv: ROOT/etc/recovery/bttdata: refused (not a "
+		  "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
+		  ": refused (not a "
 		  "regular file)",
 		  1 },
-		{ "/etc/recovery/bttdata",
+		{ TVDETECT_FAMILY0_PATH,
 		  { "explain", "--json" },
 		  "\"why\": \"not a regular file\"",
 		  1 },
-		{ "/etc/rc.d/tv.sh",
+		{ TVDETECT_START_SCRIPT,
 		  { "explain" },
 		  "replaces what is there, which is not a file",
 		  0 },
-		{ "/etc/sysconfig/hwconf",
+		{ TVDETECT_HWCONF,
 		  { "status" },
-		  "  hardware list:   broken: ROOT/etc/sysconfig/hwconf cannot "
+		  "  hardware list:   broken: ROOT" TVDETECT_HWCONF " cannot "
 		  "be read: not a regular file\n"
-		  "                   fix: rm /etc/sysconfig/hwconf && tvcards "
-		  "hwconf -o /etc/sysconfig/hwconf\n",
+		  "                   fix: rm " TVDETECT_HWCONF " && tvcards "
+		  "hwconf -o " TVDETECT_HWCONF "\n",
 		  1 },
 		// The card is bttv's all the same: its driver holds it.
-		{ "/etc/recovery/bttdata",
+		{ TVDETECT_FAMILY0_PATH,
 		  { "status" },
 		  "  card table:      broken: no card table names it "
-		  "(ROOT/etc/recovery/bttdata: not a regular file)",
+		  "(ROOT" TVDETECT_FAMILY0_PATH ": not a regular file)",
 		  1 },
-		{ "/etc/rc.d/tv.sh",
+		{ TVDETECT_START_SCRIPT,
 		  { "status" },
-		  "  start script:    broken: ROOT/etc/rc.d/tv.sh cannot be "
+		  "  start script:    broken: ROOT" TVDETECT_START_SCRIPT
+		  " cannot be "
 		  "read: not a regular file;",
 		  1 },
 		// libpci's name list too.
 		{ "/pci.ids",
 		  { "status", "--pci-ids", "ROOT/pci.ids" },
-		  "  hardware list:   ok: ROOT/etc/sysconfig/hwconf entry 6",
+		  "  hardware list:   ok: ROOT" TVDETECT_HWCONF " entry 6",
 		  1 },
 	};
 	for (const auto &c : cases) {
@@ -361,11 +364,12 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb,
 				  0x040000, "bttv" } },
 			      r + "/sys");
-		write_file(r + "/etc/sysconfig/hwconf",
+		write_file(r + TVDETECT_HWCONF,
 			   desktop_hwconf_with(dev::bt878_wintv));
-		write_file(r + "/etc/recovery/bttdata",
+		write_file(r + TVDETECT_FAMILY0_PATH,
 			   card_table({ dev::bt878_wintv }));
-		write_file(r + "/etc/rc.d/tv.sh", "modprobe bttv\n");
+		write_file(r + TVDETECT_START_SCRIPT,
+			   TVDETECT_FAMILY0_COMMAND "\n");
 		unlink((r + c.at).c_str());
 		ASSERT_EQ(mkfifo((r + c.at).c_str(), 0600), 0) << c.at;
 		std::vector<std::string> args = { c.args[0], "--root", r };
@@ -390,9 +394,10 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	const std::string &dir = tmp.path();
 	std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
 	std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
-	std::string hwconf = dir + "/root/etc/sysconfig/hwconf";
+	std::string hwconf = dir + "/root" TVDETECT_HWCONF;
 	write_file(hwconf + "/x", "");
-	std::string local = dir + "/root/etc/tvdetect/cx88data.list";
+	std::string local = dir + "/root" TVDETECT_LISTING_DIR
+				  "/" TVDETECT_FAMILY1_TABLE ".list";
 	write_file(local + "/x", "");
 	write_file(dir + "/root/lib/modules/6.1.0-1-686/modules.alias",
 		   read_file(alias));
@@ -404,18 +409,19 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 	auto fifo_root = [&](const std::string &name, const std::string &at) {
 		std::string r = dir + "/" + name;
 		write_file(r + "/lib/modules/6.1.0-1-686/modules.order", "");
-		write_file(r + "/etc/recovery/.keep", "");
+		write_file(r + TVDETECT_TABLE_DIR "/.keep", "");
 		if (at.find("modules.alias") == std::string::npos)
 			write_file(r + "/lib/modules/6.1.0-1-686/modules.alias",
 				   read_file(alias));
-		EXPECT_EQ(mkdir((r + "/etc/tvdetect").c_str(), 0755), 0);
+		EXPECT_EQ(mkdir((r + TVDETECT_LISTING_DIR).c_str(), 0755), 0);
 		EXPECT_EQ(mkfifo((r + at).c_str(), 0600), 0) << at;
 		return r;
 	};
-	const std::string listing = "/etc/tvdetect/bttdata.list";
-	const std::string table = "/etc/recovery/cx88data";
+	const std::string listing =
+		TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY0_TABLE ".list";
+	const std::string table = TVDETECT_FAMILY1_PATH;
 	const std::string aliases = "/lib/modules/6.1.0-1-686/modules.alias";
-	const std::string moved = "/etc/recovery/saa7134data.dpkg-bak";
+	const std::string moved = TVDETECT_FAMILY2_PATH ".dpkg-bak";
 	const std::string fl = fifo_root("listing", listing);
 	const std::string ft = fifo_root("table", table);
 	const std::string fa = fifo_root("aliases", aliases);

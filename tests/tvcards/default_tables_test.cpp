@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "tool.h"
@@ -20,9 +21,12 @@
 namespace
 {
 
-const char *const table_names[] = { "bttdata", "cx88data", "saa7134data" };
-const char *const scripts[] = { "\nmodprobe bttv\n", "\nmodprobe cx8800\n",
-				"\nmodprobe saa7134\n" };
+const char *const table_names[] = { TVDETECT_FAMILY0_TABLE,
+				    TVDETECT_FAMILY1_TABLE,
+				    TVDETECT_FAMILY2_TABLE };
+const char *const scripts[] = { "\n" TVDETECT_FAMILY0_COMMAND "\n",
+				"\n" TVDETECT_FAMILY1_COMMAND "\n",
+				"\n" TVDETECT_FAMILY2_COMMAND "\n" };
 
 // A record's identifiers as a listing shows them: "1131:7133" and
 // "1043:4843", or "*" for no sub-identifiers.
@@ -195,12 +199,14 @@ TEST(DefaultTables, RouteEveryBoardOfTheBoundChips)
 {
 	REQUIRE_NAMESPACES();
 	const std::vector<Board> boards = boards_to_route();
-	EtcTree etc = { { "rc.d", "", EtcEntry::DIR },
-			{ "sysconfig", "", EtcEntry::DIR } };
+	EtcTree etc = { { in_etc(TVDETECT_START_SCRIPT_DIR), "",
+			  EtcEntry::DIR },
+			{ in_etc(TVDETECT_HWCONF_DIR), "", EtcEntry::DIR } };
 
 	for (const char *t : table_names)
-		etc.push_back({ std::string("recovery/") + t,
-				read_file(default_table(t)) });
+		etc.push_back(
+			{ std::string(in_etc(TVDETECT_TABLE_DIR)) + "/" + t,
+			  read_file(default_table(t)) });
 	for (size_t i = 0; i < boards.size(); i++)
 		etc.push_back({ "boards/" + std::to_string(i),
 				desktop_hwconf_with(boards[i].card) });

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/explain.h"
@@ -21,8 +22,9 @@ using nlohmann::json;
 namespace
 {
 
-const char *const table_paths[3] = { "recovery/bttdata", "recovery/cx88data",
-				     "recovery/saa7134data" };
+const char *const table_paths[3] = { in_etc(TVDETECT_FAMILY0_PATH),
+				     in_etc(TVDETECT_FAMILY1_PATH),
+				     in_etc(TVDETECT_FAMILY2_PATH) };
 
 EtcTree tables()
 {
@@ -33,13 +35,13 @@ EtcTree tables()
 		{ table_paths[1], card_table({ dev::cx23880_wintv }) },
 		{ table_paths[2],
 		  card_table({ dev::saa7133_asus, dev::saa7134_generic }) },
-		{ "rc.d", "", EtcEntry::DIR },
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR },
 	};
 }
 
 EtcTree with_hwconf(EtcTree tree, const std::string &conf)
 {
-	tree.push_back({ "sysconfig/hwconf", conf });
+	tree.push_back({ in_etc(TVDETECT_HWCONF), conf });
 	return tree;
 }
 
@@ -67,22 +69,27 @@ std::vector<ExplainCase> explain_cases()
 	EtcTree dir_table =
 		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
 	dir_table[0] = { table_paths[0], "", EtcEntry::DIR };
-	EtcTree none_tables = { { "sysconfig/hwconf",
+	EtcTree none_tables = { { in_etc(TVDETECT_HWCONF),
 				  desktop_hwconf_with(dev::bt878_wintv) },
-				{ "rc.d", "", EtcEntry::DIR } };
+				{ in_etc(TVDETECT_START_SCRIPT_DIR), "",
+				  EtcEntry::DIR } };
 	EtcTree no_rcd =
 		with_hwconf(tables(), desktop_hwconf_with(dev::bt878_wintv));
 	no_rcd.erase(no_rcd.begin() + 3);
 	EtcTree old_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
-	old_script.push_back({ "rc.d/tv.sh", "#!/bin/sh\nmodprobe bttv\n" });
+	old_script.push_back({ in_etc(TVDETECT_START_SCRIPT),
+			       "#!/bin/sh\n" TVDETECT_FAMILY0_COMMAND "\n" });
 	EtcTree link_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
-	link_script.push_back({ "rc.d/kept.sh", "modprobe bttv\n" });
-	link_script.push_back({ "rc.d/tv.sh", "kept.sh", EtcEntry::SYMLINK });
+	link_script.push_back({ in_etc(TVDETECT_START_SCRIPT_DIR "/kept.sh"),
+				TVDETECT_FAMILY0_COMMAND "\n" });
+	link_script.push_back({ in_etc(TVDETECT_START_SCRIPT), "kept.sh",
+				EtcEntry::SYMLINK });
 	EtcTree dir_script =
 		with_hwconf(tables(), desktop_hwconf_with(dev::cx23880_wintv));
-	dir_script.push_back({ "rc.d/tv.sh", "", EtcEntry::DIR });
+	dir_script.push_back(
+		{ in_etc(TVDETECT_START_SCRIPT), "", EtcEntry::DIR });
 	EtcTree no_hwconf = tables();
 	EtcTree broken_group = with_hwconf(
 		tables(), desktop_hwconf() +
@@ -99,15 +106,16 @@ std::vector<ExplainCase> explain_cases()
 		    "  record 2 \"Hauppauge WinTV\" 109e:036e 0070:13eb "
 		    "matches entry 6 (line 82): all four identifiers equal",
 		    "  tvdetect does not get here: family 0 matched first",
-		    "  \"\\nmodprobe bttv\\n\"" } },
+		    "  \"\\n" TVDETECT_FAMILY0_COMMAND "\\n\"" } },
 		{ "family_1",
 		  with_hwconf(tables(),
 			      desktop_hwconf_with(dev::cx23880_wintv)),
 		  1,
 		  { "read", "read", "read" },
 		  { "  no record has the vendor and device of an entry",
-		    "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
-		    "tv.sh (new file):" } },
+		    "tvdetect picks family 1 (cx8800) and writes "
+		    "ROOT" TVDETECT_START_SCRIPT_DIR
+		    "/" TVDETECT_START_SCRIPT_NAME " (new file):" } },
 		{ "family_2_four_ids_reject_first",
 		  with_hwconf(tables(),
 			      desktop_hwconf_with(
@@ -126,7 +134,7 @@ std::vector<ExplainCase> explain_cases()
 		    "1131:* matches entry 6 (line 82): vendor and device "
 		    "equal, "
 		    "two identifiers compared (a sub-identifier is 0)",
-		    "  \"\\nmodprobe saa7134\\n\"" } },
+		    "  \"\\n" TVDETECT_FAMILY2_COMMAND "\\n\"" } },
 		{ "none",
 		  with_hwconf(tables(), desktop_hwconf()),
 		  -1,
@@ -137,35 +145,37 @@ std::vector<ExplainCase> explain_cases()
 		  none_tables,
 		  -1,
 		  { "missing", "missing", "missing" },
-		  { "family 0, bttv: ROOT/etc/recovery/bttdata: missing (no "
+		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
+		    ": missing (no "
 		    "such file)" } },
 		{ "tables_refused",
 		  refused,
 		  -1,
 		  { "refused", "refused", "refused" },
-		  { "family 0, bttv: ROOT/etc/recovery/bttdata: refused "
+		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH ": refused "
 		    "(shorter than the 68-byte header (0 bytes))",
-		    "family 1, cx8800: ROOT/etc/recovery/cx88data: refused "
+		    "family 1, cx8800: ROOT" TVDETECT_FAMILY1_PATH ": refused "
 		    "(header announces 0 records)",
-		    "family 2, saa7134: ROOT/etc/recovery/saa7134data: refused "
+		    "family 2, saa7134: ROOT" TVDETECT_FAMILY2_PATH ": refused "
 		    "(holds no complete record)" } },
 		{ "table_is_directory",
 		  dir_table,
 		  -1,
 		  { "refused", "read", "read" },
-		  { "family 0, bttv: ROOT/etc/recovery/bttdata: refused (is a "
+		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
+		    ": refused (is a "
 		    "directory)" } },
 		{ "hwconf_missing",
 		  no_hwconf,
 		  -1,
 		  {},
-		  { "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		  { "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
 		    "(no such file)" } },
 		{ "hwconf_empty",
 		  with_hwconf(tables(), ""),
 		  -1,
 		  {},
-		  { "hardware list: ROOT/etc/sysconfig/hwconf: cannot be read "
+		  { "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
 		    "(empty)",
 		    "tvdetect prints its failure text, reads no card table, "
 		    "leaves the start script alone and exits with status 0" } },
@@ -173,7 +183,7 @@ std::vector<ExplainCase> explain_cases()
 		  broken_group,
 		  -1,
 		  { "read", "read", "read" },
-		  { "hardware list: ROOT/etc/sysconfig/hwconf: 5 entries",
+		  { "hardware list: ROOT" TVDETECT_HWCONF ": 5 entries",
 		    "  dropped: group of line 77, line 79 is not its "
 		    "subVendorId line" } },
 		{ "no_script_dir",
@@ -181,29 +191,37 @@ std::vector<ExplainCase> explain_cases()
 		  0,
 		  { "read", "read", "read" },
 		  { "tvdetect picks family 0 (bttv) but cannot create "
-		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d does not exist) "
-		    "and prints \"cann't create tv.sh file\"; the text would "
+		    "ROOT" TVDETECT_START_SCRIPT
+		    " (ROOT" TVDETECT_START_SCRIPT_DIR " does not exist) "
+		    "and prints \"cann't create " TVDETECT_START_SCRIPT_NAME
+		    " file\"; the text would "
 		    "have been:" } },
 		{ "old_script_replaced",
 		  old_script,
 		  1,
 		  { "read", "read", "read" },
-		  { "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
-		    "tv.sh (replaces the 24-byte script there):" } },
+		  { "tvdetect picks family 1 (cx8800) and writes "
+		    "ROOT" TVDETECT_START_SCRIPT_DIR
+		    "/" TVDETECT_START_SCRIPT_NAME
+		    " (replaces the 24-byte script there):" } },
 		{ "link_script_replaced",
 		  link_script,
 		  1,
 		  { "read", "read", "read" },
-		  { "tvdetect picks family 1 (cx8800) and writes ROOT/etc/rc.d/"
-		    "tv.sh (replaces the symbolic link there to kept.sh, not "
+		  { "tvdetect picks family 1 (cx8800) and writes "
+		    "ROOT" TVDETECT_START_SCRIPT_DIR
+		    "/" TVDETECT_START_SCRIPT_NAME
+		    " (replaces the symbolic link there to kept.sh, not "
 		    "what it points to):" } },
 		{ "script_is_a_directory",
 		  dir_script,
 		  1,
 		  { "read", "read", "read" },
 		  { "tvdetect picks family 1 (cx8800) but cannot create "
-		    "ROOT/etc/rc.d/tv.sh (ROOT/etc/rc.d/tv.sh is a directory) "
-		    "and prints \"cann't create tv.sh file\"; the text would "
+		    "ROOT" TVDETECT_START_SCRIPT " (ROOT" TVDETECT_START_SCRIPT
+		    " is a directory) "
+		    "and prints \"cann't create " TVDETECT_START_SCRIPT_NAME
+		    " file\"; the text would "
 		    "have been:" } },
 	};
 }
@@ -336,7 +354,7 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 					 { "entry", 6 },
 					 { "comparison", "four" },
 					 { "matched", true } }));
-	EXPECT_EQ(j["script"]["path"], root + "/etc/rc.d/tv.sh");
+	EXPECT_EQ(j["script"]["path"], root + TVDETECT_START_SCRIPT);
 	EXPECT_EQ(j["script"]["outcome"], "written");
 }
 

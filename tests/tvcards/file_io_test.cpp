@@ -17,6 +17,7 @@
 
 #include "capture.h"
 #include "detect_module.h"
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "shared/file_io.h"
@@ -144,7 +145,8 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 {
 	const TempDir scratch;
 	const std::string &top = scratch.path();
-	const std::string a = top + "/a/bttdata", b = top + "/b/cx88data";
+	const std::string a = top + "/a/" TVDETECT_FAMILY0_TABLE,
+			  b = top + "/b/" TVDETECT_FAMILY1_TABLE;
 	std::vector<FileChange> set(2);
 	Replacement r;
 
@@ -158,21 +160,23 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 		  b + ": cannot write: not in the same directory as " + a);
 	EXPECT_EQ(r.failed, 1U);
 	EXPECT_TRUE(r.left.empty());
-	EXPECT_EQ(dir_entries(top + "/a"), (Entries{ { "bttdata", "old a" } }));
+	EXPECT_EQ(dir_entries(top + "/a"),
+		  (Entries{ { TVDETECT_FAMILY0_TABLE, "old a" } }));
 	EXPECT_EQ(dir_entries(top + "/b"),
-		  (Entries{ { "cx88data", "old b" } }));
+		  (Entries{ { TVDETECT_FAMILY1_TABLE, "old b" } }));
 }
 
 TEST(ReplaceFiles, OneDirectoryChangesTogether)
 {
 	const TempDir scratch;
 	const std::string &dir = scratch.path();
-	const std::vector<std::string> names = { "bttdata", "cx88data",
-						 "saa7134data" };
+	const std::vector<std::string> names = { TVDETECT_FAMILY0_TABLE,
+						 TVDETECT_FAMILY1_TABLE,
+						 TVDETECT_FAMILY2_TABLE };
 	std::vector<FileChange> set(3);
 	Replacement r;
 
-	write_file(dir + "/bttdata", "old");
+	write_file(dir + "/" TVDETECT_FAMILY0_TABLE, "old");
 	for (size_t i = 0; i < set.size(); i++) {
 		set[i].path = dir + "/" + names[i];
 		set[i].bytes = "new " + names[i];
@@ -184,9 +188,12 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 	ASSERT_FALSE(err) << err.text();
 	EXPECT_EQ(r.unsynced, "");
 	EXPECT_EQ(dir_entries(dir),
-		  (Entries{ { "bttdata", "new bttdata" },
-			    { "cx88data", "new cx88data" },
-			    { "saa7134data", "new saa7134data" } }));
+		  (Entries{ { TVDETECT_FAMILY0_TABLE,
+			      "new " TVDETECT_FAMILY0_TABLE },
+			    { TVDETECT_FAMILY1_TABLE,
+			      "new " TVDETECT_FAMILY1_TABLE },
+			    { TVDETECT_FAMILY2_TABLE,
+			      "new " TVDETECT_FAMILY2_TABLE } }));
 }
 
 // When the second rename fails, the first file is put back as its Before
@@ -208,12 +215,12 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 	for (const auto &c : cases) {
 		const TempDir scratch;
 		const std::string &dir = scratch.path();
-		const std::string first = dir + "/bttdata";
+		const std::string first = dir + "/" TVDETECT_FAMILY0_TABLE;
 		// A directory with a file in it: no file is renamed over it.
-		const std::string second = dir + "/cx88data";
+		const std::string second = dir + "/" TVDETECT_FAMILY1_TABLE;
 		std::vector<FileChange> set(2);
 		Replacement r;
-		Entries left = { { "cx88data", "(directory)" } };
+		Entries left = { { TVDETECT_FAMILY1_TABLE, "(directory)" } };
 
 		if (c.there)
 			write_file(first, "old");
@@ -236,7 +243,7 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 			told = { first + ": " + c.left, second + ": left old" };
 		EXPECT_EQ(r.left, told) << n;
 		if (c.after != nullptr)
-			left["bttdata"] = c.after;
+			left[TVDETECT_FAMILY0_TABLE] = c.after;
 		EXPECT_EQ(dir_entries(dir), left) << n;
 		EXPECT_EQ(dir_entries(second), (Entries{ { "kept", "x" } }))
 			<< n;

@@ -16,6 +16,7 @@
 
 #include "capture.h"
 #include "checktv.h"
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/pcinames.h"
@@ -361,15 +362,20 @@ TEST_P(HwconfTree, TvdetectPicksTheFamily)
 	ASSERT_EQ(r.status, 0) << r.err;
 
 	EtcTree etc = {
-		{ "sysconfig/hwconf", r.out },
-		{ "recovery/bttdata", card_table({ dev::bt878_wintv }) },
-		{ "recovery/cx88data", card_table({ dev::cx23880_wintv }) },
-		{ "recovery/saa7134data", card_table({ dev::saa7133_asus }) },
-		{ "rc.d", "", EtcEntry::DIR },
+		{ in_etc(TVDETECT_HWCONF), r.out },
+		{ in_etc(TVDETECT_FAMILY0_PATH),
+		  card_table({ dev::bt878_wintv }) },
+		{ in_etc(TVDETECT_FAMILY1_PATH),
+		  card_table({ dev::cx23880_wintv }) },
+		{ in_etc(TVDETECT_FAMILY2_PATH),
+		  card_table({ dev::saa7133_asus }) },
+		{ in_etc(TVDETECT_START_SCRIPT_DIR), "", EtcEntry::DIR },
 	};
-	static const char *const scripts[] = { "\nmodprobe bttv\n",
-					       "\nmodprobe cx8800\n",
-					       "\nmodprobe saa7134\n" };
+	static const char *const scripts[] = {
+		"\n" TVDETECT_FAMILY0_COMMAND "\n",
+		"\n" TVDETECT_FAMILY1_COMMAND "\n",
+		"\n" TVDETECT_FAMILY2_COMMAND "\n"
+	};
 	int family = GetParam().tree->family;
 	RunResult run = run_in_etc(etc, { TVDETECT_BIN });
 	EXPECT_EQ(run.status, 1) << run.err;

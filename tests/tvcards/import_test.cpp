@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "tool.h"
 
@@ -15,7 +16,8 @@ namespace
 {
 
 const std::string fixtures = TVCARDS_IMPORT_FIXTURES;
-const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+const char *const tables[] = { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE };
 
 std::set<std::string> entries(const std::string &dir)
 {
@@ -84,9 +86,10 @@ TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 		args.push_back(dir + "/" + t);
 	r = run_tool(args);
 	EXPECT_EQ(r.status, 0) << r.out;
-	EXPECT_EQ(r.out, dir + "/bttdata: ok, 4 records\n" + dir +
-				 "/cx88data: ok, 3 records\n" + dir +
-				 "/saa7134data: ok, 6 records\n");
+	EXPECT_EQ(r.out,
+		  dir + "/" TVDETECT_FAMILY0_TABLE ": ok, 4 records\n" + dir +
+			  "/" TVDETECT_FAMILY1_TABLE ": ok, 3 records\n" + dir +
+			  "/" TVDETECT_FAMILY2_TABLE ": ok, 6 records\n");
 	EXPECT_EQ(r.err, "");
 }
 
@@ -280,19 +283,21 @@ TEST(Import, NamesEachDriverWithoutAlias)
 				 "/bttv.alias: no PCI alias of "
 				 "cx8800: " +
 				 dir +
-				 "/cx88data holds no card\n"
+				 "/" TVDETECT_FAMILY1_TABLE " holds no card\n"
 				 "tvcards: " +
 				 dir +
 				 "/bttv.alias: no PCI alias of "
 				 "saa7134: " +
-				 dir + "/saa7134data holds no card\n");
-	EXPECT_EQ(read_file(dir + "/cx88data").size(), 68u);
-	EXPECT_GT(read_file(dir + "/bttdata").size(), 68u);
+				 dir +
+				 "/" TVDETECT_FAMILY2_TABLE " holds no card\n");
+	EXPECT_EQ(read_file(dir + "/" TVDETECT_FAMILY1_TABLE).size(), 68u);
+	EXPECT_GT(read_file(dir + "/" TVDETECT_FAMILY0_TABLE).size(), 68u);
 
 	r = run_tool({ "import", "-m", dir + "/bttv.alias", "-p",
 		       fixtures + "/pci.ids", "--listing" });
 	EXPECT_EQ(r.status, 0);
-	EXPECT_NE(r.err.find("no PCI alias of saa7134: saa7134data holds no "
+	EXPECT_NE(r.err.find("no PCI alias of saa7134: " TVDETECT_FAMILY2_TABLE
+			     " holds no "
 			     "card\n"),
 		  std::string::npos)
 		<< r.err;

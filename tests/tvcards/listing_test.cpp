@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <random>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/listing.h"
@@ -312,7 +313,8 @@ TEST(Build, AnErrorLeavesTheOldTableAndNoTemporaryFile)
 {
 	TempDir tmp;
 	const std::string &dir = tmp.path();
-	std::string listing = dir + "/cards.list", table = dir + "/bttdata";
+	std::string listing = dir + "/cards.list",
+		    table = dir + "/" TVDETECT_FAMILY0_TABLE;
 	write_file(listing, std::string(real_listing) +
 				    "109e:036e 0070:13eb \"X\" tvstd=PAL\n");
 	write_file(table, "old table");
@@ -322,7 +324,8 @@ TEST(Build, AnErrorLeavesTheOldTableAndNoTemporaryFile)
 	EXPECT_EQ(r.err, "tvcards: " + listing + ":8: unknown field 'tvstd'\n");
 	EXPECT_EQ(read_file(table), "old table");
 	EXPECT_EQ(dir_entries(dir),
-		  (std::vector<std::string>{ "bttdata", "cards.list" }));
+		  (std::vector<std::string>{ TVDETECT_FAMILY0_TABLE,
+					     "cards.list" }));
 }
 
 TEST(Build, AnUnwritableDirectoryIsReported)
@@ -350,7 +353,7 @@ TEST(Build, AListingOfNoCardWritesNothing)
 {
 	TempDir tmp;
 	const std::string &dir = tmp.path();
-	std::string table = dir + "/bttdata";
+	std::string table = dir + "/" TVDETECT_FAMILY0_TABLE;
 	write_file(table, "old table");
 
 	ToolResult r = run_tool({ "build", "-", "-o", table }, "");
@@ -358,7 +361,8 @@ TEST(Build, AListingOfNoCardWritesNothing)
 	EXPECT_EQ(r.err, "tvcards: (stdin): holds no card (\"@count 0\" "
 			 "makes an empty table)\n");
 	EXPECT_EQ(read_file(table), "old table");
-	EXPECT_EQ(dir_entries(dir), (std::vector<std::string>{ "bttdata" }));
+	EXPECT_EQ(dir_entries(dir),
+		  (std::vector<std::string>{ TVDETECT_FAMILY0_TABLE }));
 
 	r = run_tool({ "build", "-", "-o", table }, "# none\n@count 0\n");
 	EXPECT_EQ(r.status, 0) << r.err;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "shared/file_io.h"
@@ -145,83 +146,96 @@ std::vector<std::string> update(const std::string &r)
 // The outside's tables and listings, to be read through a link.
 void outside_files(const std::string &o)
 {
-	write_file(o + "/recovery/bttdata", card_table({ outside_card }));
-	write_file(o + "/tvdetect/bttdata.list",
+	write_file(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
+		   card_table({ outside_card }));
+	write_file(o + "/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
 		   "1234:5678 * \"" + std::string(marker) + "\"\n");
-	write_file(o + "/sysconfig/hwconf", desktop_hwconf_with(outside_card));
+	write_file(o + "/" + in_etc(TVDETECT_HWCONF),
+		   desktop_hwconf_with(outside_card));
 }
 
 const LinkCase link_cases[] = {
 	{ "update reads listings through an absolute link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/tvdetect", r + "/etc/tvdetect");
+		  link(o + "/" + in_etc(TVDETECT_LISTING_DIR),
+		       r + TVDETECT_LISTING_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update reads listings through a climbing link",
 	  [](const std::string &r, const std::string &o) {
-		  link("../../../../../../../.." + o + "/tvdetect",
-		       r + "/etc/tvdetect");
+		  link("../../../../../../../.." + o + "/" +
+			       in_etc(TVDETECT_LISTING_DIR),
+		       r + TVDETECT_LISTING_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update writes through an absolute link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/recovery", r + "/etc/recovery");
+		  link(o + "/" + in_etc(TVDETECT_TABLE_DIR),
+		       r + TVDETECT_TABLE_DIR);
 		  return update(r);
 	  },
 	  1,
-	  "tvcards: ROOT/etc/recovery/.tvcards-update.lock: cannot lock: No "
+	  "tvcards: ROOT" TVCARDS_UPDATE_LOCK ": cannot lock: No "
 	  "such file or directory\n" },
 	// Climbing from etc/ reaches the root and stops there: the tables
 	// go to the root's own directory of that name.
 	{ "update writes through a climbing link",
 	  [](const std::string &r, const std::string &o) {
-		  std::filesystem::create_directories(r + o + "/recovery");
-		  link("../../../../../../../.." + o + "/recovery",
-		       r + "/etc/recovery");
+		  std::filesystem::create_directories(
+			  r + o + "/" + in_etc(TVDETECT_TABLE_DIR));
+		  link("../../../../../../../.." + o + "/" +
+			       in_etc(TVDETECT_TABLE_DIR),
+		       r + TVDETECT_TABLE_DIR);
 		  return update(r);
 	  },
 	  0, "" },
 	{ "update -n reads a table through a link",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/recovery/bttdata", r + "/etc/recovery/bttdata");
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
+		       r + TVDETECT_FAMILY0_PATH);
 		  std::vector<std::string> a = update(r);
 		  a.emplace_back("-n");
 		  return a;
 	  },
-	  0, "", "/etc/recovery/bttdata: would be created\n" },
+	  0, "", TVDETECT_FAMILY0_PATH ": would be created\n" },
 	{ "adopt writes through a linked tables' directory",
 	  [](const std::string &r, const std::string &o) {
-		  std::filesystem::create_directories(r + "/etc/recovery");
+		  std::filesystem::create_directories(r + TVDETECT_TABLE_DIR);
 		  ToolResult b =
 			  run_tool({ "build", "-", "-o",
-				     r + "/etc/recovery/bttdata.dpkg-bak" },
+				     r + TVDETECT_FAMILY0_PATH ".dpkg-bak" },
 				   "1234:0001 * \"by hand\"\n");
 		  EXPECT_EQ(b.status, 0) << b.err;
-		  link(o + "/tvdetect", r + "/etc/tvdetect");
+		  link(o + "/" + in_etc(TVDETECT_LISTING_DIR),
+		       r + TVDETECT_LISTING_DIR);
 		  return std::vector<std::string>{ "adopt", "--root", r,
 						   "--pci-ids", ids };
 	  },
 	  1,
-	  "tvcards: ROOT/etc/tvdetect/bttdata.list: cannot write: no "
-	  "temporary file can be made in ROOT/etc/tvdetect: No such file or "
+	  "tvcards: ROOT" TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY0_TABLE
+	  ".list: cannot write: no "
+	  "temporary file can be made in ROOT" TVDETECT_LISTING_DIR
+	  ": No such file or "
 	  "directory\n" },
 	{ "explain reads the hardware list and a table through links",
 	  [](const std::string &r, const std::string &o) {
-		  link(o + "/sysconfig/hwconf", r + "/etc/sysconfig/hwconf");
-		  link(o + "/recovery/bttdata", r + "/etc/recovery/bttdata");
+		  link(o + "/" + in_etc(TVDETECT_HWCONF), r + TVDETECT_HWCONF);
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
+		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
-	  -1, "", "/etc/sysconfig/hwconf: cannot be read (no such file)\n" },
+	  -1, "", TVDETECT_HWCONF ": cannot be read (no such file)\n" },
 	{ "explain reads a table through a link",
 	  [](const std::string &r, const std::string &o) {
-		  write_file(r + "/etc/sysconfig/hwconf",
+		  write_file(r + TVDETECT_HWCONF,
 			     desktop_hwconf_with(dev::bt878_wintv));
-		  link(o + "/recovery/bttdata", r + "/etc/recovery/bttdata");
+		  link(o + "/" + in_etc(TVDETECT_FAMILY0_PATH),
+		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
-	  -1, "", "/etc/recovery/bttdata: missing (no such file)\n" },
+	  -1, "", TVDETECT_FAMILY0_PATH ": missing (no such file)\n" },
 };
 
 void PrintTo(const LinkCase &c, std::ostream *os)

@@ -1,5 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
+# shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # Runs tvdetect once for each hardware list /etc/boards/0 ... N-1, each time
 # as /etc/sysconfig/hwconf and with no start script before it, and prints
 # "=I" and then the start script the run left, if any. It rewrites files in
@@ -7,6 +8,10 @@
 # tests/support/run-in-etc.sh mounts in a mount namespace of its own.
 # Usage: route_boards.sh TVDETECT N
 set -eu
+# shellcheck disable=SC2034 # read by tests/support/facts.sh
+facts_top=$(dirname "$0")/../..
+# shellcheck source=tests/support/facts.sh
+. "$facts_top/tests/support/facts.sh"
 # There /etc holds the test's files only: a program reached through
 # /etc/alternatives (awk) is not found, grep is.
 if ! grep -q '^tvdetect-test /etc tmpfs ' /proc/self/mounts; then
@@ -17,8 +22,8 @@ tvdetect=$1
 n=$2
 i=0
 while [ "$i" -lt "$n" ]; do
-	cp "/etc/boards/$i" /etc/sysconfig/hwconf
-	rm -f /etc/rc.d/tv.sh
+	cp "/etc/boards/$i" "${tvdetect_hwconf}"
+	rm -f "${tvdetect_start_script}"
 	status=0
 	"$tvdetect" >/dev/null 2>&1 || status=$?
 	if [ "$status" != 1 ]; then
@@ -26,8 +31,8 @@ while [ "$i" -lt "$n" ]; do
 		exit 1
 	fi
 	printf '=%s\n' "$i"
-	if [ -e /etc/rc.d/tv.sh ]; then
-		cat /etc/rc.d/tv.sh
+	if [ -e "${tvdetect_start_script}" ]; then
+		cat "${tvdetect_start_script}"
 	fi
 	i=$((i + 1))
 done

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "detect_module.h"
+#include "facts.h"
 #include "fake_etc.h"
 #include "model/import.h"
 #include "model/status_prometheus.h"
@@ -72,7 +73,7 @@ struct StatusCase {
 	bool hwconf = true;
 	std::vector<PciFn> listed; // in the hardware list; empty: the bus
 	std::string local; // /etc/tvdetect/saa7134data.list
-	std::string saa7134data; // a listing the table is built from instead
+	std::string saa_listing; // a listing the table is built from instead
 	std::string script; // /etc/rc.d/tv.sh; empty: none
 	uid_t script_owner = 0;
 	bool script_link = false; // tv.sh a link to the script beside it
@@ -99,7 +100,7 @@ void PrintTo(const StatusCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-const char saa_script[] = "\nmodprobe saa7134\n";
+const char saa_script[] = "\n" TVDETECT_FAMILY2_COMMAND "\n";
 const char ok_chain[] = "ok ok ok ok not-known ok ok ok";
 
 // The desktop with the SAA7133 board working, made to break at BROKEN (a
@@ -165,11 +166,11 @@ std::vector<StatusCase> status_cases()
 	};
 
 	add("working", nullptr, ok_chain);
-	add("table_not_made_by_update", nullptr, ok_chain).saa7134data =
+	add("table_not_made_by_update", nullptr, ok_chain).saa_listing =
 		"1131:7133 1043:4843 \"a board of my own\"\n";
 	add("table_lacks_card_kernel_binds_it", "table",
 	    "ok ok broken broken not-known ok ok ok")
-		.saa7134data = "1131:7134 1131:* \"a SAA7134 board\"\n";
+		.saa_listing = "1131:7134 1131:* \"a SAA7134 board\"\n";
 	add("hwconf_lacks_card", "hwconf",
 	    "ok broken ok broken not-known ok ok ok")
 		.listed = { host_bridge, e1000 };
@@ -177,7 +178,7 @@ std::vector<StatusCase> status_cases()
 	    "ok broken ok broken not-known ok ok ok")
 		.hwconf = false;
 	add("script_stale", "start_script", script_broken).script =
-		"\nmodprobe bttv\n";
+		"\n" TVDETECT_FAMILY0_COMMAND "\n";
 	add("script_missing", "start_script", script_broken).script = "";
 	add("script_not_roots", "start_script", script_broken).script_owner =
 		1000;
@@ -207,7 +208,7 @@ std::vector<StatusCase> status_cases()
 	two.bus.push_back(bt878);
 	two.loaded = { "bttv", "saa7134" };
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
-	two.script = "\nmodprobe bttv\n";
+	two.script = "\n" TVDETECT_FAMILY0_COMMAND "\n";
 	two.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two.cards.push_back({ nullptr, ok_chain });
 	add("hwconf_entry_without_sub_ids", nullptr, ok_chain).listed = {
@@ -216,11 +217,11 @@ std::vector<StatusCase> status_cases()
 	v.back().listed[2].subvendor = 0;
 	v.back().listed[2].subdevice = 0;
 	add("script_with_more_than_its_line", "start_script", script_broken)
-		.script = "\nmodprobe saa7134\nrm -rf /home\n";
+		.script = "\n" TVDETECT_FAMILY2_COMMAND "\nrm -rf /home\n";
 	add("script_a_directory", "start_script", script_broken).tweak =
 		[](const std::string &root) {
-			must(mkdir((root + "/etc/rc.d/tv.sh").c_str(), 0755) ==
-					     0 ||
+			must(mkdir((root + TVDETECT_START_SCRIPT).c_str(),
+				   0755) == 0 ||
 				     errno == EEXIST,
 			     "mkdir");
 		};
@@ -270,7 +271,7 @@ std::vector<StatusCase> status_cases()
 	two_broken.bus.push_back(bt878);
 	two_broken.loaded = { "bttv", "saa7134" };
 	two_broken.video.clear();
-	two_broken.script = "\nmodprobe bttv\n";
+	two_broken.script = "\n" TVDETECT_FAMILY0_COMMAND "\n";
 	two_broken.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two_broken.cards = { { "device_nodes", no_nodes },
 			     { "device_nodes", no_nodes } };
@@ -283,7 +284,7 @@ std::vector<StatusCase> status_cases()
 	nobody.status = TVCARDS_EXIT_NOT_KNOWN;
 	nobody.verdict = "not known";
 	nobody.tweak = [](const std::string &root) {
-		must(chmod((root + "/etc/sysconfig/hwconf").c_str(), 0600) == 0,
+		must(chmod((root + TVDETECT_HWCONF).c_str(), 0600) == 0,
 		     "chmod");
 	};
 	StatusCase &odd = add("device_without_a_vendor_file", nullptr, "");
@@ -303,8 +304,8 @@ std::vector<StatusCase> status_cases()
 	unread.script = "";
 	unread.tweak = [](const std::string &root) {
 		for (const char *f :
-		     { "/etc/recovery/bttdata", "/etc/recovery/cx88data",
-		       "/etc/recovery/saa7134data" })
+		     { TVDETECT_FAMILY0_PATH, TVDETECT_FAMILY1_PATH,
+		       TVDETECT_FAMILY2_PATH })
 			must(unlink((root + f).c_str()) == 0, "unlink");
 		must(unlink((root + "/lib/modules/" + release +
 			     "/modules.alias")
@@ -318,7 +319,7 @@ std::vector<StatusCase> status_cases()
 	// on, and taken away by the fix.
 	add("hwconf_a_fifo", "hwconf", "ok broken ok broken not-known ok ok ok")
 		.tweak = [](const std::string &root) {
-		const std::string hwconf = root + "/etc/sysconfig/hwconf";
+		const std::string hwconf = root + TVDETECT_HWCONF;
 		must(unlink(hwconf.c_str()) == 0, "unlink");
 		must(mkfifo(hwconf.c_str(), 0644) == 0, "mkfifo");
 		set_time(hwconf);
@@ -328,10 +329,13 @@ std::vector<StatusCase> status_cases()
 	add("script_linked_out_of_the_root", "start_script", script_broken)
 		.tweak = [](const std::string &root) {
 		static TempDir outside;
-		write_file(outside.path() + "/tv.sh", "\nmodprobe OUTSIDE\n");
-		must(unlink((root + "/etc/rc.d/tv.sh").c_str()) == 0, "unlink");
-		must(symlink((outside.path() + "/tv.sh").c_str(),
-			     (root + "/etc/rc.d/tv.sh").c_str()) == 0,
+		write_file(outside.path() + "/" TVDETECT_START_SCRIPT_NAME,
+			   "\nmodprobe OUTSIDE\n");
+		must(unlink((root + TVDETECT_START_SCRIPT).c_str()) == 0,
+		     "unlink");
+		must(symlink((outside.path() + "/" TVDETECT_START_SCRIPT_NAME)
+				     .c_str(),
+			     (root + TVDETECT_START_SCRIPT).c_str()) == 0,
 		     "symlink");
 	};
 	add("board_unknown", "board", board_broken).kmsg = {
@@ -424,34 +428,39 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		std::string text = TVCARDS_HWCONF_MARK "\n";
 		for (const PciFn &f : c.listed.empty() ? c.bus : c.listed)
 			text += entry_text(f);
-		write_file(root + "/etc/sysconfig/hwconf", text);
-		set_time(root + "/etc/sysconfig/hwconf");
+		write_file(root + TVDETECT_HWCONF, text);
+		set_time(root + TVDETECT_HWCONF);
 	}
 	if (!c.local.empty())
-		write_file(root + "/etc/tvdetect/saa7134data.list", c.local);
-	write_file(root + "/etc/recovery/.keep", "");
+		write_file(root + TVDETECT_LISTING_DIR
+				   "/" TVDETECT_FAMILY2_TABLE ".list",
+			   c.local);
+	write_file(root + TVDETECT_TABLE_DIR "/.keep", "");
 	ToolResult r = run_tool({ "update", "--root", root, "--pci-ids",
 				  import_fixtures + "/pci.ids" });
 	if (r.status != 0)
-		throw std::runtime_error("tvcards update: " + r.err);
-	if (!c.saa7134data.empty()) {
-		write_file(root + "/saa.list", c.saa7134data);
+		throw std::runtime_error(TVCARDS_UPDATE_MARK + r.err);
+	if (!c.saa_listing.empty()) {
+		write_file(root + "/saa.list", c.saa_listing);
 		r = run_tool({ "build", root + "/saa.list", "-o",
-			       root + "/etc/recovery/saa7134data" });
+			       root + TVDETECT_FAMILY2_PATH });
 		if (r.status != 0)
 			throw std::runtime_error("tvcards build: " + r.err);
 	}
-	for (const char *t : { "bttdata", "cx88data", "saa7134data" })
-		set_time(cat({ root, "/etc/recovery/", t }));
-	write_file(root + "/etc/rc.d/.keep", "");
+	for (const char *t : { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE })
+		set_time(cat({ root, TVDETECT_TABLE_DIR "/", t }));
+	write_file(root + TVDETECT_START_SCRIPT_DIR "/.keep", "");
 	if (!c.script.empty()) {
 		const std::string script =
-			root + (c.script_link ? "/etc/rc.d/kept.sh"
-					      : "/etc/rc.d/tv.sh");
+			root + (c.script_link ? TVDETECT_START_SCRIPT_DIR
+					"/kept.sh"
+					      : TVDETECT_START_SCRIPT);
 		write_file(script, c.script);
 		if (c.script_link)
 			must(symlink("kept.sh",
-				     (root + "/etc/rc.d/tv.sh").c_str()) == 0,
+				     (root + TVDETECT_START_SCRIPT).c_str()) ==
+				     0,
 			     "symlink");
 		must(chmod(script.c_str(), 0644) == 0, "chmod " + script);
 		must(chown(script.c_str(), c.script_owner, 0) == 0,
@@ -627,19 +636,19 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	EXPECT_EQ(m["tvdetect_hwconf_written_timestamp_seconds"],
 		  c.hwconf ? std::to_string(written) : "");
 	EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{family=\"2\","
-		    "table=\"saa7134data\"}"],
+		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
 		  std::to_string(written));
 	// A table built from a listing of its own is not the one update makes;
 	// with a pci.ids update cannot read, what it makes is not known, and
 	// the series is not there.
 	const bool update_reads = c.pci_ids.empty();
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"2\","
-		    "table=\"saa7134data\"}"],
+		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
 		  !update_reads		  ? ""
-		  : c.saa7134data.empty() ? "1"
+		  : c.saa_listing.empty() ? "1"
 					  : "0");
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"0\","
-		    "table=\"bttdata\"}"],
+		    "table=\"" TVDETECT_FAMILY0_TABLE "\"}"],
 		  update_reads ? "1" : "");
 	// The cards' addresses and the links' keys as the JSON gives them.
 	std::vector<std::string> json_args = args;
@@ -942,7 +951,7 @@ class FakeSystem
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
 			return trigger();
-		if (command == "/usr/lib/tvdetect/boot-detect")
+		if (command == TVDETECT_HELPER_DIR "/boot-detect")
 			return detect();
 		std::string cmd = rooted(command);
 		if (cmd.rfind("tvcards update", 0) == 0)
@@ -1111,8 +1120,9 @@ class FakeSystem
 		if (r.status != 0)
 			return "run-in-etc.sh: " + r.err;
 		const std::string copy_back =
-			"rm -rf \"$1/etc/rc.d\" && cp -a \"$2/rc.d\" "
-			"\"$1/etc/rc.d\"";
+			"rm -rf \"$1" TVDETECT_START_SCRIPT_DIR
+			"\" && cp -a \"$2/rc.d\" "
+			"\"$1" TVDETECT_START_SCRIPT_DIR "\"";
 		ToolResult cp = run_program(
 			{ "sh", "-c", copy_back, "sh", root_, out.path() });
 		return cp.status == 0 ? "" : "cp: " + cp.err;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "shared/text.h"
 #include "temp_dir.h"
@@ -121,7 +122,7 @@ TEST(Text, ShellWordGivesItsBytesBackToBash)
 		EXPECT_EQ(r.status, 0) << q;
 		EXPECT_EQ(r.out, w) << q;
 	}
-	EXPECT_EQ(shell_word("/etc/rc.d/tv.sh"), "/etc/rc.d/tv.sh");
+	EXPECT_EQ(shell_word(TVDETECT_START_SCRIPT), TVDETECT_START_SCRIPT);
 	EXPECT_EQ(shell_word("it's"), "'it'\\''s'");
 }
 
@@ -141,11 +142,12 @@ TEST(Text, MessagesAndExplainArePrintable)
 
 	TempDir tmp;
 	const std::string root = tmp.path() + "/\x1b]0;x\x07";
-	write_file(root + "/etc/sysconfig/hwconf", "");
+	write_file(root + TVDETECT_HWCONF, "");
 	ToolResult e = run_tool({ "explain", "--root", root });
 	EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << e.out;
-	EXPECT_NE(e.out.find(tmp.path() + "/\\x1b]0;x\\x07/etc/sysconfig"),
-		  std::string::npos)
+	EXPECT_NE(
+		e.out.find(tmp.path() + "/\\x1b]0;x\\x07" TVDETECT_HWCONF_DIR),
+		std::string::npos)
 		<< e.out;
 }
 

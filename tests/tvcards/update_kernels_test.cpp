@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "tool.h"
 
@@ -48,98 +49,110 @@ const std::vector<std::string> depmod = {
 };
 
 const KernelCase kernel_cases[] = {
-	{ "installed", package, {}, "6.1.0-2-686 +1", "bttdata saa7134data" },
+	{ "installed",
+	  package,
+	  {},
+	  "6.1.0-2-686 +1",
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE },
 	{ "modules.order only",
 	  { "modules.alias", "modules.order" },
 	  {},
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data" },
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE },
 	{ "modules.builtin only",
 	  { "modules.alias", "modules.builtin" },
 	  {},
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data" },
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE },
 	{ "kernel/ only",
 	  { "modules.alias", "kernel/" },
 	  {},
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data" },
-	{ "depmod's files left", depmod, {}, "6.1.0-1-686", "bttdata" },
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE },
+	{ "depmod's files left",
+	  depmod,
+	  {},
+	  "6.1.0-1-686",
+	  TVDETECT_FAMILY0_TABLE },
 	{ "kernel a file",
 	  { "modules.alias", "kernel" },
 	  {},
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 	{ "modules.order a directory",
 	  { "modules.alias", "modules.order/" },
 	  {},
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 	{ "no alias list",
 	  { "modules.order", "modules.builtin", "kernel/" },
 	  {},
 	  "6.1.0-1-686",
-	  "bttdata" },
-	{ "left out", package, { "-x", newer }, "6.1.0-1-686", "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
+	{ "left out",
+	  package,
+	  { "-x", newer },
+	  "6.1.0-1-686",
+	  TVDETECT_FAMILY0_TABLE },
 	{ "left out, long option",
 	  package,
 	  { "--exclude-kernel=6.1.0-2-686" },
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 	// A version of which nothing is there is named: a mistake, or a
 	// removal hook run twice.
 	{ "another left out",
 	  package,
 	  { "-x", "6.1.0-3-686" },
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data",
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE,
 	  no_such },
 	{ "another left out, trailing slash",
 	  package,
 	  { "-x", "6.1.0-3-686/" },
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data",
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE,
 	  no_such },
 	// A directory's name as a shell completes it.
 	{ "left out, trailing slash",
 	  package,
 	  { "-x", "6.1.0-2-686//" },
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 	{ "a path, not a version",
 	  package,
 	  { "-x", "../modules/6.1.0-2-686" },
 	  "6.1.0-2-686 +1",
-	  "bttdata saa7134data",
+	  TVDETECT_FAMILY0_TABLE " " TVDETECT_FAMILY2_TABLE,
 	  "tvcards: -x \"../modules/6.1.0-2-686\": no such kernel in "
 	  "ROOT/lib/modules, nothing left out\n" },
 	{ "the older left out",
 	  package,
 	  { "--exclude-kernel", older },
 	  "6.1.0-2-686",
-	  "saa7134data" },
+	  TVDETECT_FAMILY2_TABLE },
 	// With no kernel left, the shipped list stands in.
 	{ "both left out",
 	  package,
 	  { "-x", older, "--exclude-kernel", newer },
 	  "shipped aliases",
-	  "cx88data" },
+	  TVDETECT_FAMILY1_TABLE },
 	{ "one left out, the other's depmod files",
 	  depmod,
 	  { "-x", older },
 	  "shipped aliases",
-	  "cx88data" },
+	  TVDETECT_FAMILY1_TABLE },
 	// As the removal hook runs: nothing said of the kernel left out.
 	{ "depmod's files left, left out",
 	  depmod,
 	  { "-x", newer },
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 	{ "a name given twice",
 	  package,
 	  { "-x", newer, "-x", newer },
 	  "6.1.0-1-686",
-	  "bttdata" },
+	  TVDETECT_FAMILY0_TABLE },
 };
 
 void PrintTo(const KernelCase &c, std::ostream *os)
@@ -190,7 +203,7 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 	write_file(root + "/usr/share/tvdetect/modules.alias",
 		   "alias pci:v000014F1d00008800sv*sd*bc*sc*i* cx8800\n");
 	mkdir((root + "/etc").c_str(), 0755);
-	mkdir((root + "/etc/recovery").c_str(), 0755);
+	mkdir((root + TVDETECT_TABLE_DIR).c_str(), 0755);
 
 	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	std::vector<std::string> args = { "update", "--root", root, "--pci-ids",
@@ -202,13 +215,14 @@ TEST_P(UpdateKernels, ReadsTheInstalledOnly)
 	EXPECT_EQ(replace_all(r.err, root, "ROOT"), c.said);
 
 	std::string holding;
-	for (const char *t : { "bttdata", "cx88data", "saa7134data" }) {
+	for (const char *t : { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE }) {
 		bool cards = false;
 		std::string info =
-			info_line(root + "/etc/recovery/" + t, cards);
+			info_line(root + TVDETECT_TABLE_DIR "/" + t, cards);
 		EXPECT_EQ(info.substr(0, info.size() - 9),
-			  std::string("@info \"tvcards update: ") + c.kernels +
-				  ", pci.ids 2099.01.31")
+			  std::string("@info \"" TVCARDS_UPDATE_MARK) +
+				  c.kernels + ", pci.ids 2099.01.31")
 			<< t;
 		if (cards)
 			holding +=

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "model/table.h"
 #include "privileges.h"
@@ -28,7 +29,8 @@ using namespace tvcards;
 namespace
 {
 
-const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+const char *const tables[] = { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE };
 const char bt878[] = "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n";
 const char cx23880[] = "alias pci:v000014F1d00008800sv*sd*bc*sc*i* cx8800\n";
 const char saa7133[] = "alias pci:v00001131d00007133sv*sd*bc*sc*i* saa7134\n";
@@ -88,7 +90,7 @@ ToolResult finish(const Background &r)
 struct Root {
 	TempDir tmp;
 	std::string dir = tmp.path();
-	std::string recovery = dir + "/etc/recovery";
+	std::string recovery = dir + TVDETECT_TABLE_DIR;
 	std::string pci_ids = dir + "/pci.ids";
 
 	Root()
@@ -148,7 +150,7 @@ struct Held {
 	int fd;
 	Held(const std::string &dir, int how)
 	{
-		const std::string path = dir + "/.tvcards-update.lock";
+		const std::string path = dir + "/" TVCARDS_UPDATE_LOCK_NAME;
 		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 		EXPECT_GE(fd, 0) << path;
 		EXPECT_EQ(flock(fd, how | LOCK_NB), 0) << path;
@@ -166,7 +168,8 @@ TEST(UpdateLock, WaitsAndReadsItsSourcesAfter)
 	Root root;
 	root.install("6.1.0-1-686", bt878);
 	ASSERT_EQ(run_tool(root.args()).status, 0);
-	const std::string before = read_file(root.recovery + "/saa7134data");
+	const std::string before =
+		read_file(root.recovery + "/" TVDETECT_FAMILY2_TABLE);
 
 	Background r;
 	{
@@ -182,10 +185,11 @@ TEST(UpdateLock, WaitsAndReadsItsSourcesAfter)
 	EXPECT_EQ(t.status, 0) << t.err;
 	EXPECT_EQ(t.out + t.err, "");
 	for (const char *table : tables)
-		EXPECT_EQ(unsealed(root.header(table)),
-			  "tvcards update: 6.1.0-2-686 +1, pci.ids 2099.01.31")
+		EXPECT_EQ(unsealed(root.header(table)), TVCARDS_UPDATE_MARK
+			  "6.1.0-2-686 +1, pci.ids 2099.01.31")
 			<< table;
-	EXPECT_FALSE(read_file(root.recovery + "/saa7134data") == before);
+	EXPECT_FALSE(read_file(root.recovery + "/" TVDETECT_FAMILY2_TABLE) ==
+		     before);
 }
 
 // Held all along: named, nothing written, status 1, and not before the
@@ -230,7 +234,7 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 			EXPECT_EQ(r.out, "") << label;
 			// The holder is this test, as /proc/locks tells.
 			EXPECT_EQ(r.err, "tvcards: " + root.recovery +
-						 "/.tvcards-update.lock"
+						 "/" TVCARDS_UPDATE_LOCK_NAME
 						 ": locked by another tvcards "
 						 "update, gave up after " +
 						 c.gave_up +
@@ -262,8 +266,8 @@ TEST(UpdateLock, TheLockFile)
 		rmdir(root.recovery.c_str());
 		ToolResult r = run_tool(root.args({ "-n" }));
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_NE(r.out.find(root.recovery +
-				     "/bttdata: would be created\n"),
+		EXPECT_NE(r.out.find(root.recovery + "/" TVDETECT_FAMILY0_TABLE
+						     ": would be created\n"),
 			  std::string::npos)
 			<< r.out;
 		struct stat st;
@@ -271,10 +275,11 @@ TEST(UpdateLock, TheLockFile)
 
 		r = run_tool(root.args());
 		EXPECT_EQ(r.status, 0) << r.err;
-		EXPECT_EQ(unsealed(root.header("cx88data")),
-			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+		EXPECT_EQ(unsealed(root.header(TVDETECT_FAMILY1_TABLE)),
+			  TVCARDS_UPDATE_MARK
+			  "6.1.0-1-686, pci.ids 2099.01.31");
 		const std::string lock =
-			root.recovery + "/.tvcards-update.lock";
+			root.recovery + "/" TVCARDS_UPDATE_LOCK_NAME;
 		ASSERT_EQ(lstat(lock.c_str(), &st), 0);
 		EXPECT_TRUE(S_ISREG(st.st_mode));
 		EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -304,7 +309,8 @@ TEST(UpdateLock, TheLockFile)
 		ToolResult r = run_tool(root.args());
 		EXPECT_EQ(r.status, 1);
 		EXPECT_EQ(r.err, "tvcards: " + root.recovery +
-					 "/.tvcards-update.lock: cannot lock: "
+					 "/" TVCARDS_UPDATE_LOCK_NAME
+					 ": cannot lock: "
 					 "No such file or directory\n");
 		EXPECT_FALSE(file_exists(root.dir + "/etc"));
 	}
@@ -388,7 +394,7 @@ TEST(UpdateLock, WhatIsInTheLockFilePlace)
 			Root root;
 			root.install("6.1.0-1-686", bt878);
 			const std::string lock =
-				root.recovery + "/.tvcards-update.lock";
+				root.recovery + "/" TVCARDS_UPDATE_LOCK_NAME;
 			const std::string aside = root.dir + "/aside";
 			c.make(lock, aside);
 			const bool aside_there = file_exists(aside);
@@ -415,7 +421,8 @@ TEST(UpdateLock, WhatIsInTheLockFilePlace)
 				EXPECT_EQ(now.st_mode, was.st_mode) << label;
 				EXPECT_EQ(now.st_uid, was.st_uid) << label;
 				EXPECT_FALSE(
-					file_exists(root.recovery + "/bttdata"))
+					file_exists(root.recovery +
+						    "/" TVDETECT_FAMILY0_TABLE))
 					<< label;
 			} else {
 				EXPECT_NE(now.st_ino, was.st_ino) << label;
@@ -423,7 +430,8 @@ TEST(UpdateLock, WhatIsInTheLockFilePlace)
 				EXPECT_EQ(now.st_mode & 07777, 0600u) << label;
 				EXPECT_EQ(now.st_uid, geteuid()) << label;
 				EXPECT_TRUE(
-					file_exists(root.recovery + "/bttdata"))
+					file_exists(root.recovery +
+						    "/" TVDETECT_FAMILY0_TABLE))
 					<< label;
 			}
 			// What a link names is neither written nor made.
@@ -443,16 +451,17 @@ TEST(UpdateLock, ADirectoryInTheLockFilePlace)
 {
 	Root root;
 	root.install("6.1.0-1-686", bt878);
-	const std::string lock = root.recovery + "/.tvcards-update.lock";
+	const std::string lock = root.recovery + "/" TVCARDS_UPDATE_LOCK_NAME;
 	ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
 	ToolResult r = run_tool(root.args());
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err,
 		  "tvcards: " + lock + ": cannot lock: Is a directory\n");
-	EXPECT_FALSE(file_exists(root.recovery + "/bttdata"));
+	EXPECT_FALSE(file_exists(root.recovery + "/" TVDETECT_FAMILY0_TABLE));
 	r = run_tool(root.args({ "-n" }));
 	EXPECT_EQ(r.status, 0) << r.err;
-	EXPECT_NE(r.out.find("/bttdata: would be created\n"), std::string::npos)
+	EXPECT_NE(r.out.find("/" TVDETECT_FAMILY0_TABLE ": would be created\n"),
+		  std::string::npos)
 		<< r.out;
 }
 
@@ -474,7 +483,7 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 	int change = 0, stale = 0, mixed = 0, failed = 0;
 	std::string first_failure;
 
-	mkdir((root.dir + "/etc/tvdetect").c_str(), 0755);
+	mkdir((root.dir + TVDETECT_LISTING_DIR).c_str(), 0755);
 	root.install("6.1.0-0-686", bt878);
 	installed.push_back("6.1.0-0-686");
 	for (int round = 0; round < rounds; round++) {
@@ -505,8 +514,9 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 				snprintf(card, sizeof(card),
 					 "1234:%04x * \"card %d\"\n",
 					 change & 0xffff, change);
-				put_file(root.dir +
-						 "/etc/tvdetect/bttdata.list",
+				put_file(root.dir + TVDETECT_LISTING_DIR
+						 "/" TVDETECT_FAMILY0_TABLE
+						 ".list",
 					 card);
 			}
 			runs.push_back(start(root.dir, root.args(), i));
@@ -527,7 +537,8 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 		ToolResult dry = run_tool(root.args({ "-n" }));
 		stale +=
 			dry.status != 0 || !dry.out.empty() || !dry.err.empty();
-		const std::string info = unsealed(root.header("bttdata"));
+		const std::string info =
+			unsealed(root.header(TVDETECT_FAMILY0_TABLE));
 		bool one_set =
 			info.find(" " + installed.back()) != std::string::npos;
 		for (const char *t : tables)

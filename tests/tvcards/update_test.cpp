@@ -12,6 +12,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/update.h"
@@ -24,7 +25,8 @@ namespace
 
 const std::string fixtures = TVCARDS_IMPORT_FIXTURES;
 const std::string pci_ids = fixtures + "/pci.ids";
-const char *const tables[] = { "bttdata", "cx88data", "saa7134data" };
+const char *const tables[] = { TVDETECT_FAMILY0_TABLE, TVDETECT_FAMILY1_TABLE,
+			       TVDETECT_FAMILY2_TABLE };
 
 const char bt878[] = "alias pci:v0000109Ed0000036Esv*sd*bc*sc*i* bttv\n";
 const char bt848[] = "alias pci:v0000109Ed00000350sv*sd*bc*sc*i* bttv\n";
@@ -39,15 +41,15 @@ struct Root {
 	Root()
 	{
 		mkdir((dir + "/etc").c_str(), 0755);
-		mkdir((dir + "/etc/recovery").c_str(), 0755);
+		mkdir((dir + TVDETECT_TABLE_DIR).c_str(), 0755);
 	}
 	std::string table(const std::string &name) const
 	{
-		return dir + "/etc/recovery/" + name;
+		return dir + TVDETECT_TABLE_DIR "/" + name;
 	}
 	std::string listing(const std::string &name) const
 	{
-		return dir + "/etc/tvdetect/" + name + ".list";
+		return dir + TVDETECT_LISTING_DIR "/" + name + ".list";
 	}
 	// The alias list of the kernel VERSION, which is made installed: its
 	// directory gets modules.order, a file its package owns.
@@ -178,7 +180,7 @@ TEST(Update, SourcesAndWhichWins)
 	Root root;
 	write_file(root.kernel("6.1.0-1-686"),
 		   std::string(bt878) + cx23880 + saa7133);
-	write_file(root.listing("saa7134data"),
+	write_file(root.listing(TVDETECT_FAMILY2_TABLE),
 		   "# my cards\n"
 		   "1131:7133 1043:4843 \"My own TV-FM\" tvstandard=PAL\n"
 		   "1234:5678 * \"A card of my own\"\n");
@@ -187,13 +189,13 @@ TEST(Update, SourcesAndWhichWins)
 	EXPECT_EQ(r.out + r.err, "");
 
 	auto want = imported(std::string(bt878) + cx23880 + saa7133);
-	want["saa7134data"].push_back("1234:5678 *");
+	want[TVDETECT_FAMILY2_TABLE].push_back("1234:5678 *");
 	for (const char *t : tables) {
 		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
-		EXPECT_EQ(info_of(root.table(t)),
-			  "tvcards update: 6.1.0-1-686, pci.ids 2099.01.31");
+		EXPECT_EQ(info_of(root.table(t)), TVCARDS_UPDATE_MARK
+			  "6.1.0-1-686, pci.ids 2099.01.31");
 	}
-	std::string saa = dump(root.table("saa7134data"));
+	std::string saa = dump(root.table(TVDETECT_FAMILY2_TABLE));
 	EXPECT_NE(saa.find("1131:7133 1043:4843 \"My own TV-FM\" "
 			   "tvstandard=PAL\n"),
 		  std::string::npos)
@@ -215,8 +217,8 @@ TEST(Update, EveryInstalledKernel)
 	auto want = imported(std::string(bt848) + cx23880 + bt878 + saa7134);
 	for (const char *t : tables)
 		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
-	EXPECT_EQ(info_of(root.table("bttdata")),
-		  "tvcards update: 6.1.0-10-686 +1, pci.ids 2099.01.31");
+	EXPECT_EQ(info_of(root.table(TVDETECT_FAMILY0_TABLE)),
+		  TVCARDS_UPDATE_MARK "6.1.0-10-686 +1, pci.ids 2099.01.31");
 
 	// The newer kernel removed: what only it bound is gone.
 	std::filesystem::remove_all(root.dir + "/lib/modules/6.1.0-10-686");
@@ -225,7 +227,7 @@ TEST(Update, EveryInstalledKernel)
 	want = imported(std::string(bt848) + cx23880);
 	for (const char *t : tables)
 		EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
-	EXPECT_TRUE(ids_of(root.table("saa7134data")).empty());
+	EXPECT_TRUE(ids_of(root.table(TVDETECT_FAMILY2_TABLE)).empty());
 }
 
 // With no kernel, the shipped list; with neither, nothing.
@@ -252,8 +254,8 @@ TEST(Update, NoKernel)
 		auto want = imported(shipped);
 		for (const char *t : tables) {
 			EXPECT_EQ(ids_of(root.table(t)), want[t]) << t;
-			EXPECT_EQ(info_of(root.table(t)),
-				  "tvcards update: shipped aliases, pci.ids "
+			EXPECT_EQ(info_of(root.table(t)), TVCARDS_UPDATE_MARK
+				  "shipped aliases, pci.ids "
 				  "2099.01.31");
 		}
 	}
@@ -269,21 +271,25 @@ TEST(Update, WritesOnlyWhatChanges)
 	ASSERT_EQ(root.update().status, 0);
 	// The three tables and the lock file, which a run opens and never
 	// writes.
-	auto before = stamps(root.dir + "/etc/recovery");
+	auto before = stamps(root.dir + TVDETECT_TABLE_DIR);
 	ASSERT_EQ(before.size(), 4u);
-	ASSERT_EQ(before.count(".tvcards-update.lock"), 1u);
+	ASSERT_EQ(before.count(TVCARDS_UPDATE_LOCK_NAME), 1u);
 
 	ToolResult r = root.update();
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out + r.err, "");
-	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+	EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before);
 
-	write_file(root.listing("cx88data"), "1234:5678 * \"Mine\"\n");
+	write_file(root.listing(TVDETECT_FAMILY1_TABLE),
+		   "1234:5678 * \"Mine\"\n");
 	ASSERT_EQ(root.update().status, 0);
-	auto after = stamps(root.dir + "/etc/recovery");
-	EXPECT_EQ(after["bttdata"], before["bttdata"]);
-	EXPECT_EQ(after["saa7134data"], before["saa7134data"]);
-	EXPECT_FALSE(after["cx88data"] == before["cx88data"]);
+	auto after = stamps(root.dir + TVDETECT_TABLE_DIR);
+	EXPECT_EQ(after[TVDETECT_FAMILY0_TABLE],
+		  before[TVDETECT_FAMILY0_TABLE]);
+	EXPECT_EQ(after[TVDETECT_FAMILY2_TABLE],
+		  before[TVDETECT_FAMILY2_TABLE]);
+	EXPECT_FALSE(after[TVDETECT_FAMILY1_TABLE] ==
+		     before[TVDETECT_FAMILY1_TABLE]);
 	EXPECT_EQ(after.size(), 4u);
 }
 
@@ -296,32 +302,35 @@ struct BadLine {
 };
 
 const BadLine bad_lines[] = {
-	{ "no name", "etc/tvdetect/cx88data.list",
+	{ "no name", "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
 	  "# mine\n14f1:8800 0070:3401\n", 2, "missing card name" },
-	{ "bad identifier", "etc/tvdetect/bttdata.list",
+	{ "bad identifier", "etc/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
 	  "109e:036e * \"ok\"\n\n109e:03z6 * \"bad\"\n", 3,
 	  "malformed identifier '109e:03z6', expected vendor:device such as "
 	  "109e:036e" },
-	{ "unterminated", "etc/tvdetect/saa7134data.list",
+	{ "unterminated", "etc/tvdetect/" TVDETECT_FAMILY2_TABLE ".list",
 	  "1131:7133 * \"open\n", 1, "unterminated string" },
-	{ "directive", "etc/tvdetect/saa7134data.list",
+	{ "directive", "etc/tvdetect/" TVDETECT_FAMILY2_TABLE ".list",
 	  "1131:7133 * \"x\"\n  @info \"mine\"\n", 2,
 	  "a local listing holds cards only, no directive" },
-	{ "count", "etc/tvdetect/bttdata.list", "# none of mine\n@count 0\n", 2,
+	{ "count", "etc/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
+	  "# none of mine\n@count 0\n", 2,
 	  "a local listing holds cards only, no directive" },
 	// Refused for being a directive, not for what is wrong with it.
-	{ "unknown directive", "etc/tvdetect/cx88data.list",
+	{ "unknown directive", "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
 	  "14f1:8800 * \"x\"\n@cards 2\n", 2,
 	  "a local listing holds cards only, no directive" },
-	{ "bad count", "etc/tvdetect/cx88data.list", "@count many\n", 1,
+	{ "bad count", "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
+	  "@count many\n", 1,
 	  "a local listing holds cards only, no directive" },
-	{ "bad card before a directive", "etc/tvdetect/cx88data.list",
+	{ "bad card before a directive",
+	  "etc/tvdetect/" TVDETECT_FAMILY1_TABLE ".list",
 	  "14f1:8800 * \"x\" y=1\n@count 1\n", 1, "unknown field 'y'" },
 	// Half a pair is written *, and so is the same card as *.
-	{ "half pair twice", "etc/tvdetect/bttdata.list",
+	{ "half pair twice", "etc/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
 	  "109e:036e * \"a\"\n109e:036e 0070:* \"b\"\n", 2,
 	  "109e:036e 0070:* (half a pair, so *) is given already on line 1" },
-	{ "twice", "etc/tvdetect/bttdata.list",
+	{ "twice", "etc/tvdetect/" TVDETECT_FAMILY0_TABLE ".list",
 	  "109e:036e 0070:13eb \"a\"\n# again\n109e:036e 0070:13eb \"b\"\n", 3,
 	  "109e:036e 0070:13eb is given already on line 1" },
 	{ "kernel alias", "lib/modules/6.1.0-1-686/modules.alias",
@@ -355,7 +364,7 @@ TEST_P(UpdateRefuses, WritesNothing)
 	write_file(root.kernel("6.1.0-1-686"),
 		   std::string(bt878) + cx23880 + saa7133);
 	ASSERT_EQ(root.update().status, 0);
-	auto before = stamps(root.dir + "/etc/recovery");
+	auto before = stamps(root.dir + TVDETECT_TABLE_DIR);
 	auto bytes = contents(root);
 
 	write_file(root.dir + "/" + b.file, b.text);
@@ -366,7 +375,7 @@ TEST_P(UpdateRefuses, WritesNothing)
 		b.line == 0 ? "" : ":" + std::to_string(b.line);
 	EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + b.file + where + ": " +
 				 b.message + "\n");
-	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+	EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before);
 	EXPECT_EQ(contents(root), bytes);
 }
 
@@ -420,7 +429,7 @@ TEST(Update, RefusesSourcesOfNothing)
 				    : root.dir + shipped_aliases,
 			   fine);
 		ASSERT_EQ(run_tool(args).status, 0) << c.what;
-		auto before = stamps(root.dir + "/etc/recovery");
+		auto before = stamps(root.dir + TVDETECT_TABLE_DIR);
 		auto bytes = contents(root);
 
 		write_file(root.dir + "/" + c.file, c.text);
@@ -429,7 +438,8 @@ TEST(Update, RefusesSourcesOfNothing)
 		EXPECT_EQ(r.out, "") << c.what;
 		EXPECT_EQ(r.err, "tvcards: " + root.dir + "/" + c.file + ": " +
 					 c.message + "\n");
-		EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before) << c.what;
+		EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before)
+			<< c.what;
 		EXPECT_EQ(contents(root), bytes) << c.what;
 	}
 }
@@ -458,13 +468,14 @@ TEST(Update, LocalListingsOfNoCardOrWithAMark)
 		Root root;
 		write_file(root.kernel("6.1.0-1-686"),
 			   std::string(bt878) + cx23880 + saa7133);
-		write_file(root.listing("saa7134data"), c.text);
+		write_file(root.listing(TVDETECT_FAMILY2_TABLE), c.text);
 		ToolResult r = root.update();
 		EXPECT_EQ(r.status, 0) << c.what;
 		EXPECT_EQ(r.out + r.err, "") << c.what;
 		auto want = imported(std::string(bt878) + cx23880 + saa7133);
-		want["saa7134data"].insert(want["saa7134data"].end(),
-					   c.added.begin(), c.added.end());
+		want[TVDETECT_FAMILY2_TABLE].insert(
+			want[TVDETECT_FAMILY2_TABLE].end(), c.added.begin(),
+			c.added.end());
 		for (const char *t : tables)
 			EXPECT_EQ(ids_of(root.table(t)), want[t])
 				<< c.what << ": " << t;
@@ -476,7 +487,7 @@ TEST(Update, LocalListingsOfNoCardOrWithAMark)
 TEST(Update, SaysWhenATableLosesEveryCard)
 {
 	Root root;
-	const std::string saa = root.table("saa7134data");
+	const std::string saa = root.table(TVDETECT_FAMILY2_TABLE);
 	write_file(root.kernel("6.1.0-1-686"),
 		   std::string(bt878) + cx23880 + saa7133);
 	ASSERT_EQ(root.update().status, 0);
@@ -514,13 +525,14 @@ TEST(Update, SaysWhenATableLosesEveryCard)
 
 	// A card of one's own keeps the family: nothing to say.
 	write_file(root.kernel("6.1.0-10-686"), std::string(bt878) + cx23880);
-	write_file(root.listing("cx88data"), "1234:5678 * \"Mine\"\n");
+	write_file(root.listing(TVDETECT_FAMILY1_TABLE),
+		   "1234:5678 * \"Mine\"\n");
 	ASSERT_EQ(root.update().status, 0);
 	write_file(root.kernel("6.1.0-10-686"), bt878);
 	r = root.update();
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.out + r.err, "");
-	EXPECT_EQ(ids_of(root.table("cx88data")),
+	EXPECT_EQ(ids_of(root.table(TVDETECT_FAMILY1_TABLE)),
 		  std::vector<std::string>{ "1234:5678 *" });
 }
 
@@ -532,21 +544,22 @@ TEST(Update, ReplacesAFileShorterThanAHeader)
 		Root root;
 		write_file(root.kernel("6.1.0-1-686"),
 			   std::string(bt878) + cx23880 + saa7133);
-		write_file(root.table("cx88data"),
+		write_file(root.table(TVDETECT_FAMILY1_TABLE),
 			   card_table({ dev::cx23880_wintv }).substr(0, size));
 		ToolResult r = root.update();
 		EXPECT_EQ(r.status, 0) << size;
 		EXPECT_EQ(r.out + r.err, "") << size;
-		EXPECT_EQ(ids_of(root.table("cx88data")),
-			  imported(cx23880)["cx88data"])
+		EXPECT_EQ(ids_of(root.table(TVDETECT_FAMILY1_TABLE)),
+			  imported(cx23880)[TVDETECT_FAMILY1_TABLE])
 			<< size;
 	}
 	Root root;
 	write_file(root.kernel("6.1.0-1-686"), std::string(bt878) + cx23880);
-	write_file(root.table("cx88data"), card_table({}, 0));
+	write_file(root.table(TVDETECT_FAMILY1_TABLE), card_table({}, 0));
 	ToolResult r = root.update();
-	EXPECT_EQ(r.status, 3);
-	EXPECT_EQ(read_file(root.table("cx88data")), card_table({}, 0));
+	EXPECT_EQ(r.status, TVCARDS_EXIT_KEPT);
+	EXPECT_EQ(read_file(root.table(TVDETECT_FAMILY1_TABLE)),
+		  card_table({}, 0));
 }
 
 // What update writes passes check: half a sub-identifier pair, from an alias
@@ -576,7 +589,7 @@ TEST(Update, WhatItWritesPassesCheck)
 	};
 	for (const auto &c : cases) {
 		Root root;
-		const std::string list = root.listing("saa7134data");
+		const std::string list = root.listing(TVDETECT_FAMILY2_TABLE);
 		if (c.aliases.empty())
 			write_file(root.dir + shipped_aliases,
 				   read_file(TVCARDS_ALIAS_DATA));
@@ -604,18 +617,18 @@ TEST(Update, WhatItWritesPassesCheck)
 	Root root;
 	write_file(root.kernel("6.1.0-1-686"),
 		   read_file(fixtures + "/modules.alias"));
-	write_file(root.listing("saa7134data"),
+	write_file(root.listing(TVDETECT_FAMILY2_TABLE),
 		   "1131:7133 0070:* \"Any Hauppauge\"\n");
 	ASSERT_EQ(root.update().status, 0);
-	EXPECT_EQ(ids_of(root.table("saa7134data")),
+	EXPECT_EQ(ids_of(root.table(TVDETECT_FAMILY2_TABLE)),
 		  (std::vector<std::string>{
 			  "1131:7133 *", "1131:7133 0070:670a",
 			  "1131:7133 1043:4843", "1131:7133 1043:4845",
 			  "1131:7134 *", "1131:7134 153b:1142" }));
-	EXPECT_NE(dump(root.table("saa7134data"))
+	EXPECT_NE(dump(root.table(TVDETECT_FAMILY2_TABLE))
 			  .find("\n1131:7133 *         \"Any Hauppauge\"\n"),
 		  std::string::npos);
-	EXPECT_EQ(ids_of(root.table("bttdata")),
+	EXPECT_EQ(ids_of(root.table(TVDETECT_FAMILY0_TABLE)),
 		  (std::vector<std::string>{ "109e:0350 *", "109e:036e *",
 					     "109e:036e 0070:13eb",
 					     "109e:036e 107d:6606" }));
@@ -640,35 +653,36 @@ TEST(Update, KeepsATableItDidNotMake)
 	for (const auto &c : cases) {
 		Root root;
 		const std::string hand = root.dir + "/hand.list";
-		const std::string bttdata = root.table("bttdata");
+		const std::string table0 = root.table(TVDETECT_FAMILY0_TABLE);
 		write_file(root.kernel("6.1.0-1-686"),
 			   std::string(bt878) + cx23880 + saa7133);
 		std::string listing =
 			"@info \"data/modules.alias, pci.ids 2023.04.10\"\n";
 		if (c.made_first) {
 			ASSERT_EQ(root.update().status, 0);
-			listing = dump(bttdata);
+			listing = dump(table0);
 		}
 		write_file(hand,
 			   listing + "109e:036e 0070:ffff \"added by hand\"\n");
-		ASSERT_EQ(run_tool({ "build", hand, "-o", bttdata }).status, 0);
-		const std::string placed = read_file(bttdata);
+		ASSERT_EQ(run_tool({ "build", hand, "-o", table0 }).status, 0);
+		const std::string placed = read_file(table0);
 
 		for (int run = 0; run < 2; run++) {
 			ToolResult r = root.update();
-			EXPECT_EQ(r.status, 3) << c.what;
+			EXPECT_EQ(r.status, TVCARDS_EXIT_KEPT) << c.what;
 			EXPECT_EQ(r.out, "") << c.what;
-			EXPECT_EQ(r.err, "tvcards: " + bttdata + c.message);
-			EXPECT_EQ(read_file(bttdata), placed) << c.what;
-			EXPECT_EQ(info_of(root.table("cx88data")),
-				  "tvcards update: 6.1.0-1-686, pci.ids "
-				  "2099.01.31");
+			EXPECT_EQ(r.err, "tvcards: " + table0 + c.message);
+			EXPECT_EQ(read_file(table0), placed) << c.what;
+			EXPECT_EQ(info_of(root.table(TVDETECT_FAMILY1_TABLE)),
+				  TVCARDS_UPDATE_MARK "6.1.0-1-686, pci.ids "
+						      "2099.01.31");
 		}
 
 		ToolResult r = root.update({ "--force" });
 		EXPECT_EQ(r.status, 0) << r.err;
 		EXPECT_EQ(r.out + r.err, "");
-		EXPECT_EQ(ids_of(bttdata), imported(bt878)["bttdata"]);
+		EXPECT_EQ(ids_of(table0),
+			  imported(bt878)[TVDETECT_FAMILY0_TABLE]);
 		EXPECT_EQ(root.update().status, 0) << c.what;
 	}
 }
@@ -685,20 +699,21 @@ TEST(Update, DryRun)
 		EXPECT_NE(r.out.find(root.table(t) + ": would be created\n+ "),
 			  std::string::npos)
 			<< r.out;
-	EXPECT_TRUE(stamps(root.dir + "/etc/recovery").empty());
+	EXPECT_TRUE(stamps(root.dir + TVDETECT_TABLE_DIR).empty());
 
 	ASSERT_EQ(root.update().status, 0);
-	auto before = stamps(root.dir + "/etc/recovery");
-	write_file(root.listing("cx88data"),
+	auto before = stamps(root.dir + TVDETECT_TABLE_DIR);
+	write_file(root.listing(TVDETECT_FAMILY1_TABLE),
 		   "1234:5678 * \"Mine\"\n"
 		   "14f1:8800 1002:00f8 \"My TV Wonder\"\n");
 	r = root.update({ "--dry-run" });
 	EXPECT_EQ(r.status, 0) << r.err;
 	// The header's seal follows the records, so its line changes too.
-	const std::string info = "@info \"tvcards update: 6.1.0-1-686, pci.ids "
-				 "2099.01.31 #";
+	const std::string info =
+		"@info \"" TVCARDS_UPDATE_MARK "6.1.0-1-686, pci.ids "
+		"2099.01.31 #";
 	const std::vector<std::string> want = {
-		root.table("cx88data") + ": would be replaced",
+		root.table(TVDETECT_FAMILY1_TABLE) + ": would be replaced",
 		"- " + info,
 		"- 14f1:8800 1002:00f8 \"",
 		"+ " + info,
@@ -714,7 +729,7 @@ TEST(Update, DryRun)
 	for (size_t i = 0; i < want.size(); i++)
 		EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << r.out;
 	EXPECT_EQ(got.back(), want.back());
-	EXPECT_EQ(stamps(root.dir + "/etc/recovery"), before);
+	EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before);
 }
 
 TEST(Update, BadUsage)
@@ -737,23 +752,24 @@ TEST(Update, HeaderText)
 	} cases[] = {
 		{ {},
 		  "2024.02.25",
-		  "tvcards update: shipped aliases, pci.ids 2024.02.25" },
+		  TVCARDS_UPDATE_MARK "shipped aliases, pci.ids 2024.02.25" },
 		{ { "6.1.0-59-686-pae" },
 		  "",
-		  "tvcards update: 6.1.0-59-686-pae, pci.ids" },
+		  TVCARDS_UPDATE_MARK "6.1.0-59-686-pae, pci.ids" },
 		{ { "6.1.0-59-686-pae", "6.1.0-58-686-pae" },
 		  "2024.02.25",
-		  "tvcards update: 6.1.0-59-686-pae +1, pci.ids 2024.02.25" },
+		  TVCARDS_UPDATE_MARK
+		  "6.1.0-59-686-pae +1, pci.ids 2024.02.25" },
 		{ { "6.1.0-5-686", "6.1.0-4-686", "6.1.0-3-686", "6.1.0-2-686",
 		    "6.1.0-1-686" },
 		  "2024.02.25",
-		  "tvcards update: 6.1.0-5-686 +4, pci.ids 2024.02.25" },
+		  TVCARDS_UPDATE_MARK "6.1.0-5-686 +4, pci.ids 2024.02.25" },
 		{ { "6.1.0-5-686", "6.1.0-4-686" },
 		  "",
-		  "tvcards update: 6.1.0-5-686 6.1.0-4-686, pci.ids" },
+		  TVCARDS_UPDATE_MARK "6.1.0-5-686 6.1.0-4-686, pci.ids" },
 		{ { std::string(60, 'k') },
 		  "2024.02.25",
-		  "tvcards update: 1 kernel, pci.ids 2024.02.25" },
+		  TVCARDS_UPDATE_MARK "1 kernel, pci.ids 2024.02.25" },
 	};
 	for (const auto &c : cases) {
 		std::string info = update_info(c.kernels, c.version);

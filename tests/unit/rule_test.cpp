@@ -8,6 +8,7 @@
 #include <string>
 
 #include "detect_module.h"
+#include "facts.h"
 
 namespace
 {
@@ -20,11 +21,12 @@ struct FamilyCase {
 };
 
 const FamilyCase family_cases[INFILE_NUM] = {
-	{ "/etc/recovery/bttdata", "bttdata", "bttv", "\nmodprobe bttv\n" },
-	{ "/etc/recovery/cx88data", "cx88data", "cx8800",
-	  "\nmodprobe cx8800\n" },
-	{ "/etc/recovery/saa7134data", "saa7134data", "saa7134",
-	  "\nmodprobe saa7134\n" },
+	{ TVDETECT_FAMILY0_PATH, TVDETECT_FAMILY0_TABLE, "bttv",
+	  "\n" TVDETECT_FAMILY0_COMMAND "\n" },
+	{ TVDETECT_FAMILY1_PATH, TVDETECT_FAMILY1_TABLE, "cx8800",
+	  "\n" TVDETECT_FAMILY1_COMMAND "\n" },
+	{ TVDETECT_FAMILY2_PATH, TVDETECT_FAMILY2_TABLE, "saa7134",
+	  "\n" TVDETECT_FAMILY2_COMMAND "\n" },
 };
 
 // The family table spells each family's files and command. That it is the
@@ -41,7 +43,7 @@ TEST(Families, TableSpellsEachFamily)
 		EXPECT_STREQ(f.driver, c.driver) << i;
 		EXPECT_EQ(start_script_text(i), c.script) << i;
 	}
-	EXPECT_STREQ(start_script, "/etc/rc.d/tv.sh");
+	EXPECT_STREQ(start_script, TVDETECT_START_SCRIPT);
 	EXPECT_EQ(start_script_text(-1), "");
 	EXPECT_EQ(start_script_text(INFILE_NUM), "");
 }

@@ -21,12 +21,14 @@ namespace
 const char adopt_help[] =
 	"Usage: tvcards adopt [--root DIR] [--pci-ids FILE] [--suffix SUFFIX]\n"
 	"                     [-n]\n"
-	"Take into /etc/tvdetect/NAME.list the cards that a table moved aside\n"
+	"Take into " TVDETECT_LISTING_DIR
+	"/NAME.list the cards that a table moved aside\n"
 	"on an upgrade holds and that tvcards update does not make: the\n"
 	"tables that tvdetect 1.0.0 shipped as configuration files and that\n"
-	"were changed by hand, /etc/recovery/bttdata.dpkg-bak, "
-	"cx88data.dpkg-bak\n"
-	"and saa7134data.dpkg-bak. A card is taken when no record that update\n"
+	"were changed by hand, " TVDETECT_FAMILY0_PATH
+	".dpkg-bak, " TVDETECT_FAMILY1_TABLE ".dpkg-bak\n"
+	"and " TVDETECT_FAMILY2_TABLE
+	".dpkg-bak. A card is taken when no record that update\n"
 	"would make and no card of the listing has its four identifiers (its\n"
 	"name may differ with pci.ids); each is taken once, half a\n"
 	"sub-identifier pair as *, and records beyond the header's count are\n"
@@ -37,7 +39,8 @@ const char adopt_help[] =
 	"takes\n"
 	"nothing twice.\n"
 	"\n"
-	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect "
+	"  -r, --root DIR       work on DIR" TVDETECT_TABLE_DIR
+	", DIR" TVDETECT_LISTING_DIR " "
 	"and\n"
 	"                       the sources of update under DIR\n"
 	"  -p, --pci-ids FILE   the PCI ID database, as for update\n"
@@ -119,7 +122,7 @@ int cmd_adopt(int argc, char **argv)
 	while (!o.src.root.empty() && o.src.root.back() == '/')
 		o.src.root.pop_back();
 	// The listings that update reads change: not while one runs.
-	if (Error e = lock_tables(o.src.root + "/etc/recovery", o.dry_run,
+	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
 				  default_lock_wait_seconds, lock))
 		return fail(e);
 	if (Error e = plan_adoption(o.src, o.suffix, plan))

@@ -27,7 +27,8 @@ const char import_help[] =
 	"Usage: tvcards import [--modules-alias FILE] [--pci-ids FILE] -o DIR\n"
 	"       tvcards import [--modules-alias FILE] [--pci-ids FILE] "
 	"--listing\n"
-	"Write DIR/bttdata, DIR/cx88data and DIR/saa7134data from the PCI\n"
+	"Write DIR/" TVDETECT_FAMILY0_TABLE ", DIR/" TVDETECT_FAMILY1_TABLE
+	" and DIR/" TVDETECT_FAMILY2_TABLE " from the PCI\n"
 	"aliases of bttv, cx8800 and saa7134 in a modules.alias list and the\n"
 	"boards that pci.ids lists under the chips they bind. Nothing is\n"
 	"written unless both files read without error. A driver of which\n"

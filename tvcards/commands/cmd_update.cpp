@@ -30,10 +30,13 @@ const char changed_text[] =
 const char update_help[] =
 	"Usage: tvcards update [--root DIR] [--pci-ids FILE] [-x VERSION]...\n"
 	"                      [--wait SECONDS] [--force] [-n]\n"
-	"Make /etc/recovery/bttdata, cx88data and saa7134data from the PCI\n"
+	"Make " TVDETECT_FAMILY0_PATH ", " TVDETECT_FAMILY1_TABLE
+	" and " TVDETECT_FAMILY2_TABLE " from the PCI\n"
 	"aliases of bttv, cx8800 and saa7134 of every installed kernel, the\n"
 	"boards that pci.ids lists under the chips they bind, and the cards\n"
-	"of /etc/tvdetect/bttdata.list, cx88data.list and saa7134data.list,\n"
+	"of " TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY0_TABLE
+	".list, " TVDETECT_FAMILY1_TABLE ".list and " TVDETECT_FAMILY2_TABLE
+	".list,\n"
 	"which are added to the table or take the place of the card with the\n"
 	"same four identifiers. A kernel is installed while\n"
 	"/lib/modules/VERSION holds modules.alias, which is read, and one of\n"
@@ -42,11 +45,12 @@ const char update_help[] =
 	"read. Tables that would come out the same are not written; the\n"
 	"others are written together by temporary file and rename. A table\n"
 	"that update did not make, or that was changed since, is left as it\n"
-	"is. One update runs at a time: each takes flock's lock on\n"
-	"/etc/recovery/.tvcards-update.lock before it reads anything, -n a\n"
+	"is. One update runs at a time: each takes flock's lock "
+	"on\n" TVCARDS_UPDATE_LOCK " before it reads anything, -n a\n"
 	"shared one.\n"
 	"\n"
-	"  -r, --root DIR       work on DIR/etc/recovery, DIR/etc/tvdetect,\n"
+	"  -r, --root DIR       work on DIR" TVDETECT_TABLE_DIR
+	", DIR" TVDETECT_LISTING_DIR ",\n"
 	"                       DIR/lib/modules and DIR/usr/share/tvdetect,\n"
 	"                       DIR taken as / (links resolve inside it)\n"
 	"  -p, --pci-ids FILE   the PCI ID database (default: the one libpci\n"
@@ -200,7 +204,7 @@ int cmd_update(int argc, char **argv)
 	// alone, so that no one else can hold it and stop the updates; it
 	// stays put, and purge removes it. A dry run makes nothing, and shares
 	// the lock with others.
-	if (Error e = lock_tables(o.src.root + "/etc/recovery", o.dry_run,
+	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
 				  *wait, lock))
 		return fail(e);
 	if (Error e = plan_update(o.src, o.force, plan))

@@ -31,10 +31,11 @@ const char usage_text[] =
 	"  import -o DIR           write the three tables from the kernel's\n"
 	"                          alias list and pci.ids\n"
 	"  update [--root DIR]     make the three tables from the installed\n"
-	"                          kernels, pci.ids and /etc/tvdetect\n"
+	"                          kernels, pci.ids and " TVDETECT_LISTING_DIR
+	"\n"
 	"  adopt [--root DIR]      take the cards added by hand to tables\n"
 	"                          moved aside on an upgrade into\n"
-	"                          /etc/tvdetect\n"
+	"                          " TVDETECT_LISTING_DIR "\n"
 	"  status [--root DIR]     show whether each TV card works, link by\n"
 	"                          link from the bus to its device nodes\n"
 	"\n"

@@ -124,7 +124,7 @@ Error plan_adoption(const UpdateSources &src, const std::string &suffix,
 Error write_adoption(const AdoptPlan &plan, const std::string &root,
 		     Replacement &r)
 {
-	const std::string dir = root + "/etc/tvdetect";
+	const std::string dir = root + TVDETECT_LISTING_DIR;
 	std::vector<FileChange> set;
 	bool made;
 

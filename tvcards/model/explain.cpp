@@ -367,7 +367,7 @@ Error explain(const std::string &root_dir, Explanation &e)
 	// its root opened here.
 	if (root_prefix() != root)
 		set_root(root);
-	e.hwconf = root + "/etc/sysconfig/hwconf";
+	e.hwconf = root + TVDETECT_HWCONF;
 
 	{
 		Silence quiet;

@@ -141,7 +141,8 @@ std::string explain_text(const Explanation &e)
 	else
 		out += " but cannot create " + e.script.path + " (" +
 		       e.script.why +
-		       ") and prints \"cann't create tv.sh "
+		       ") and prints \"cann't "
+		       "create " TVDETECT_START_SCRIPT_NAME " "
 		       "file\"; the text would have been:\n";
 	out += "  " + quote_bytes(e.script.text) + "\n";
 	out += "tvdetect exits with status 1\n";

@@ -620,12 +620,12 @@ void set_advice(Link &l, const std::string &text)
 	l.fix = text;
 }
 
-const char boot_detect[] = "/usr/lib/tvdetect/boot-detect";
+const char boot_detect[] = TVDETECT_HELPER_DIR "/boot-detect";
 const char detect_tail[] = " (tvdetect, then the script; or reboot)";
 
 void judge_hwconf(const HwconfLink &h, Link &l)
 {
-	const std::string write = "tvcards hwconf -o /etc/sysconfig/hwconf";
+	const std::string write = "tvcards hwconf -o " TVDETECT_HWCONF;
 
 	if (h.found) {
 		l.state = LinkState::ok;
@@ -637,12 +637,12 @@ void judge_hwconf(const HwconfLink &h, Link &l)
 	}
 	l.state = LinkState::broken;
 	if (!h.remove.empty())
-		set_fix(l, { h.remove + " /etc/sysconfig/hwconf", write });
+		set_fix(l, { h.remove + " " TVDETECT_HWCONF, write });
 	else if (h.error.empty() && !h.ours)
 		set_fix(l, { write + " --force" },
 			"run the hardware probe that wrote it, or ");
 	else if (h.dir_missing)
-		set_fix(l, { "mkdir -p /etc/sysconfig", write });
+		set_fix(l, { "mkdir -p " TVDETECT_HWCONF_DIR, write });
 	else
 		set_fix(l, { write });
 }
@@ -651,8 +651,8 @@ void judge_table(const CardStatus &c, Link &l)
 {
 	const TableLink &t = c.table;
 	const std::string name = tv_families[c.family].name;
-	const std::string table = "/etc/recovery/" + name;
-	const std::string listing = "/etc/tvdetect/" + name + ".list";
+	const std::string table = TVDETECT_TABLE_DIR "/" + name;
+	const std::string listing = TVDETECT_LISTING_DIR "/" + name + ".list";
 	const std::string add =
 		"printf '%s\\n' " + shell_word(t.listing_line) + " >>";
 
@@ -671,8 +671,9 @@ void judge_table(const CardStatus &c, Link &l)
 	if (!t.remove.empty() && t.update_adds)
 		set_fix(l, { t.remove + " " + table, "tvcards update" });
 	else if (!t.remove.empty())
-		set_fix(l, { t.remove + " " + table, "mkdir -p /etc/tvdetect",
-			     add + listing, "tvcards update" });
+		set_fix(l, { t.remove + " " + table,
+			     "mkdir -p " TVDETECT_LISTING_DIR, add + listing,
+			     "tvcards update" });
 	else if (!t.update_writes)
 		set_fix(l, { "tvcards dump " + table + " >" + table + ".list",
 			     add + table + ".list",
@@ -681,14 +682,15 @@ void judge_table(const CardStatus &c, Link &l)
 	else if (t.update_adds)
 		set_fix(l, { "tvcards update" });
 	else
-		set_fix(l, { "mkdir -p /etc/tvdetect", add + listing,
+		set_fix(l, { "mkdir -p " TVDETECT_LISTING_DIR, add + listing,
 			     "tvcards update" });
 }
 
 void judge_script(const CardStatus &c, Link &l)
 {
 	const ScriptLink &s = c.script;
-	const std::string dir = "/etc/rc.d", path = "/etc/rc.d/tv.sh";
+	const std::string dir = TVDETECT_START_SCRIPT_DIR,
+			  path = TVDETECT_START_SCRIPT;
 	std::vector<std::string> cmds;
 
 	if (s.exists && s.unsafe.empty() && s.error.empty() && s.current) {
@@ -725,11 +727,11 @@ void judge_jobs(const JobsLink &j, Link &l)
 {
 	l.state = j.known ? LinkState::ok : LinkState::unknown;
 	for (const UnitState &u : j.units) {
-		bool bad = u.load_state == "not-found" ||
-			   u.active_state == "failed" ||
-			   (!u.result.empty() && u.result != "success") ||
-			   (u.name == "tvdetect.service" &&
-			    u.active_state != "active");
+		bool bad =
+			u.load_state == "not-found" ||
+			u.active_state == "failed" ||
+			(!u.result.empty() && u.result != "success") ||
+			(u.name == TVDETECT_UNIT && u.active_state != "active");
 		if (!u.error.empty()) {
 			l.state = LinkState::unknown;
 			continue;

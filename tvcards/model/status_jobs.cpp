@@ -17,8 +17,7 @@ namespace tvcards
 namespace
 {
 
-const char *const boot_units[] = { "tvdetect-hwconf.service",
-				   "tvdetect.service" };
+const char *const boot_units[] = { TVDETECT_HWCONF_UNIT, TVDETECT_UNIT };
 
 #ifdef TVCARDS_HAVE_SYSTEMD
 const char systemd_dest[] = "org.freedesktop.systemd1";

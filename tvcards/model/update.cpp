@@ -196,7 +196,8 @@ std::string not_installed_note(const std::string &root,
 
 std::string local_listing(const std::string &root, int family)
 {
-	return root + "/etc/tvdetect/" + tv_families[family].name + ".list";
+	return root + TVDETECT_LISTING_DIR "/" + tv_families[family].name +
+	       ".list";
 }
 
 Error installed_kernels(const std::string &dir,

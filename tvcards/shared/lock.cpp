@@ -22,7 +22,7 @@
 namespace tvcards
 {
 
-const char lock_name[] = TVCARDS_UPDATE_LOCK;
+const char lock_name[] = TVCARDS_UPDATE_LOCK_NAME;
 
 namespace
 {

@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How tvcards knows the files it made when it meets them again (how it
-// says that it kept one it did not make is in exitcodes.h). The packages'
-// scripts need the same facts (the clean-up on purge), so the
-// build reads them from here (cmake/facts.cmake): each one is written in
-// this file and nowhere else. Plain #defines, one a line, for that reader.
+// How tvcards knows the files it made when it meets them again (its exit
+// statuses, that of a file kept among them, are exitcodes.h's). The
+// packages' scripts need the same facts (the clean-up on purge), so their
+// values are written once, in facts.list, which the build makes into
+// facts.h (cmake/facts.cmake); the names here are tvcards' own:
+//   TVCARDS_UPDATE_MARK, at TVCARDS_UPDATE_MARK_AT: a card table's header
+//     text begins with it when update made it (the text follows the 4-byte
+//     record count);
+//   TVCARDS_UPDATE_LOCK_NAME: update's lock, in the tables' directory;
+//   TVCARDS_HWCONF_MARK: the first line of every hardware list tvcards
+//     writes;
+//   TVDETECT_DETECTED: left by the boot's detection when it succeeded, in
+//     /run, which every boot starts empty; status --prometheus gives its
+//     time.
 #ifndef TVCARDS_MARKS_H
 #define TVCARDS_MARKS_H
 
-// A card table's header text begins with this when update made it; the
-// text follows the 4-byte record count.
-#define TVCARDS_UPDATE_MARK "tvcards update: "
-#define TVCARDS_UPDATE_MARK_AT 4
-
-// update's lock, in the tables' directory.
-#define TVCARDS_UPDATE_LOCK ".tvcards-update.lock"
-
-// The first line of every hardware list tvcards writes.
-#define TVCARDS_HWCONF_MARK "# written by tvcards hwconf"
-
-// Left by the init script's detection when it succeeded, in /run, which
-// every boot starts empty; status --prometheus gives its time.
-#define TVDETECT_DETECTED "/run/tvdetect.detected"
+#include "facts.h"
 
 #endif
