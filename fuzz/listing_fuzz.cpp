@@ -45,12 +45,11 @@ static void check_round(const CardTable &table)
 {
 	const std::string bytes = join_table(table);
 	CardTable split, again;
-	ListingError err;
 
 	FUZZ_CHECK(bytes.size() >= sizeof(TVSETFILEHEAD));
 	FUZZ_CHECK(split_table(bytes, split));
 	const std::string dumped = format_listing(split, "fuzz");
-	FUZZ_CHECK(parse_listing(dumped, again, err));
+	FUZZ_CHECK(!parse_listing("fuzz", dumped, again));
 	FUZZ_CHECK(join_table(again) == bytes);
 	FUZZ_CHECK(format_listing(again, "fuzz") == dumped);
 }
@@ -58,9 +57,8 @@ static void check_round(const CardTable &table)
 static void check_listing(const std::string &text)
 {
 	CardTable table;
-	ListingError err;
 
-	if (!parse_listing(text, table, err)) {
+	if (Error err = parse_listing("fuzz", text, table)) {
 		// Line 0: the listing as a whole, which holds no card.
 		FUZZ_CHECK(err.line >= 0 && err.line <= lines_in(text));
 		FUZZ_CHECK(err.line > 0 || err.message.find("holds no card") !=
@@ -68,7 +66,6 @@ static void check_listing(const std::string &text)
 		FUZZ_CHECK(!err.message.empty());
 		return;
 	}
-	FUZZ_CHECK(err.line == 0);
 	check_round(table);
 }
 
@@ -83,9 +80,8 @@ static void check_aliases(const std::string &text)
 	std::set<std::tuple<int, int32_t, int32_t, int32_t, int32_t>> keys;
 	CardTable tables[INFILE_NUM];
 	size_t held[INFILE_NUM] = {};
-	SourceError err;
 
-	if (!parse_aliases(text, aliases, err)) {
+	if (Error err = parse_aliases(text, aliases)) {
 		// Line 0: the text as a whole, which holds no alias line.
 		FUZZ_CHECK(err.line >= 0 && err.line <= lines_in(text));
 		FUZZ_CHECK(err.line > 0 ||

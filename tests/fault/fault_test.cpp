@@ -23,6 +23,7 @@
 #include "fake_etc.h"
 #include "fixture.h"
 #include "run_cases.h"
+#include "shared/exitcodes.h"
 #include "shared/marks.h"
 
 namespace
@@ -595,27 +596,33 @@ TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
 }
 
 // explain sets standard output and error aside while tvdetect's reader
-// runs: when it cannot, it says so where they still go, and nothing of the
+// runs, and status through it: when it cannot, it says so where they still
+// go, as a failure it meets (not a fault of the tool), and nothing of the
 // reader's is printed.
 TEST(ExplainFaults, NoDescriptorToSetOutputAside)
 {
 	REQUIRE_NAMESPACES();
 	TempDir tmp;
-	const std::vector<std::string> argv = { TVCARDS_BIN, "explain",
-						"--root", tmp.path() };
 	const char *const streams[] = { "output", "error" };
-	Injected plain = run_failing({}, argv, "", 0);
-	ASSERT_GT(plain.counts["dup"], 1U);
-	for (unsigned long n : { 1UL, 2UL }) {
-		Injected r = run_failing({}, argv, "dup", n);
-		EXPECT_TRUE(r.injected) << n;
-		EXPECT_EQ(r.run.status, 1) << n;
-		EXPECT_EQ(r.run.out, "") << n;
-		EXPECT_EQ(r.run.err,
-			  std::string("tvcards: standard ") + streams[n - 1] +
-				  " cannot be set aside: " + strerror(EMFILE) +
-				  "\n")
-			<< n;
+
+	// status reads the bus first, explain's run after it.
+	lay_out_sysfs(tmp.path() + "/sys");
+	for (const char *command : { "explain", "status" }) {
+		const std::vector<std::string> argv = { TVCARDS_BIN, command,
+							"--root", tmp.path() };
+		Injected plain = run_failing({}, argv, "", 0);
+		ASSERT_GT(plain.counts["dup"], 1U) << command;
+		for (unsigned long n : { 1UL, 2UL }) {
+			Injected r = run_failing({}, argv, "dup", n);
+			EXPECT_TRUE(r.injected) << command << n;
+			EXPECT_EQ(r.run.status, 1) << command << n;
+			EXPECT_EQ(r.run.out, "") << command << n;
+			EXPECT_EQ(r.run.err, std::string("tvcards: standard ") +
+						     streams[n - 1] +
+						     " cannot be set aside: " +
+						     strerror(EMFILE) + "\n")
+				<< command << n;
+		}
 	}
 }
 

@@ -12,7 +12,7 @@
 # card table's sizes, the mark's offset, the exit statuses) are no text to
 # look for among all others: C++ takes them from facts.h (the static_asserts
 # of tvdetect/checktv.h and tvcards/model/update.cpp, the exit statuses of
-# tvcards/commands/cli.h), the scripts from facts.sh or their .in.
+# tvcards/shared/exitcodes.h), the scripts from facts.sh or their .in.
 #
 # What may name them, and why:
 #   - facts.list itself;

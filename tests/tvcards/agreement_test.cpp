@@ -52,7 +52,7 @@ TEST_P(Agreement, WithTheRealProgram)
 	argv.insert(argv.end(), c.args.begin(), c.args.end());
 	RunResult r = run_in_etc(c.etc, argv);
 
-	EXPECT_EQ(j["exit_status"], r.status);
+	EXPECT_EQ(j["tvdetect_exit_status"], r.status);
 	std::map<std::string, std::string> left = before;
 	if (j["family"].is_null()) {
 		EXPECT_EQ(family_of(r.out), -1) << r.out;

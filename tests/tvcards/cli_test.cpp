@@ -2,7 +2,9 @@
 // The command line: help, version, usage errors and their exit status.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "facts.h"
 #include "fake_etc.h"
@@ -258,18 +260,25 @@ TEST(CommandLine, Version)
 		}
 }
 
-// Every help lists the exit statuses, the tool's own all four.
-TEST(CommandLine, HelpListsExitStatus)
+// Every help ends by pointing to the manual's one table of exit statuses,
+// and lists none of its own, which would drift from it.
+TEST(CommandLine, HelpPointsToTheExitStatusTable)
 {
-	ToolResult top = run_tool({ "--help" });
-	EXPECT_NE(top.out.find("Exit status: 0"), std::string::npos);
-	EXPECT_NE(top.out.find("3 from hwconf and update"), std::string::npos)
-		<< top.out;
-	for (const char *c : commands) {
-		ToolResult r = run_tool({ c, "--help" });
-		EXPECT_EQ(r.status, 0) << c;
-		EXPECT_NE(r.out.find("Exit status: 0"), std::string::npos) << c;
-		EXPECT_NE(r.out.find("2 bad usage"), std::string::npos) << c;
+	const std::string pointer =
+		"\nExit status: see EXIT STATUS in tvcards(1).\n";
+	std::vector<std::vector<std::string>> helps = { { "--help" } };
+
+	for (const char *c : commands)
+		helps.push_back({ c, "--help" });
+	for (const std::vector<std::string> &h : helps) {
+		ToolResult r = run_tool(h);
+		EXPECT_EQ(r.status, 0) << h[0];
+		ASSERT_GE(r.out.size(), pointer.size()) << h[0];
+		EXPECT_EQ(r.out.substr(r.out.size() - pointer.size()), pointer)
+			<< h[0];
+		EXPECT_EQ(r.out.find("Exit status"),
+			  r.out.size() - pointer.size() + 1)
+			<< h[0];
 	}
 }
 

@@ -312,7 +312,9 @@ TEST_P(Explain, JsonSaysTheSame)
 		EXPECT_TRUE(j["family"].is_null());
 		EXPECT_TRUE(j["script"].is_null());
 	}
-	EXPECT_EQ(j["exit_status"], c.states.empty() ? 0 : 1);
+	EXPECT_EQ(j["tvdetect_exit_status"], c.states.empty() ? 0 : 1);
+	// tvdetect's status, not the command's: a key of its own.
+	EXPECT_FALSE(j.contains("exit_status"));
 	std::vector<std::string> states;
 	for (const json &f : j["families"])
 		states.push_back(f["state"]);

@@ -37,18 +37,18 @@ TEST(TempFile, CommittedReplacesItsTarget)
 	const TempDir scratch;
 	const std::string &dir = scratch.path();
 	const std::string target = dir + "/table";
-	std::string err;
+	Error err;
 	struct stat st;
 
 	write_file(target, "old");
 	{
 		TempFile t;
-		ASSERT_TRUE(t.write(target, "new bytes", err)) << err;
+		ASSERT_FALSE(err = t.write(target, "new bytes")) << err.text();
 		// Beside the target, which is untouched until the rename.
 		EXPECT_EQ(dir_of(t.path()), dir);
 		EXPECT_EQ(dir_entries(dir).size(), 2U);
 		EXPECT_EQ(read_file(target), "old");
-		ASSERT_TRUE(t.commit()) << strerror(errno);
+		ASSERT_EQ(t.commit(), 0);
 		EXPECT_EQ(t.path(), "");
 	}
 	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "new bytes" } }));
@@ -67,38 +67,34 @@ TEST(TempFile, UncommittedLeavesNoFile)
 		{ "scope_ends",
 		  [](const std::string &target) {
 			  TempFile t;
-			  std::string err;
-			  ASSERT_TRUE(t.write(target, "new", err)) << err;
+			  ASSERT_FALSE(t.write(target, "new"));
 		  } },
 		{ "exception_leaves_scope",
 		  [](const std::string &target) {
 			  try {
 				  TempFile t;
-				  std::string err;
-				  if (t.write(target, "new", err))
+				  Error err = t.write(target, "new");
+				  if (!err)
 					  throw std::runtime_error("thrown");
-				  ADD_FAILURE() << err;
+				  ADD_FAILURE() << err.text();
 			  } catch (const std::runtime_error &) {
 			  }
 		  } },
 		{ "discarded",
 		  [](const std::string &target) {
 			  TempFile t;
-			  std::string err;
-			  ASSERT_TRUE(t.write(target, "new", err)) << err;
+			  ASSERT_FALSE(t.write(target, "new"));
 			  t.discard();
 			  EXPECT_EQ(t.path(), "");
 			  EXPECT_EQ(dir_entries(dir_of(target)), old_table);
 			  // Nothing held: nothing to rename.
-			  EXPECT_FALSE(t.commit());
-			  EXPECT_EQ(errno, EINVAL);
+			  EXPECT_EQ(t.commit(), EINVAL);
 		  } },
 		{ "written_twice",
 		  [](const std::string &target) {
 			  TempFile t;
-			  std::string err;
-			  ASSERT_TRUE(t.write(target, "first", err)) << err;
-			  ASSERT_TRUE(t.write(target, "second", err)) << err;
+			  ASSERT_FALSE(t.write(target, "first"));
+			  ASSERT_FALSE(t.write(target, "second"));
 			  // The first file went when the second was made.
 			  EXPECT_EQ(dir_entries(dir_of(target)).size(), 2U);
 			  EXPECT_EQ(read_file(t.path()), "second");
@@ -121,13 +117,11 @@ TEST(TempFile, FailedCommitLeavesTargetAndNoFile)
 	const TempDir scratch;
 	const std::string &dir = scratch.path();
 	const std::string target = dir + "/table";
-	std::string err;
 	TempFile t;
 
 	write_file(target + "/kept", "x");
-	ASSERT_TRUE(t.write(target, "new", err)) << err;
-	EXPECT_FALSE(t.commit());
-	EXPECT_EQ(errno, EISDIR);
+	ASSERT_FALSE(t.write(target, "new"));
+	EXPECT_EQ(t.commit(), EISDIR);
 	EXPECT_EQ(t.path(), "");
 	EXPECT_EQ(dir_entries(dir), (Entries{ { "table", "(directory)" } }));
 	EXPECT_EQ(dir_entries(target), (Entries{ { "kept", "x" } }));
@@ -137,12 +131,11 @@ TEST(TempFile, NoDirectoryNoFile)
 {
 	const TempDir scratch;
 	const std::string dir = scratch.path() + "/missing";
-	std::string err;
 	TempFile t;
 
-	EXPECT_FALSE(t.write(dir + "/table", "new", err));
-	EXPECT_EQ(err, "no temporary file can be made in " + dir +
-			       ": No such file or directory");
+	Error err = t.write(dir + "/table", "new");
+	EXPECT_EQ(err.text(), "no temporary file can be made in " + dir +
+				      ": No such file or directory");
 	EXPECT_EQ(t.path(), "");
 }
 
@@ -163,9 +156,9 @@ TEST(ReplaceFiles, RefusesTwoDirectories)
 	set[0].bytes = "new a";
 	set[1].path = b;
 	set[1].bytes = "new b";
-	EXPECT_FALSE(replace_files(set, r));
+	EXPECT_EQ(replace_files(set, r).text(),
+		  b + ": cannot write: not in the same directory as " + a);
 	EXPECT_EQ(r.failed, 1U);
-	EXPECT_EQ(r.err, "not in the same directory as " + a);
 	EXPECT_TRUE(r.left.empty());
 	EXPECT_EQ(dir_entries(top + "/a"),
 		  (Entries{ { TVDETECT_FAMILY0_TABLE, "old a" } }));
@@ -191,7 +184,8 @@ TEST(ReplaceFiles, OneDirectoryChangesTogether)
 	set[0].before = Before::held;
 	set[0].old = "old";
 	set[1].before = Before::absent;
-	ASSERT_TRUE(replace_files(set, r)) << r.err;
+	Error err = replace_files(set, r);
+	ASSERT_FALSE(err) << err.text();
 	EXPECT_EQ(r.unsynced, "");
 	EXPECT_EQ(dir_entries(dir),
 		  (Entries{ { TVDETECT_FAMILY0_TABLE,
@@ -240,9 +234,10 @@ TEST(ReplaceFiles, FailedRenamePutsBackAsBeforeSays)
 		set[1].bytes = "new";
 		set[1].before = Before::absent;
 		const int n = (int)c.before;
-		EXPECT_FALSE(replace_files(set, r)) << n;
+		EXPECT_EQ(replace_files(set, r).text(),
+			  second + ": cannot write: " + strerror(EISDIR))
+			<< n;
 		EXPECT_EQ(r.failed, 1U) << n;
-		EXPECT_EQ(r.err, strerror(EISDIR)) << n;
 		std::vector<std::string> told;
 		if (c.left != nullptr)
 			told = { first + ": " + c.left, second + ": left old" };
@@ -279,11 +274,12 @@ TEST(Readers, OnlyRegularFilesAreRead)
 		{ dir + "/table", nullptr, 1, 1 },
 	};
 	for (const auto &c : cases) {
-		std::string bytes = "left over", err;
-		const bool read = read_whole_file(c.path, bytes, err);
-		EXPECT_EQ(read, c.whole_err == nullptr) << c.path;
+		std::string bytes = "left over";
+		const Error err = read_whole_file(c.path, bytes);
+		EXPECT_EQ(!err, c.whole_err == nullptr) << c.path;
 		if (c.whole_err != nullptr) {
-			EXPECT_EQ(err, c.whole_err) << c.path;
+			EXPECT_EQ(err.text(), c.path + ": " + c.whole_err)
+				<< c.path;
 			EXPECT_EQ(bytes, "") << c.path;
 		}
 		const int fd = open(c.path.c_str(), O_RDONLY | O_NONBLOCK);

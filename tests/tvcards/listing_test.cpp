@@ -97,9 +97,10 @@ TEST_P(ListingErrors, NamesTheLine)
 {
 	const BadListing &c = GetParam();
 	CardTable table;
-	ListingError err;
+	const Error err = parse_listing("cards.list", c.text, table);
 
-	ASSERT_FALSE(parse_listing(c.text, table, err));
+	ASSERT_TRUE(err);
+	EXPECT_EQ(err.file, "cards.list");
 	EXPECT_EQ(err.line, c.line);
 	EXPECT_NE(err.message.find(c.message), std::string::npos)
 		<< err.message;
@@ -117,9 +118,9 @@ TEST(Listing, EveryFieldLandsInItsRecordField)
 		"tvstandard=\"PAL BG\" desc=\"Bt878 \\\"WinTV\\\"\" "
 		"serial=S-1 sign=7 detached=-1 pcitype=0x10 # trailing note\n";
 	CardTable table;
-	ListingError err;
+	const Error err = parse_listing("cards.list", text, table);
 
-	ASSERT_TRUE(parse_listing(text, table, err)) << err.message;
+	ASSERT_FALSE(err) << err.text();
 	ASSERT_EQ(table.records.size(), 1u);
 	EXPECT_EQ(table.head.infonum, 1);
 	const TVSETFILEINFO &r = table.records[0];
@@ -172,8 +173,8 @@ TEST(Listing, SubIdentifiersGivenOrNot)
 	};
 	for (const SubIds &c : cases) {
 		CardTable table;
-		ListingError err;
-		ASSERT_TRUE(parse_listing(c.text, table, err)) << c.text;
+		ASSERT_FALSE(parse_listing("cards.list", c.text, table))
+			<< c.text;
 		EXPECT_EQ(table.records[0].subvendor, c.subvendor) << c.text;
 		EXPECT_EQ(table.records[0].subdevice, c.subdevice) << c.text;
 	}
@@ -232,13 +233,10 @@ TEST(DumpBuild, ReproduceAnyTableByteForByte)
 {
 	for (const auto &[name, bytes] : odd_tables()) {
 		CardTable table, back;
-		ListingError err;
 		ASSERT_TRUE(split_table(bytes, table)) << name;
 		std::string listing = format_listing(table, name);
-		ASSERT_TRUE(parse_listing(listing, back, err))
-			<< name << ":" << err.line << ": " << err.message
-			<< "\n"
-			<< listing;
+		const Error err = parse_listing(name, listing, back);
+		ASSERT_FALSE(err) << err.text() << "\n" << listing;
 		EXPECT_EQ(join_table(back), bytes) << name << "\n" << listing;
 	}
 }

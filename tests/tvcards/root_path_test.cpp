@@ -98,16 +98,16 @@ TEST(RootPath, ReadsAndWritesStayInside)
 	link("../../../../../.." + o + "/f", r + "/up");
 	link(o, r + "/dir");
 	const auto before = tree_of(o);
-	std::string bytes, err;
+	std::string bytes;
 
 	ASSERT_TRUE(set_root(r + "/"));
 	EXPECT_EQ(root_prefix(), r);
 	for (const char *p : { "/abs", "/up", "/dir/f" }) {
-		ASSERT_TRUE(read_whole_file(r + p, bytes, err)) << p << err;
+		ASSERT_FALSE(read_whole_file(r + p, bytes)) << p;
 		EXPECT_EQ(bytes, "inside") << p;
 	}
 	Replacement done;
-	ASSERT_TRUE(replace_file(r + "/dir/f", "written", done)) << done.err;
+	ASSERT_FALSE(replace_file(r + "/dir/f", "written", done));
 	EXPECT_EQ(done.unsynced, "");
 	EXPECT_EQ(read_file(r + o + "/f"), "written");
 	struct stat st;
@@ -118,7 +118,7 @@ TEST(RootPath, ReadsAndWritesStayInside)
 	EXPECT_EQ(root_mkdir(r + "/dir/new", 0755), 0);
 	EXPECT_TRUE(file_exists(r + o + "/new"));
 	// A path that is not under the root is the path as it is.
-	ASSERT_TRUE(read_whole_file(o + "/f", bytes, err)) << err;
+	ASSERT_FALSE(read_whole_file(o + "/f", bytes));
 	EXPECT_EQ(bytes, marker);
 	EXPECT_EQ(tree_of(o), before);
 	ASSERT_TRUE(set_root("/"));

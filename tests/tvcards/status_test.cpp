@@ -26,6 +26,7 @@
 #include "fake_etc.h"
 #include "model/import.h"
 #include "model/status_prometheus.h"
+#include "shared/exitcodes.h"
 #include "shared/marks.h"
 #include "sysfs_tree.h"
 #include "tool.h"
@@ -727,6 +728,29 @@ TEST(StatusJson, FactsOfAWorkingCard)
 
 // Without a PCI bus to read the chain cannot start: not known, said, not
 // aborted.
+// One meaning for each key: "exit_status" is the command's own status, at
+// the top, and nowhere else in the schema (a boot job's main process has
+// its exit_code).
+TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
+{
+	std::vector<std::string> where;
+	std::function<void(const json &, const std::string &)> walk =
+		[&](const json &node, const std::string &path) {
+			if (!node.is_object())
+				return;
+			for (const auto &[key, value] : node.items()) {
+				if (key == "properties" && value.is_object() &&
+				    value.contains("exit_status"))
+					where.push_back(path);
+				walk(value,
+				     std::string(path).append("/").append(key));
+			}
+		};
+
+	walk(json::parse(read_file(schema)), "");
+	EXPECT_EQ(where, std::vector<std::string>{ "" });
+}
+
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
 {
 	TempDir tmp;
@@ -892,8 +916,7 @@ TEST(StatusUsage, BadUsageIsTwo)
 	}
 	ToolResult help = run_tool({ "status", "--help" });
 	EXPECT_EQ(help.status, 0);
-	EXPECT_NE(help.out.find("Exit status: 0 every TV card works"),
-		  std::string::npos);
+	EXPECT_NE(help.out.find("Usage: tvcards status"), std::string::npos);
 }
 
 } // namespace
@@ -1006,15 +1029,14 @@ class FakeSystem
 	std::string load(const std::string &module)
 	{
 		std::vector<Alias> aliases;
-		SourceError err;
 		std::string release =
 			read_file(root_ + "/proc/sys/kernel/osrelease");
 		release.pop_back();
 
 		write_file(root_ + "/sys/module/" + module + "/refcnt", "1\n");
-		if (!read_alias_file(root_ + "/lib/modules/" + release +
-					     "/modules.alias",
-				     aliases, err))
+		if (read_alias_file(root_ + "/lib/modules/" + release +
+					    "/modules.alias",
+				    aliases))
 			return "modprobe: no alias list";
 		for (const std::string &addr : addresses())
 			for (const Alias &a : aliases)

@@ -24,6 +24,12 @@ void say(const std::string &msg)
 	fprintf(stderr, "tvcards: %s\n", printable(msg).c_str());
 }
 
+int fail(const Error &e)
+{
+	say(e.text());
+	return e.status;
+}
+
 int bad_usage(const std::string &msg, const char *command)
 {
 	say(msg);
@@ -32,18 +38,17 @@ int bad_usage(const std::string &msg, const char *command)
 	return exit_usage;
 }
 
-int say_replacement(bool replaced, const std::string &path,
-		    const Replacement &r)
+int say_replacement(const Error &e, const Replacement &r)
 {
-	if (replaced) {
+	if (!e) {
 		if (!r.unsynced.empty())
 			say(r.unsynced);
 		return exit_ok;
 	}
-	say(path + ": cannot write: " + r.err);
+	say(e.text());
 	for (const std::string &l : r.left)
 		say(l);
-	return exit_problem;
+	return e.status;
 }
 
 void print_version()
@@ -70,10 +75,10 @@ std::string option_given(char **argv, int opt)
 
 } // namespace
 
-int options(int argc, char **argv, const char *shortopts,
-	    const struct option *longopts, const char *help,
-	    int (*take)(int opt, const char *arg, void *ctx), void *ctx,
-	    const char *repeatable)
+std::optional<int> options(int argc, char **argv, const char *shortopts,
+			   const struct option *longopts, const char *help,
+			   bool (*take)(int opt, const char *arg, void *ctx),
+			   void *ctx, const char *repeatable)
 {
 	std::string optstring = std::string(":") + shortopts + "V";
 	std::vector<struct option> all;
@@ -127,43 +132,40 @@ int options(int argc, char **argv, const char *shortopts,
 						 argv[0]);
 			given += (char)opt;
 		}
-		if (opt == '?' || take == nullptr ||
-		    take(opt, optarg, ctx) != 0)
+		if (opt == '?' || take == nullptr || !take(opt, optarg, ctx))
 			return bad_usage("unknown option '" + which + "'",
 					 argv[0]);
 	}
-	return -1;
+	return std::nullopt;
 }
 
 const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },
 				    { nullptr, 0, nullptr, 0 } };
 
-int take_output(int opt, const char *arg, void *ctx)
+bool take_output(int opt, const char *arg, void *ctx)
 {
 	if (opt != 'o')
-		return 1;
+		return false;
 	*static_cast<std::string *>(ctx) = arg;
-	return 0;
+	return true;
 }
 
-int check_root(const std::string &root)
+Error check_root(const std::string &root)
 {
 	struct stat st;
 
 	// No --root: the system itself.
 	if (root.empty())
-		return -1;
+		return Error();
 	if (stat(root.c_str(), &st) != 0)
-		say(root + ": " +
-		    (errno == ENOENT || errno == ENOTDIR ? "no such directory"
-							 : strerror(errno)));
-	else if (!S_ISDIR(st.st_mode))
-		say(root + ": not a directory");
-	else if (!set_root(root))
-		say(root + ": " + strerror(errno));
-	else
-		return -1;
-	return exit_problem;
+		return errno == ENOENT || errno == ENOTDIR
+			       ? Error(root, "no such directory")
+			       : errno_error(root, errno);
+	if (!S_ISDIR(st.st_mode))
+		return Error(root, "not a directory");
+	if (!set_root(root))
+		return errno_error(root, errno);
+	return Error();
 }
 
 } // namespace tvcards

@@ -49,10 +49,7 @@ const char adopt_help[] =
 	"                       aside (default .dpkg-bak; .rpmsave for rpm)\n"
 	"  -n, --dry-run        print what would be taken, write nothing\n"
 	"  -h, --help           show this help\n"
-	"\n"
-	"Exit status: 0 every card taken, or none to take; 1 nothing written,\n"
-	"the listings as they were, but for those said to be left new;\n"
-	"2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct AdoptOptions {
 	UpdateSources src;
@@ -60,7 +57,7 @@ struct AdoptOptions {
 	bool dry_run = false;
 };
 
-int take_adopt(int opt, const char *arg, void *ctx)
+bool take_adopt(int opt, const char *arg, void *ctx)
 {
 	AdoptOptions *o = static_cast<AdoptOptions *>(ctx);
 
@@ -73,8 +70,8 @@ int take_adopt(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		o->dry_run = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 void show(const AdoptTable &a, bool dry_run)
@@ -107,43 +104,34 @@ int cmd_adopt(int argc, char **argv)
 	};
 	AdoptOptions o;
 	AdoptPlan plan;
-	SourceError err;
-	std::string path, why;
-	int st, lock;
+	int lock;
 
-	st = options(argc, argv, "r:p:s:nh", longopts, adopt_help, take_adopt,
-		     &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "r:p:s:nh", longopts,
+					     adopt_help, take_adopt, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("adopt takes no arguments", "adopt");
 	if (o.suffix.find('/') != std::string::npos)
 		return bad_usage("--suffix '" + o.suffix +
 					 "' names another directory",
 				 "adopt");
-	st = check_root(o.src.root);
-	if (st >= 0)
-		return st;
+	if (Error e = check_root(o.src.root))
+		return fail(e);
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
 	while (!o.src.root.empty() && o.src.root.back() == '/')
 		o.src.root.pop_back();
 	// The listings that update reads change: not while one runs.
-	path = o.src.root + TVDETECT_TABLE_DIR;
-	if (!lock_tables(path, o.dry_run, default_lock_wait_seconds, lock,
-			 why)) {
-		say(why);
-		return exit_problem;
-	}
-	if (!plan_adoption(o.src, o.suffix, plan, err)) {
-		say(source_error_text(err));
-		return exit_problem;
-	}
+	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
+				  default_lock_wait_seconds, lock))
+		return fail(e);
+	if (Error e = plan_adoption(o.src, o.suffix, plan))
+		return fail(e);
 	if (!o.dry_run) {
 		Replacement r;
-		if (say_replacement(write_adoption(plan, o.src.root, path, r),
-				    path, r) != exit_ok)
-			return exit_problem;
+		if (int failed = say_replacement(
+			    write_adoption(plan, o.src.root, r), r))
+			return failed;
 	}
 	for (const AdoptTable &a : plan.tables)
 		show(a, o.dry_run);

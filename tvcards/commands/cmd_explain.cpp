@@ -2,7 +2,6 @@
 // tvcards explain: what tvdetect would do on a system, and why.
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "commands/cli.h"
 #include "commands/commands.h"
@@ -28,17 +27,14 @@ const char explain_help[] =
 	"  -n, --numeric   show numbers only, no PCI names\n"
 	"  -h, --help      show this help\n"
 	"  -V, --version   show the version\n"
-	"\n"
-	"Exit status: 0 a family would be picked; 1 none would, DIR is no\n"
-	"directory, or the hardware list cannot be read again for its lines;\n"
-	"2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct ExplainOptions {
 	std::string root = "/";
 	bool json = false;
 };
 
-int take_explain(int opt, const char *arg, void *ctx)
+bool take_explain(int opt, const char *arg, void *ctx)
 {
 	ExplainOptions *o = static_cast<ExplainOptions *>(ctx);
 
@@ -49,8 +45,8 @@ int take_explain(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		pci_names_off();
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 } // namespace
@@ -65,25 +61,18 @@ int cmd_explain(int argc, char **argv)
 		{ nullptr, 0, nullptr, 0 }
 	};
 	ExplainOptions o;
-	int st;
 
-	st = options(argc, argv, "r:jnh", longopts, explain_help, take_explain,
-		     &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "r:jnh", longopts,
+					     explain_help, take_explain, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("explain takes no arguments", "explain");
-	st = check_root(o.root);
-	if (st >= 0)
-		return st;
+	if (Error e = check_root(o.root))
+		return fail(e);
 
 	Explanation e;
-	try {
-		e = explain(o.root);
-	} catch (const std::system_error &x) {
-		say(x.what());
-		return exit_problem;
-	}
+	if (Error err = explain(o.root, e))
+		return fail(err);
 	std::string out =
 		o.json ? explain_json(e) : printable_lines(explain_text(e));
 	fputs(out.c_str(), stdout);

@@ -16,9 +16,6 @@ namespace tvcards
 namespace
 {
 
-const char hwconf_kept_text[] =
-	": not written by tvcards hwconf, left as it is (--force replaces it)";
-
 const char hwconf_help[] =
 	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
 	"Write the hardware list that tvdetect reads, one block per PCI\n"
@@ -34,9 +31,7 @@ const char hwconf_help[] =
 	"  -n, --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
 	"  -V, --version      show the version\n"
-	"\n"
-	"Exit status: 0 written; 1 nothing written, FILE left as it was;\n"
-	"2 bad usage; 3 FILE kept, it is another probe's list.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct HwconfOptions {
 	std::string sysfs = "/sys";
@@ -44,7 +39,7 @@ struct HwconfOptions {
 	bool force = false;
 };
 
-int take_hwconf(int opt, const char *arg, void *ctx)
+bool take_hwconf(int opt, const char *arg, void *ctx)
 {
 	HwconfOptions *o = static_cast<HwconfOptions *>(ctx);
 
@@ -57,8 +52,8 @@ int take_hwconf(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		pci_names_off();
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 } // namespace
@@ -75,40 +70,23 @@ int cmd_hwconf(int argc, char **argv)
 	};
 	std::vector<PciFunction> fns;
 	HwconfOptions o;
-	std::string err;
-	int st;
 
-	st = options(argc, argv, "s:o:fnh", longopts, hwconf_help, take_hwconf,
-		     &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "s:o:fnh", longopts,
+					     hwconf_help, take_hwconf, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("hwconf takes no arguments", "hwconf");
 	if (o.force && o.output == nullptr)
 		return bad_usage("--force needs -o FILE", "hwconf");
-	if (!read_pci_bus(o.sysfs, fns, err)) {
-		say(err);
-		return exit_problem;
-	}
+	if (Error e = read_pci_bus(o.sysfs, fns))
+		return fail(e);
 	const std::string text = hwconf_text(fns);
 	if (o.output == nullptr) {
 		fputs(text.c_str(), stdout);
 		return exit_ok;
 	}
-	const std::string output = o.output;
-	switch (write_hwconf(output, text, o.force, err)) {
-	case HwconfWrite::written:
-		if (!err.empty())
-			say(err);
-		return exit_ok;
-	case HwconfWrite::kept:
-		say(output + hwconf_kept_text);
-		return exit_kept;
-	case HwconfWrite::failed:
-		break;
-	}
-	say(output + ": cannot write: " + err);
-	return exit_problem;
+	Replacement r;
+	return say_replacement(write_hwconf(o.output, text, o.force, r), r);
 }
 
 } // namespace tvcards

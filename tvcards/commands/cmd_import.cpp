@@ -45,10 +45,7 @@ const char import_help[] =
 	"  -l, --listing             print the three listings instead\n"
 	"  -h, --help                show this help\n"
 	"  -V, --version             show the version\n"
-	"\n"
-	"Exit status: 0 written, a table left with no card included; 1\n"
-	"nothing written, the tables left as they were, but for those said\n"
-	"to be left new; 2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct ImportOptions {
 	ImportSources src;
@@ -56,7 +53,7 @@ struct ImportOptions {
 	bool listing = false;
 };
 
-int take_import(int opt, const char *arg, void *ctx)
+bool take_import(int opt, const char *arg, void *ctx)
 {
 	ImportOptions *o = static_cast<ImportOptions *>(ctx);
 
@@ -69,8 +66,8 @@ int take_import(int opt, const char *arg, void *ctx)
 	else if (opt == 'l')
 		o->listing = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 // The three tables go to temporary files first and are renamed only when
@@ -85,14 +82,12 @@ int write_tables(const std::string &dir, const CardTable (&tables)[INFILE_NUM])
 {
 	std::vector<FileChange> set(INFILE_NUM);
 	Replacement r;
-	bool ok;
 
 	for (int f = 0; f < INFILE_NUM; f++) {
 		set[f].path = dir + "/" + tv_families[f].name;
 		set[f].bytes = join_table(tables[f]);
 	}
-	ok = replace_files(set, r);
-	return say_replacement(ok, set[r.failed].path, r);
+	return say_replacement(replace_files(set, r), r);
 }
 
 } // namespace
@@ -109,15 +104,12 @@ int cmd_import(int argc, char **argv)
 	};
 	CardTable tables[INFILE_NUM];
 	ImportOptions o;
-	SourceError err;
 	struct stat dir;
-	int st;
 
 	o.src.modules_alias = default_modules_alias();
-	st = options(argc, argv, "m:p:o:lh", longopts, import_help, take_import,
-		     &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "m:p:o:lh", longopts,
+					     import_help, take_import, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("import takes no arguments", "import");
 	// Looked for only when not given: an empty value is refused above.
@@ -129,18 +121,12 @@ int cmd_import(int argc, char **argv)
 	if (!o.listing && o.output.empty())
 		return bad_usage("import needs -o DIR or --listing", "import");
 	// Before any work, and named as given: not as the first table in it.
-	if (!o.listing && stat(o.output.c_str(), &dir) != 0) {
-		say(o.output + ": " + strerror(errno));
-		return exit_problem;
-	}
-	if (!o.listing && !S_ISDIR(dir.st_mode)) {
-		say(o.output + ": " + strerror(ENOTDIR));
-		return exit_problem;
-	}
-	if (!import_tables(o.src, tables, err)) {
-		say(source_error_text(err));
-		return exit_problem;
-	}
+	if (!o.listing && stat(o.output.c_str(), &dir) != 0)
+		return fail(errno_error(o.output, errno));
+	if (!o.listing && !S_ISDIR(dir.st_mode))
+		return fail(errno_error(o.output, ENOTDIR));
+	if (Error e = import_tables(o.src, tables))
+		return fail(e);
 	// Aliases of at least one driver are there (none is an error): a
 	// kernel may be built without the others, so their tables are made,
 	// but empty, and tvdetect will never pick their families.

@@ -41,13 +41,7 @@ const char status_help[] =
 	"  -n, --numeric       show numbers only, no PCI names\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
-	"\n"
-	"Exit status: 0 every TV card works, or there is none (the verdict\n"
-	"says which); 1 a link is broken; 2 bad usage; 4 could not tell:\n"
-	"nothing is broken, but a piece that decides cannot be read (there\n"
-	"is no such root, no PCI bus, or only root may read it). With\n"
-	"--output: 0 FILE was written, whatever the cards' state; 1 it was\n"
-	"not.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct StatusOptions {
 	StatusSources src;
@@ -57,7 +51,7 @@ struct StatusOptions {
 	std::string output;
 };
 
-int take_status(int opt, const char *arg, void *ctx)
+bool take_status(int opt, const char *arg, void *ctx)
 {
 	StatusOptions *o = static_cast<StatusOptions *>(ctx);
 
@@ -75,9 +69,9 @@ int take_status(int opt, const char *arg, void *ctx)
 	} else if (opt == 'n') {
 		pci_names_off();
 	} else {
-		return 1;
+		return false;
 	}
-	return 0;
+	return true;
 }
 
 } // namespace
@@ -95,27 +89,31 @@ int cmd_status(int argc, char **argv)
 		{ nullptr, 0, nullptr, 0 }
 	};
 	StatusOptions o;
-	int st;
 
-	st = options(argc, argv, "r:jPo:p:nh", longopts, status_help,
-		     take_status, &o);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "r:jPo:p:nh", longopts,
+					     status_help, take_status, &o))
+		return *end;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
 	if (o.json && o.prometheus)
 		return bad_usage("--json and --prometheus exclude each other",
 				 "status");
 	// A root that is not there is a system whose status is not known.
-	if (o.rooted && check_root(o.src.root) >= 0)
-		return exit_not_known;
+	if (o.rooted) {
+		if (Error e = check_root(o.src.root)) {
+			e.status = exit_not_known;
+			return fail(e);
+		}
+	}
 	// Looked for only when not given: an empty value is refused above.
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
 	o.src.ask_systemd = !o.rooted;
 	pci_names_use_file(o.src.pci_ids);
 
-	const Status s = read_status(o.src);
+	Status s;
+	if (Error e = read_status(o.src, s))
+		return fail(e);
 	const std::string out =
 		o.prometheus ? status_prometheus(
 				       s, read_status_files(s, o.src.pci_ids,
@@ -126,15 +124,10 @@ int cmd_status(int argc, char **argv)
 		fputs(out.c_str(), stdout);
 		return s.exit_status;
 	}
+	// In place, if not yet for good, when the directory cannot be
+	// synced: the next run writes it again.
 	Replacement r;
-	if (!replace_file(o.output, out, r)) {
-		say(o.output + ": cannot write: " + r.err);
-		return exit_problem;
-	}
-	// In place, if not yet for good: the next run writes it again.
-	if (!r.unsynced.empty())
-		say(r.unsynced);
-	return exit_ok;
+	return say_replacement(replace_file(o.output, out, r), r);
 }
 
 } // namespace tvcards

@@ -43,9 +43,7 @@ const char build_help[] =
 	"                      output)\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
-	"\n"
-	"Exit status: 0 written; 1 nothing written, TABLE left as it was;\n"
-	"2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const char dump_help[] =
 	"Usage: tvcards dump TABLE\n"
@@ -54,8 +52,7 @@ const char dump_help[] =
 	"\n"
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
-	"\n"
-	"Exit status: 0 printed; 1 TABLE cannot be read; 2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const char check_help[] =
 	"Usage: tvcards check TABLE...\n"
@@ -66,24 +63,19 @@ const char check_help[] =
 	"\n"
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
-	"\n"
-	"Exit status: 0 every TABLE clean; 1 anything found or a TABLE that\n"
-	"cannot be read; 2 bad usage.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
-bool load_table(const std::string &path, CardTable &table)
+Error load_table(const std::string &path, CardTable &table)
 {
-	std::string bytes, err;
+	std::string bytes;
 
-	if (!read_whole_file(path, bytes, err)) {
-		say(path + ": " + err);
-		return false;
-	}
-	if (!split_table(bytes, table)) {
-		say(path + ": " + std::to_string(bytes.size()) +
-		    " bytes, shorter than the 68-byte header");
-		return false;
-	}
-	return true;
+	if (Error e = read_whole_file(path, bytes))
+		return e;
+	if (!split_table(bytes, table))
+		return Error(path, std::to_string(bytes.size()) +
+					   " bytes, shorter than the 68-byte "
+					   "header");
+	return Error();
 }
 
 } // namespace
@@ -95,15 +87,12 @@ int cmd_build(int argc, char **argv)
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
-	std::string output, text, err;
-	ListingError lerr;
+	std::string output, text;
 	CardTable table;
-	int st;
 
-	st = options(argc, argv, "o:h", longopts, build_help, take_output,
-		     &output);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "o:h", longopts,
+					     build_help, take_output, &output))
+		return *end;
 	if (argc - optind != 1)
 		return bad_usage("build takes one LISTING", "build");
 	if (output.empty())
@@ -111,16 +100,12 @@ int cmd_build(int argc, char **argv)
 	const std::string listing = argv[optind];
 	const std::string name = listing == "-" ? "(stdin)" : listing;
 
-	if (!read_whole_file(listing, text, err)) {
-		say(name + ": " + err);
-		return exit_problem;
+	if (Error e = read_whole_file(listing, text)) {
+		e.file = name;
+		return fail(e);
 	}
-	if (!parse_listing(text, table, lerr)) {
-		say(name +
-		    (lerr.line > 0 ? ":" + std::to_string(lerr.line) : "") +
-		    ": " + lerr.message);
-		return exit_problem;
-	}
+	if (Error e = parse_listing(name, text, table))
+		return fail(e);
 	for (size_t i = 0; i < table.records.size(); i++) {
 		std::string half = half_given_problem(table.records[i], i);
 		if (!half.empty())
@@ -134,38 +119,37 @@ int cmd_build(int argc, char **argv)
 		return exit_ok;
 	}
 	Replacement r;
-	return say_replacement(replace_file(output, bytes, r), output, r);
+	return say_replacement(replace_file(output, bytes, r), r);
 }
 
 int cmd_dump(int argc, char **argv)
 {
 	CardTable table;
-	int st;
 
-	st = options(argc, argv, "h", help_only, dump_help, nullptr, nullptr);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "h", help_only,
+					     dump_help, nullptr, nullptr))
+		return *end;
 	if (argc - optind != 1)
 		return bad_usage("dump takes one TABLE", "dump");
-	if (!load_table(argv[optind], table))
-		return exit_problem;
+	if (Error e = load_table(argv[optind], table))
+		return fail(e);
 	fputs(format_listing(table, argv[optind]).c_str(), stdout);
 	return exit_ok;
 }
 
 int cmd_check(int argc, char **argv)
 {
-	int st, ret = exit_ok;
+	int ret = exit_ok;
 
-	st = options(argc, argv, "h", help_only, check_help, nullptr, nullptr);
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end = options(argc, argv, "h", help_only,
+					     check_help, nullptr, nullptr))
+		return *end;
 	if (argc - optind < 1)
 		return bad_usage("check needs at least one TABLE", "check");
 	for (int i = optind; i < argc; i++) {
 		CardTable table;
-		if (!load_table(argv[i], table)) {
-			ret = exit_problem;
+		if (Error e = load_table(argv[i], table)) {
+			ret = fail(e);
 			continue;
 		}
 		std::vector<std::string> found = check_table(table);

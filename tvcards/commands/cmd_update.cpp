@@ -65,12 +65,7 @@ const char update_help[] =
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -h, --help           show this help\n"
-	"\n"
-	"Exit status: 0 the tables are up to date; 1 nothing written, the\n"
-	"tables as they were, but for those said to be left new (so too when\n"
-	"the lock is held all the wait);\n"
-	"2 bad usage; 3 a table update did not make was kept, the others\n"
-	"are up to date.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const long most_wait = 86400;
 
@@ -88,7 +83,7 @@ std::string without_slashes(std::string s)
 	return s;
 }
 
-int take_update(int opt, const char *arg, void *ctx)
+bool take_update(int opt, const char *arg, void *ctx)
 {
 	UpdateOptions *o = static_cast<UpdateOptions *>(ctx);
 
@@ -107,8 +102,8 @@ int take_update(int opt, const char *arg, void *ctx)
 	else if (opt == 'n')
 		o->dry_run = true;
 	else
-		return 1;
-	return 0;
+		return false;
+	return true;
 }
 
 // The lines of a table's listing but the first, which counts them.
@@ -151,8 +146,8 @@ void show_change(const TablePlan &t)
 			printf("+ %s\n", l.c_str());
 }
 
-// Seconds, 0 to most_wait; -1 for anything else.
-long wait_seconds(const char *text)
+// Seconds, 0 to most_wait; nothing for anything else.
+std::optional<long> wait_seconds(const char *text)
 {
 	char *end;
 	long n;
@@ -160,10 +155,12 @@ long wait_seconds(const char *text)
 	if (text == nullptr)
 		return default_lock_wait_seconds;
 	if (*text < '0' || *text > '9')
-		return -1;
+		return std::nullopt;
 	errno = 0;
 	n = strtol(text, &end, 10);
-	return errno != 0 || *end != '\0' || n > most_wait ? -1 : n;
+	if (errno != 0 || *end != '\0' || n > most_wait)
+		return std::nullopt;
+	return n;
 }
 
 } // namespace
@@ -182,26 +179,22 @@ int cmd_update(int argc, char **argv)
 	};
 	UpdateOptions o;
 	UpdatePlan plan;
-	SourceError err;
-	std::string path, why;
-	long wait;
 	int st, lock;
 
-	st = options(argc, argv, "r:p:x:w:fnh", longopts, update_help,
-		     take_update, &o, "x");
-	if (st >= 0)
-		return st;
+	if (std::optional<int> end =
+		    options(argc, argv, "r:p:x:w:fnh", longopts, update_help,
+			    take_update, &o, "x"))
+		return *end;
 	if (argc != optind)
 		return bad_usage("update takes no arguments", "update");
-	wait = wait_seconds(o.wait);
-	if (wait < 0)
+	const std::optional<long> wait = wait_seconds(o.wait);
+	if (!wait)
 		return bad_usage(std::string("--wait takes seconds, 0 to ") +
 					 std::to_string(most_wait) + ", not '" +
 					 o.wait + "'",
 				 "update");
-	st = check_root(o.src.root);
-	if (st >= 0)
-		return st;
+	if (Error e = check_root(o.src.root))
+		return fail(e);
 	// Looked for only when not given: an empty value is refused above.
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
@@ -211,15 +204,11 @@ int cmd_update(int argc, char **argv)
 	// alone, so that no one else can hold it and stop the updates; it
 	// stays put, and purge removes it. A dry run makes nothing, and shares
 	// the lock with others.
-	path = o.src.root + TVDETECT_TABLE_DIR;
-	if (!lock_tables(path, o.dry_run, wait, lock, why)) {
-		say(why);
-		return exit_problem;
-	}
-	if (!plan_update(o.src, o.force, plan, err)) {
-		say(source_error_text(err));
-		return exit_problem;
-	}
+	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
+				  *wait, lock))
+		return fail(e);
+	if (Error e = plan_update(o.src, o.force, plan))
+		return fail(e);
 	for (const std::string &note : plan.notes)
 		say(note);
 	st = exit_ok;
@@ -236,8 +225,8 @@ int cmd_update(int argc, char **argv)
 	if (o.dry_run)
 		return st;
 	Replacement r;
-	if (say_replacement(write_update(plan, path, r), path, r) != exit_ok)
-		return exit_problem;
+	if (int failed = say_replacement(write_update(plan, r), r))
+		return failed;
 	for (const TablePlan &t : plan.tables)
 		if (!t.emptied.empty())
 			say(t.emptied);

@@ -42,10 +42,7 @@ const char usage_text[] =
 	"Options:\n"
 	"  -h, --help     show this help, or a command's with COMMAND --help\n"
 	"  -V, --version  show the version\n"
-	"\n"
-	"Exit status: 0 on success, 1 on a problem found, 2 on bad usage;\n"
-	"3 from hwconf and update: a file kept that they did not write;\n"
-	"status: 0 every TV card works or there is none, 1 a link is broken.\n";
+	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 // Help and version text go through here too, so that a failed standard
 // output is an error whatever was written.

@@ -28,19 +28,11 @@ Key comparable_key(TVSETFILEINFO r)
 	return key_of(r);
 }
 
-void file_error(SourceError &err, const std::string &file,
-		const std::string &message)
-{
-	err.file = file;
-	err.line = 0;
-	err.message = message;
-}
-
 // Reads the backup of A and takes the cards of it that KNOWN (the
 // identifiers of update's table, the listing's cards among them) lacks.
-bool read_backup(AdoptTable &a, std::set<Key> &known, SourceError &err)
+Error read_backup(AdoptTable &a, std::set<Key> &known)
 {
-	std::string bytes, why;
+	std::string bytes;
 	CardTable old;
 	struct stat st;
 
@@ -48,22 +40,17 @@ bool read_backup(AdoptTable &a, std::set<Key> &known, SourceError &err)
 	a.cards.clear();
 	if (root_stat(a.backup, st) != 0) {
 		if (errno == ENOENT || errno == ENOTDIR)
-			return true;
-		file_error(err, a.backup, strerror(errno));
-		return false;
+			return Error();
+		return errno_error(a.backup, errno);
 	}
 	a.found = true;
-	if (!read_whole_file(a.backup, bytes, why)) {
-		file_error(err, a.backup, why);
-		return false;
-	}
-	if (!split_table(bytes, old)) {
-		file_error(err, a.backup,
-			   std::to_string(bytes.size()) +
-				   " bytes, shorter than the 68-byte header: "
-				   "no card table");
-		return false;
-	}
+	if (Error e = read_whole_file(a.backup, bytes))
+		return e;
+	if (!split_table(bytes, old))
+		return Error(a.backup,
+			     std::to_string(bytes.size()) +
+				     " bytes, shorter than the 68-byte header: "
+				     "no card table");
 	// What tvdetect reads of it: the records up to the header's count. A
 	// record that gives no vendor or device never matched anything.
 	size_t read = old.head.infonum <= 0
@@ -78,7 +65,7 @@ bool read_backup(AdoptTable &a, std::set<Key> &known, SourceError &err)
 		if (known.insert(comparable_key(r)).second)
 			a.cards.push_back(r);
 	}
-	return true;
+	return Error();
 }
 
 // The listing with the cards of A after what it holds.
@@ -98,15 +85,15 @@ std::string grown_listing(const AdoptTable &a, const std::string &table)
 
 } // namespace
 
-bool plan_adoption(const UpdateSources &src, const std::string &suffix,
-		   AdoptPlan &plan, SourceError &err)
+Error plan_adoption(const UpdateSources &src, const std::string &suffix,
+		    AdoptPlan &plan)
 {
 	UpdatePlan update;
 	struct stat st;
 	bool there;
 
-	if (!plan_update(src, false, update, err))
-		return false;
+	if (Error e = plan_update(src, false, update))
+		return e;
 	for (int f = 0; f < INFILE_NUM; f++) {
 		AdoptTable &a = plan.tables[f];
 		std::set<Key> known;
@@ -116,29 +103,26 @@ bool plan_adoption(const UpdateSources &src, const std::string &suffix,
 		a.listing = local_listing(src.root, f);
 		for (const TVSETFILEINFO &r : update.tables[f].table.records)
 			known.insert(comparable_key(r));
-		if (!read_backup(a, known, err))
-			return false;
+		if (Error e = read_backup(a, known))
+			return e;
 		if (a.cards.empty())
 			continue;
 		// Read after the update's plan, which has read it whole: it is
 		// there to be read, or it is not there.
 		there = root_stat(a.listing, st) == 0;
-		if (there &&
-		    !read_whole_file(a.listing, a.listing_old, err.message)) {
-			err.file = a.listing;
-			err.line = 0;
-			return false;
+		if (there) {
+			if (Error e = read_whole_file(a.listing, a.listing_old))
+				return e;
 		}
 		a.listing_existed = there;
 		a.listing_bytes = grown_listing(
 			a, std::string(tv_families[f].table) + suffix);
 	}
-	err = SourceError();
-	return true;
+	return Error();
 }
 
-bool write_adoption(const AdoptPlan &plan, const std::string &root,
-		    std::string &path, Replacement &r)
+Error write_adoption(const AdoptPlan &plan, const std::string &root,
+		     Replacement &r)
 {
 	const std::string dir = root + TVDETECT_LISTING_DIR;
 	std::vector<FileChange> set;
@@ -156,24 +140,19 @@ bool write_adoption(const AdoptPlan &plan, const std::string &root,
 		c.keep_mode = true;
 		set.push_back(c);
 	}
+	r = Replacement();
 	if (set.empty())
-		return true;
+		return Error();
 	made = root_mkdir(dir, 0755) == 0;
-	if (!made && errno != EEXIST) {
-		path = dir;
-		r = Replacement();
-		r.err = strerror(errno);
-		return false;
-	}
-	if (replace_files(set, r))
-		return true;
-	path = set[r.failed].path;
+	if (!made && errno != EEXIST)
+		return write_error(dir, strerror(errno));
+	Error e = replace_files(set, r);
 	// Only a directory made here. It is empty again unless a listing
 	// could not be put back (R.left says which), and then it stays with
 	// it: rmdir removes no directory that holds a file.
-	if (made)
+	if (e && made)
 		root_rmdir(dir);
-	return false;
+	return e;
 }
 
 } // namespace tvcards

@@ -35,16 +35,16 @@ struct AdoptPlan {
 
 // Reads every backup (ROOT/etc/recovery/NAME followed by SUFFIX) and what
 // update would make of the sources now, and decides which cards each
-// listing gains. False, with ERR, when a backup cannot be read or is no
-// card table, or when update could not plan its tables.
-bool plan_adoption(const UpdateSources &src, const std::string &suffix,
-		   AdoptPlan &plan, SourceError &err);
+// listing gains. An Error when a backup cannot be read or is no card
+// table, or when update could not plan its tables.
+Error plan_adoption(const UpdateSources &src, const std::string &suffix,
+		    AdoptPlan &plan);
 
 // Writes every listing that gains cards, as one set; ROOT/etc/tvdetect is
 // made where it is missing, and removed again should the set fail and leave
-// it empty. As replace_files, with the path that failed in PATH.
-bool write_adoption(const AdoptPlan &plan, const std::string &root,
-		    std::string &path, Replacement &r);
+// it empty. As replace_files.
+Error write_adoption(const AdoptPlan &plan, const std::string &root,
+		     Replacement &r);
 
 } // namespace tvcards
 

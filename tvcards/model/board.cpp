@@ -364,9 +364,9 @@ bool alike(const std::string &a, const std::string &b)
 // The value for the card's instance in an array parameter "-1,-1,...".
 std::string param_entry(const std::string &path, size_t index)
 {
-	std::string text, err;
+	std::string text;
 
-	if (!read_whole_file(path, text, err))
+	if (read_whole_file(path, text))
 		return "";
 	text.resize(std::min(text.size(), text.find('\n')));
 	size_t start = 0;
@@ -466,9 +466,9 @@ std::vector<ModprobeOption> modprobe_options(const std::string &prefix,
 			    seen.end())
 				continue;
 			seen.push_back(name);
-			std::string text, err, line;
+			std::string text, line;
 			const std::string path = std::string(*d) + "/" + name;
-			if (!read_whole_file(prefix + path, text, err))
+			if (read_whole_file(prefix + path, text))
 				continue;
 			LineSplitter split(text);
 			while (split.next(line)) {

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "detect_module.h"
@@ -31,12 +30,17 @@ const char reader_refused[] = "tvdetect's reader did not take it";
 
 // tvdetect's functions report progress on standard output and standard
 // error; while they run, both go to /dev/null. Where either cannot be set
-// aside first, nothing is redirected and this throws: its words would
+// aside first, nothing is redirected and start fails: its words would
 // otherwise go into what explain prints, or explain's into /dev/null.
 class Silence
 {
       public:
-	Silence()
+	Silence() = default;
+	Silence(const Silence &) = delete;
+	Silence &operator=(const Silence &) = delete;
+
+	// Sends both to /dev/null until this goes.
+	Error start()
 	{
 		int null = -1, e;
 
@@ -48,18 +52,20 @@ class Silence
 			null = open("/dev/null", O_WRONLY | O_CLOEXEC);
 		if (null < 0) {
 			e = errno;
+			const char *what = saved_out_ < 0   ? out_text
+					   : saved_err_ < 0 ? err_text
+							    : null_text;
 			if (saved_out_ >= 0)
 				close(saved_out_);
 			if (saved_err_ >= 0)
 				close(saved_err_);
-			throw std::system_error(e, std::generic_category(),
-						saved_out_ < 0	 ? out_text
-						: saved_err_ < 0 ? err_text
-								 : null_text);
+			saved_out_ = saved_err_ = -1;
+			return Error(std::string(what) + ": " + strerror(e));
 		}
 		dup2(null, 1);
 		dup2(null, 2);
 		close(null);
+		return Error();
 	}
 	~Silence()
 	{
@@ -76,8 +82,8 @@ class Silence
 	}
 
       private:
-	int saved_out_;
-	int saved_err_;
+	int saved_out_ = -1;
+	int saved_err_ = -1;
 };
 
 // Why a file cannot be read at all, or "" when it can be opened. Opened
@@ -139,8 +145,8 @@ std::string table_problem(const std::string &path, bool &missing)
 
 	if (!why.empty())
 		return why;
-	if (!read_whole_file(path, bytes, why))
-		return why;
+	if (Error e = read_whole_file(path, bytes))
+		return e.message;
 	if (!split_table(bytes, table))
 		return "shorter than the 68-byte header (" +
 		       std::to_string(bytes.size()) + " bytes)";
@@ -172,33 +178,30 @@ size_t records_in_file(const std::string &path)
 }
 
 // The entries and dropped groups of the hardware list at PATH with their
-// lines, read once more by the reader's own iterator; false with ERR when
+// lines, read once more by the reader's own iterator; an Error of PATH when
 // the file cannot be read to its end.
-bool walk_hwconf(const std::string &path, HwWalk &walk, std::string &err)
+Error walk_hwconf(const std::string &path, HwWalk &walk)
 {
 	struct stat st;
 	HWCONFGROUP g;
-	FILE *fp;
+	Error err;
+	FILE *fp = nullptr;
 	int fd, failed;
 
 	// Not blocking: a FIFO put there since is not waited on.
 	fd = root_open(path, O_RDONLY | O_NONBLOCK);
-	if (fd < 0 || fstat(fd, &st) != 0) {
-		err = strerror(errno);
-		if (fd >= 0)
-			close(fd);
-		return false;
-	}
-	if (!S_ISREG(st.st_mode)) {
-		err = S_ISDIR(st.st_mode) ? strerror(EISDIR) : not_regular_text;
+	if (fd < 0)
+		return errno_error(path, errno);
+	const bool stated = fstat(fd, &st) == 0;
+	if (stated && S_ISDIR(st.st_mode))
+		err = errno_error(path, EISDIR);
+	else if (stated && !S_ISREG(st.st_mode))
+		err = Error(path, not_regular_text);
+	else if (!stated || (fp = fdopen(fd, "r")) == nullptr)
+		err = errno_error(path, errno);
+	if (err) {
 		close(fd);
-		return false;
-	}
-	fp = fdopen(fd, "r");
-	if (fp == nullptr) {
-		err = strerror(errno);
-		close(fd);
-		return false;
+		return err;
 	}
 	// Its block is too large for the stack.
 	std::unique_ptr<HWCONFREADER> reader(new HWCONFREADER);
@@ -214,11 +217,10 @@ bool walk_hwconf(const std::string &path, HwWalk &walk, std::string &err)
 	failed = reader->failed;
 	fclose(fp);
 	if (failed != 0) {
-		err = strerror(failed);
 		walk = HwWalk();
-		return false;
+		return errno_error(path, failed);
 	}
-	return true;
+	return Error();
 }
 
 bool same_ids(const HwEntry &a, const HWCONFINFO &b)
@@ -317,17 +319,19 @@ std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 	return pairs;
 }
 
-FamilyResult read_family(const std::string &root, int i,
-			 const std::vector<HWCONFINFO> &hw)
+Error read_family(const std::string &root, int i,
+		  const std::vector<HWCONFINFO> &hw, FamilyResult &f)
 {
-	FamilyResult f;
 	int got;
 
+	f = FamilyResult();
 	f.index = i;
 	f.table = root + infile[i];
 	f.driver = tv_families[i].driver;
 	{
 		Silence quiet;
+		if (Error e = quiet.start())
+			return e;
 		got = read_with(read_card_table_fd, f.table);
 		if (got > 0 && g_file_info != NULL) {
 			size_t n = (size_t)g_file_info_num;
@@ -346,15 +350,14 @@ FamilyResult read_family(const std::string &root, int i,
 		f.state = missing ? TableState::missing : TableState::refused;
 	}
 	f.pairs = walk_pairs(f.records, hw);
-	return f;
+	return Error();
 }
 
-Explanation explain(const std::string &root_dir)
+Error explain(const std::string &root_dir, Explanation &e)
 {
-	Explanation e;
 	std::string root = root_dir;
-	std::string err;
 
+	e = Explanation();
 	while (root.size() > 1 && root.back() == '/')
 		root.pop_back();
 	e.root = root;
@@ -368,22 +371,28 @@ Explanation explain(const std::string &root_dir)
 
 	{
 		Silence quiet;
+		if (Error err = quiet.start())
+			return err;
 		e.hw_read = read_with(read_hw_list_fd, e.hwconf) > 0;
 	}
 	if (!e.hw_read) {
 		e.hw_why = hwconf_problem(e.hwconf);
 		e.status = 0;
-		return e;
+		return Error();
 	}
 	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
-	if (!walk_hwconf(e.hwconf, e.walk, err))
-		e.hw_lines_error = err;
+	if (Error err = walk_hwconf(e.hwconf, e.walk))
+		e.hw_lines_error = err.message;
 	e.lines_known = e.walk.entries.size() == e.hw.size();
 	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
 		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);
 
 	for (int i = 0; i < INFILE_NUM; i++) {
-		FamilyResult f = read_family(root, i, e.hw);
+		FamilyResult f;
+		if (Error err = read_family(root, i, e.hw, f)) {
+			release_lists();
+			return err;
+		}
 		f.tried = e.picked < 0;
 		if (f.matched && e.picked < 0)
 			e.picked = i;
@@ -394,7 +403,7 @@ Explanation explain(const std::string &root_dir)
 	e.status = 1;
 	if (e.picked >= 0)
 		e.script = predict_script(root, e.picked);
-	return e;
+	return Error();
 }
 
 } // namespace tvcards

@@ -9,6 +9,7 @@
 
 #include "checktv.h"
 #include "match_rule.h"
+#include "shared/error.h"
 
 namespace tvcards
 {
@@ -94,19 +95,19 @@ struct Explanation {
 	int status = 0; // tvdetect's exit status
 };
 
-// Reads everything and writes nothing; tvdetect's own messages are kept
-// out of this program's output. Throws std::system_error when they cannot
-// be (no descriptor left to set standard output aside, no /dev/null).
-Explanation explain(const std::string &root);
+// Reads everything into E and writes nothing; tvdetect's own messages are
+// kept out of this program's output. An Error when they cannot be (no
+// descriptor left to set standard output aside, no /dev/null).
+Error explain(const std::string &root, Explanation &e);
 
 std::string explain_text(const Explanation &e);
 std::string explain_json(const Explanation &e);
 
 // Family I's table under ROOT ("" for /) as the table reader takes it,
 // matched against the hardware list that the reader holds now (HW, the
-// same entries); the caller releases the lists.
-FamilyResult read_family(const std::string &root, int i,
-			 const std::vector<HWCONFINFO> &hw);
+// same entries); the caller releases the lists. An Error as explain's.
+Error read_family(const std::string &root, int i,
+		  const std::vector<HWCONFINFO> &hw, FamilyResult &f);
 
 // The pairs that the walk finds, in the matcher's order.
 std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,

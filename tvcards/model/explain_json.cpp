@@ -121,7 +121,7 @@ std::string explain_json(const Explanation &e)
 				{ "why", e.script.why } };
 	else
 		j["script"] = nullptr;
-	j["exit_status"] = e.status;
+	j["tvdetect_exit_status"] = e.status;
 	return json_document(std::move(j));
 }
 

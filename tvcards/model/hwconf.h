@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/error.h"
+#include "shared/file_io.h"
 namespace tvcards
 {
 
@@ -21,9 +23,8 @@ struct PciFunction {
 };
 
 // Every function on the bus under SYSFS/bus/pci (SYSFS is normally /sys),
-// in bus order. On failure ERR says why.
-bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
-		  std::string &err);
+// in bus order.
+Error read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns);
 
 // The first line of every list tvcards writes; tvdetect's reader passes
 // over it.
@@ -35,15 +36,13 @@ const char *class_word(uint16_t cls);
 // The whole list: the mark, then one block per function.
 std::string hwconf_text(const std::vector<PciFunction> &fns);
 
-enum class HwconfWrite { written, kept, failed };
-
-// Writes TEXT to PATH by temporary file and rename. An existing PATH is
-// replaced only when it is empty or its first line is the mark, or with
-// FORCE; otherwise it is kept. On failure ERR says why and PATH is left as it
-// was; written, ERR is empty or says that the directory could not be
-// synced.
-HwconfWrite write_hwconf(const std::string &path, const std::string &text,
-			 bool force, std::string &err);
+// Writes TEXT to PATH by temporary file and rename, as replace_file does.
+// An existing PATH is replaced only when it is empty or its first line is
+// the mark, or with FORCE; otherwise it is kept, an Error of exit status
+// TVCARDS_EXIT_KEPT, "PATH: not written by tvcards hwconf, left as it
+// is ...". On failure an Error says why and PATH is left as it was.
+Error write_hwconf(const std::string &path, const std::string &text, bool force,
+		   Replacement &r);
 
 } // namespace tvcards
 

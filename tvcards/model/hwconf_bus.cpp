@@ -132,8 +132,7 @@ bool bus_order(const PciFunction &a, const PciFunction &b)
 
 } // namespace
 
-bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
-		  std::string &err)
+Error read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns)
 {
 	std::string path = sysfs + "/bus/pci";
 	std::string devices = path + "/devices";
@@ -142,32 +141,26 @@ bool read_pci_bus(const std::string &sysfs, std::vector<PciFunction> &fns,
 
 	// libpci ends the process on a tree it cannot open; this is the
 	// usual way to meet one, and it deserves a plain failure.
-	if (stat(devices.c_str(), &st) != 0) {
-		err = devices + ": " + strerror(errno);
-		return false;
-	}
+	if (stat(devices.c_str(), &st) != 0)
+		return errno_error(devices, errno);
 	std::vector<char> value(path.begin(), path.end());
 	value.push_back('\0');
 	pacc = scan_c(value.data());
-	if (pacc == nullptr) {
-		err = scan_message;
-		return false;
-	}
+	if (pacc == nullptr)
+		return Error(scan_message);
 	fns.clear();
 	for (struct pci_dev *d = pacc->devices; d; d = d->next)
 		fns.push_back(function_of(d));
 	pci_cleanup(pacc);
 	std::sort(fns.begin(), fns.end(), bus_order);
-	return true;
+	return Error();
 }
 
 #else
 
-bool read_pci_bus(const std::string &, std::vector<PciFunction> &,
-		  std::string &err)
+Error read_pci_bus(const std::string &, std::vector<PciFunction> &)
 {
-	err = "built without libpci, cannot read the PCI bus";
-	return false;
+	return Error("built without libpci, cannot read the PCI bus");
 }
 
 #endif

@@ -72,53 +72,44 @@ std::string block(const PciFunction &f)
 	return b + buf;
 }
 
-// 1 when PATH may be replaced (absent, empty, or marked), 0 when it
-// belongs to someone else, -1 when that cannot be told. An empty file is
-// nobody's list: a touched one, left as it is, would never be replaced.
-int ours_or_absent(const std::string &path, std::string &err)
+// Whether PATH may be replaced (OURS): it is absent, empty, or marked, and
+// not when it belongs to someone else. An Error when that cannot be told.
+// An empty file is nobody's list: a touched one, left as it is, would
+// never be replaced.
+Error ours_or_absent(const std::string &path, bool &ours)
 {
 	std::string mark = std::string(hwconf_mark) + "\n";
 	char line[sizeof(hwconf_mark) + 1];
 	struct stat st;
-	bool empty;
 	ssize_t n;
-	int fd;
+	int fd, e = 0;
 
+	ours = false;
 	// Not blocking: a FIFO reads as nothing at once, and is no one's
 	// list to replace.
 	fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0) {
-		if (errno == ENOENT)
-			return 1;
-		err = strerror(errno);
-		return -1;
+		ours = errno == ENOENT;
+		return ours ? Error() : write_error(path, strerror(errno));
 	}
-	if (fstat(fd, &st) != 0) {
-		err = strerror(errno);
+	if (fstat(fd, &st) != 0)
+		e = errno;
+	else if (S_ISDIR(st.st_mode))
+		e = EISDIR;
+	if (e != 0 || !S_ISREG(st.st_mode)) {
 		close(fd);
-		return -1;
-	}
-	if (S_ISDIR(st.st_mode)) {
-		err = strerror(EISDIR);
-		close(fd);
-		return -1;
-	}
-	if (!S_ISREG(st.st_mode)) {
-		close(fd);
-		return 0;
+		return e != 0 ? write_error(path, strerror(e)) : Error();
 	}
 	do
 		n = read(fd, line, mark.size());
 	while (n < 0 && errno == EINTR);
-	if (n < 0) {
-		err = strerror(errno);
-		close(fd);
-		return -1;
-	}
+	e = n < 0 ? errno : 0;
 	close(fd);
+	if (e != 0)
+		return write_error(path, strerror(e));
 	// Only a regular file is empty: /dev/null reads as nothing too.
-	empty = n == 0;
-	return empty || std::string(line, (size_t)n) == mark;
+	ours = n == 0 || std::string(line, (size_t)n) == mark;
+	return Error();
 }
 
 } // namespace
@@ -140,20 +131,23 @@ std::string hwconf_text(const std::vector<PciFunction> &fns)
 	return text;
 }
 
-HwconfWrite write_hwconf(const std::string &path, const std::string &text,
-			 bool force, std::string &err)
+Error write_hwconf(const std::string &path, const std::string &text, bool force,
+		   Replacement &r)
 {
+	bool ours;
+
+	r = Replacement();
 	if (!force) {
-		int ours = ours_or_absent(path, err);
-		if (ours < 0)
-			return HwconfWrite::failed;
-		if (ours == 0)
-			return HwconfWrite::kept;
+		if (Error e = ours_or_absent(path, ours))
+			return e;
+		if (!ours) {
+			Error kept(path, "not written by tvcards hwconf, left "
+					 "as it is (--force replaces it)");
+			kept.status = TVCARDS_EXIT_KEPT;
+			return kept;
+		}
 	}
-	Replacement r;
-	bool written = replace_file(path, text, r);
-	err = written ? r.unsynced : r.err;
-	return written ? HwconfWrite::written : HwconfWrite::failed;
+	return replace_file(path, text, r);
 }
 
 } // namespace tvcards

@@ -22,28 +22,27 @@ namespace
 
 // One field of a PCI alias, "KEY" then WIDTH hexadecimal digits or "*".
 // STAR tells which it was.
-bool alias_field(const std::string &p, size_t &pos, const char *key,
-		 size_t width, int32_t &value, bool &star, std::string &err)
+Error alias_field(const std::string &p, size_t &pos, const char *key,
+		  size_t width, int32_t &value, bool &star)
 {
 	size_t klen = strlen(key), i;
 	uint32_t v = 0;
 
 	if (pos >= p.size()) {
-		err = std::string("malformed PCI alias, it ends before '") +
-		      key + "'";
-		return false;
+		return Error(
+			std::string("malformed PCI alias, it ends before '") +
+			key + "'");
 	}
 	if (p.compare(pos, klen, key) != 0) {
-		err = std::string("malformed PCI alias, expected '") + key +
-		      "' at '" + p.substr(pos) + "'";
-		return false;
+		return Error(std::string("malformed PCI alias, expected '") +
+			     key + "' at '" + p.substr(pos) + "'");
 	}
 	pos += klen;
 	star = pos < p.size() && p[pos] == '*';
 	if (star) {
 		pos++;
 		value = 0;
-		return true;
+		return Error();
 	}
 	for (i = 0; i < width; i++) {
 		if (pos + i >= p.size() || xdigit_value(p[pos + i]) < 0)
@@ -52,59 +51,57 @@ bool alias_field(const std::string &p, size_t &pos, const char *key,
 	}
 	if (i != width) {
 		bool wild = p.find('*', pos) < pos + width;
-		err = std::string(wild ? "wildcard inside" : "malformed") +
-		      " field '" + key + "' of the PCI alias";
-		return false;
+		return Error(
+			std::string(wild ? "wildcard inside" : "malformed") +
+			" field '" + key + "' of the PCI alias");
 	}
 	pos += width;
 	if (width == 8 && v > 0xffff) {
-		err = std::string("field '") + key + "' of the PCI alias is " +
-		      "not a 16-bit identifier";
-		return false;
+		return Error(std::string("field '") + key +
+			     "' of the PCI alias is " +
+			     "not a 16-bit identifier");
 	}
 	value = (int32_t)v;
-	return true;
+	return Error();
 }
 
-bool parse_pci_alias(const std::string &p, Alias &a, std::string &err)
+Error parse_pci_alias(const std::string &p, Alias &a)
 {
 	size_t pos = 4; // past "pci:"
 	bool star;
 	int32_t cls;
 
-	if (!alias_field(p, pos, "v", 8, a.vendor, star, err))
-		return false;
+	if (Error e = alias_field(p, pos, "v", 8, a.vendor, star))
+		return e;
 	if (star) {
-		err = "wildcard vendor in the PCI alias";
-		return false;
+		return Error("wildcard vendor in the PCI alias");
 	}
-	if (!alias_field(p, pos, "d", 8, a.device, star, err))
-		return false;
+	if (Error e = alias_field(p, pos, "d", 8, a.device, star))
+		return e;
 	if (star) {
-		err = "wildcard device in the PCI alias";
-		return false;
+		return Error("wildcard device in the PCI alias");
 	}
 	if (!ids_usable(a.vendor, a.device)) {
-		err = "vendor or device 0 in the PCI alias";
-		return false;
+		return Error("vendor or device 0 in the PCI alias");
 	}
-	if (!alias_field(p, pos, "sv", 8, a.subvendor, star, err) ||
-	    !alias_field(p, pos, "sd", 8, a.subdevice, star, err))
-		return false;
+	if (Error e = alias_field(p, pos, "sv", 8, a.subvendor, star))
+		return e;
+	if (Error e = alias_field(p, pos, "sd", 8, a.subdevice, star))
+		return e;
 	for (const char *key : { "bc", "sc", "i" }) {
-		if (!alias_field(p, pos, key, 2, cls, star, err))
-			return false;
+		if (Error e = alias_field(p, pos, key, 2, cls, star))
+			return e;
 		if (!star) {
-			err = "the PCI alias names a class, which a card "
-			      "record cannot express";
-			return false;
+			return Error(
+				"the PCI alias names a class, which a card "
+				"record cannot express");
 		}
 	}
 	if (pos != p.size()) {
-		err = "malformed PCI alias, unexpected '" + p.substr(pos) + "'";
-		return false;
+		return Error("malformed PCI alias, unexpected '" +
+			     p.substr(pos) + "'");
 	}
-	return true;
+	return Error();
 }
 
 // Cuts TEXT to fit WIDTH bytes with a zero after it, never inside a UTF-8
@@ -177,18 +174,6 @@ std::string info_text(const ImportSources &src, const PciIds &ids)
 	return path + tail;
 }
 
-bool read_input(const std::string &path, std::string &text, SourceError &err)
-{
-	std::string why;
-
-	if (read_whole_file(path, text, why))
-		return true;
-	err.file = path;
-	err.line = 0;
-	err.message = why;
-	return false;
-}
-
 } // namespace
 
 bool comparable_sub_ids(int32_t &subvendor, int32_t &subdevice)
@@ -207,8 +192,7 @@ std::string no_alias_text(const std::string &aliases, int family,
 	       ": " + table + " holds no card";
 }
 
-bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
-		   SourceError &err)
+Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
 {
 	LineSplitter lines(text);
 	std::string line;
@@ -220,12 +204,10 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 
 		if (w.empty() || w[0][0] == '#')
 			continue;
-		err.line = lines.number();
-		if (w.size() != 3 || w[0] != "alias") {
-			err.message = "malformed line, expected 'alias "
-				      "PATTERN MODULE'";
-			return false;
-		}
+		if (w.size() != 3 || w[0] != "alias")
+			return Error("", lines.number(),
+				     "malformed line, expected 'alias "
+				     "PATTERN MODULE'");
 		any = true;
 		Alias a = {};
 		a.family = -1;
@@ -235,65 +217,55 @@ bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
 				a.family = f;
 		if (a.family < 0 || w[1].compare(0, 4, "pci:") != 0)
 			continue;
-		if (!parse_pci_alias(w[1], a, err.message))
-			return false;
+		if (Error e = parse_pci_alias(w[1], a))
+			return Error("", lines.number(), e.message);
 		aliases.push_back(a);
 	}
 	// What an interrupted depmod or a full disk leaves: no kernel's list
 	// is without aliases, and tables made from it would route nothing.
-	if (!any) {
-		err.line = 0;
-		err.message = "holds no alias line";
-		return false;
-	}
-	err = SourceError();
-	return true;
+	if (!any)
+		return Error("", 0, "holds no alias line");
+	return Error();
 }
 
-bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
-		   SourceError &err)
+Error import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM])
 {
 	std::vector<Alias> aliases;
 	PciIds ids;
 
-	if (!read_alias_file(src.modules_alias, aliases, err) ||
-	    !read_pci_ids_file(src.pci_ids, ids, err))
-		return false;
-	if (aliases.empty()) {
-		err.file = src.modules_alias;
-		err.line = 0;
-		err.message = "no PCI alias of bttv, cx8800 or saa7134";
-		return false;
-	}
+	if (Error e = read_alias_file(src.modules_alias, aliases))
+		return e;
+	if (Error e = read_pci_ids_file(src.pci_ids, ids))
+		return e;
+	if (aliases.empty())
+		return Error(src.modules_alias,
+			     "no PCI alias of bttv, cx8800 or saa7134");
 	make_tables(aliases, ids, src.pci_ids, info_text(src, ids), tables);
-	return true;
+	return Error();
 }
 
-bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
-		     SourceError &err)
+Error read_alias_file(const std::string &path, std::vector<Alias> &aliases)
 {
 	std::string text;
 
-	if (!read_input(path, text, err))
-		return false;
-	if (!parse_aliases(text, aliases, err)) {
-		err.file = path;
-		return false;
-	}
-	return true;
+	if (Error e = read_whole_file(path, text))
+		return e;
+	Error e = parse_aliases(text, aliases);
+	if (e)
+		e.file = path;
+	return e;
 }
 
-bool read_pci_ids_file(const std::string &path, PciIds &ids, SourceError &err)
+Error read_pci_ids_file(const std::string &path, PciIds &ids)
 {
 	std::string text;
 
-	if (!read_input(path, text, err))
-		return false;
-	if (!read_pci_ids(text, ids, err.line, err.message)) {
-		err.file = path;
-		return false;
-	}
-	return true;
+	if (Error e = read_whole_file(path, text))
+		return e;
+	Error e = read_pci_ids(text, ids);
+	if (e)
+		e.file = path;
+	return e;
 }
 
 void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,

@@ -10,8 +10,8 @@
 
 #include "detect_module.h"
 #include "model/pciids.h"
-#include "model/source_error.h"
 #include "model/table.h"
+#include "shared/error.h"
 
 namespace tvcards
 {
@@ -37,18 +37,17 @@ std::string no_alias_text(const std::string &aliases, int family,
 			  const std::string &table);
 
 // The PCI aliases of the three modules in a modules.alias text; other
-// lines are passed over. False, with the line in ERR, on one that cannot
-// be read or that no record can express, and with line 0 on a text that
-// holds no alias line at all (0 bytes, or only comments).
-bool parse_aliases(const std::string &text, std::vector<Alias> &aliases,
-		   SourceError &err);
+// lines are passed over. An Error of the line (of no file) on one that
+// cannot be read or that no record can express, and of line 0 on a text
+// that holds no alias line at all (0 bytes, or only comments).
+Error parse_aliases(const std::string &text, std::vector<Alias> &aliases);
 
-// Reads the alias list at PATH as parse_aliases does; ERR names the file.
-bool read_alias_file(const std::string &path, std::vector<Alias> &aliases,
-		     SourceError &err);
+// Reads the alias list at PATH as parse_aliases does; the Error names the
+// file.
+Error read_alias_file(const std::string &path, std::vector<Alias> &aliases);
 
 // Reads pci.ids at PATH.
-bool read_pci_ids_file(const std::string &path, PciIds &ids, SourceError &err);
+Error read_pci_ids_file(const std::string &path, PciIds &ids);
 
 // The three tables, sorted and free of duplicates: a record for every alias
 // and for every board IDS lists under a chip an alias binds, with half a
@@ -66,8 +65,7 @@ struct ImportSources {
 
 // Reads both files and builds the three tables, sorted and free of
 // duplicates, named through libpci from the same pci.ids.
-bool import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM],
-		   SourceError &err);
+Error import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM]);
 
 // Whether alias A binds the device with these identifiers: vendor and device
 // equal, each sub-identifier equal or * in the alias.

@@ -29,8 +29,7 @@ bool is_blank(char c)
 }
 
 // Reads a quoted string starting at the quote at line[pos].
-bool read_quoted(const std::string &line, size_t &pos, std::string &out,
-		 std::string &err)
+Error read_quoted(const std::string &line, size_t &pos, std::string &out)
 {
 	int hi, lo;
 	char c;
@@ -39,7 +38,7 @@ bool read_quoted(const std::string &line, size_t &pos, std::string &out,
 		c = line[pos];
 		if (c == '"') {
 			pos++;
-			return true;
+			return Error();
 		}
 		if (c != '\\') {
 			out += c;
@@ -70,23 +69,21 @@ bool read_quoted(const std::string &line, size_t &pos, std::string &out,
 			lo = pos + 2 < line.size() ? xdigit_value(line[pos + 2])
 						   : -1;
 			if (hi < 0 || lo < 0) {
-				err = "\\x needs two hexadecimal digits";
-				return false;
+				return Error(
+					"\\x needs two hexadecimal digits");
 			}
 			out += (char)(hi * 16 + lo);
 			pos += 2;
 			break;
 		default:
-			err = std::string("unknown escape \\") + line[pos];
-			return false;
+			return Error(std::string("unknown escape \\") +
+				     line[pos]);
 		}
 	}
-	err = "unterminated string";
-	return false;
+	return Error("unterminated string");
 }
 
-bool tokenize(const std::string &line, std::vector<Token> &tokens,
-	      std::string &err)
+Error tokenize(const std::string &line, std::vector<Token> &tokens)
 {
 	size_t pos = 0;
 
@@ -94,7 +91,7 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens,
 		while (pos < line.size() && is_blank(line[pos]))
 			pos++;
 		if (pos >= line.size() || line[pos] == '#')
-			return true;
+			return Error();
 		Token t;
 		if (line[pos] != '"') {
 			size_t start = pos;
@@ -105,14 +102,14 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens,
 			std::string word = line.substr(start, pos - start);
 			if (pos < line.size() && line[pos] == '=') {
 				if (word.empty()) {
-					err = "'=' without a field name";
-					return false;
+					return Error(
+						"'=' without a field name");
 				}
 				t.key = word;
 				pos++;
 			} else if (pos < line.size() && line[pos] == '"') {
-				err = "stray quote after '" + word + "'";
-				return false;
+				return Error("stray quote after '" + word +
+					     "'");
 			} else {
 				t.value = word;
 				tokens.push_back(t);
@@ -121,12 +118,11 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens,
 		}
 		if (pos < line.size() && line[pos] == '"') {
 			t.quoted = true;
-			if (!read_quoted(line, pos, t.value, err))
-				return false;
+			if (Error e = read_quoted(line, pos, t.value))
+				return e;
 			if (pos < line.size() && !is_blank(line[pos]) &&
 			    line[pos] != '#') {
-				err = "text after closing quote";
-				return false;
+				return Error("text after closing quote");
 			}
 		} else {
 			size_t start = pos;
@@ -134,8 +130,8 @@ bool tokenize(const std::string &line, std::vector<Token> &tokens,
 			       line[pos] != '#' && line[pos] != '"')
 				pos++;
 			if (pos < line.size() && line[pos] == '"') {
-				err = "stray quote in value of " + t.key;
-				return false;
+				return Error("stray quote in value of " +
+					     t.key);
 			}
 			t.value = line.substr(start, pos - start);
 		}
@@ -201,35 +197,34 @@ bool parse_int(const std::string &text, int32_t &value)
 	return true;
 }
 
-bool put_text(char *field, size_t width, const std::string &name,
-	      const std::string &value, std::string &err)
+Error put_text(char *field, size_t width, const std::string &name,
+	       const std::string &value)
 {
 	if (value.size() > width) {
-		err = name + " is " + std::to_string(value.size()) +
-		      " bytes, longer than its " + std::to_string(width);
-		return false;
+		return Error(name + " is " + std::to_string(value.size()) +
+			     " bytes, longer than its " +
+			     std::to_string(width));
 	}
 	memset(field, 0, width);
 	value.copy(field, value.size());
-	return true;
+	return Error();
 }
 
-bool set_field(TVSETFILEINFO &rec, const Token &t, std::string &err)
+Error set_field(TVSETFILEINFO &rec, const Token &t)
 {
 	const std::string &k = t.key;
 	int32_t *num = nullptr;
 
 	if (k == "drivername")
 		return put_text(rec.drivername, sizeof(rec.drivername), k,
-				t.value, err);
+				t.value);
 	if (k == "tvstandard")
 		return put_text(rec.tvstandard, sizeof(rec.tvstandard), k,
-				t.value, err);
+				t.value);
 	if (k == "desc")
-		return put_text(rec.desc, sizeof(rec.desc), k, t.value, err);
+		return put_text(rec.desc, sizeof(rec.desc), k, t.value);
 	if (k == "serial")
-		return put_text(rec.serial, sizeof(rec.serial), k, t.value,
-				err);
+		return put_text(rec.serial, sizeof(rec.serial), k, t.value);
 	if (k == "sign")
 		num = &rec.sign;
 	else if (k == "detached")
@@ -237,18 +232,15 @@ bool set_field(TVSETFILEINFO &rec, const Token &t, std::string &err)
 	else if (k == "pcitype")
 		num = &rec.pcitype;
 	if (num == nullptr) {
-		err = "unknown field '" + k + "'";
-		return false;
+		return Error("unknown field '" + k + "'");
 	}
 	if (!parse_int(t.value, *num)) {
-		err = k + ": not a 32-bit number '" + t.value + "'";
-		return false;
+		return Error(k + ": not a 32-bit number '" + t.value + "'");
 	}
-	return true;
+	return Error();
 }
 
-bool parse_card(const std::vector<Token> &tokens, TVSETFILEINFO &rec,
-		std::string &err)
+Error parse_card(const std::vector<Token> &tokens, TVSETFILEINFO &rec)
 {
 	std::set<std::string> seen;
 	size_t i = 1;
@@ -256,9 +248,8 @@ bool parse_card(const std::vector<Token> &tokens, TVSETFILEINFO &rec,
 	memset(&rec, 0, sizeof(rec));
 	if (!tokens[0].key.empty() || tokens[0].quoted ||
 	    !parse_pair(tokens[0].value, rec.vendor, rec.device, false)) {
-		err = "malformed identifier '" + tokens[0].value +
-		      "', expected vendor:device such as 109e:036e";
-		return false;
+		return Error("malformed identifier '" + tokens[0].value +
+			     "', expected vendor:device such as 109e:036e");
 	}
 	if (i < tokens.size() && tokens[i].key.empty() && !tokens[i].quoted &&
 	    (tokens[i].value == "*" ||
@@ -266,36 +257,33 @@ bool parse_card(const std::vector<Token> &tokens, TVSETFILEINFO &rec,
 		if (tokens[i].value != "*" &&
 		    !parse_pair(tokens[i].value, rec.subvendor, rec.subdevice,
 				true)) {
-			err = "malformed sub-identifier '" + tokens[i].value +
-			      "', expected subvendor:subdevice such as "
-			      "0070:13eb or *";
-			return false;
+			return Error("malformed sub-identifier '" +
+				     tokens[i].value +
+				     "', expected subvendor:subdevice such as "
+				     "0070:13eb or *");
 		}
 		i++;
 	}
 	if (i >= tokens.size() || !tokens[i].key.empty()) {
-		err = "missing card name";
-		return false;
+		return Error("missing card name");
 	}
-	if (!put_text(rec.cardname, sizeof(rec.cardname), "card name",
-		      tokens[i].value, err))
-		return false;
+	if (Error e = put_text(rec.cardname, sizeof(rec.cardname), "card name",
+			       tokens[i].value))
+		return e;
 	for (i++; i < tokens.size(); i++) {
 		const Token &t = tokens[i];
 		if (t.key.empty()) {
-			err = "unexpected '" + t.value +
-			      "' after the card name (quote names with "
-			      "spaces)";
-			return false;
+			return Error("unexpected '" + t.value +
+				     "' after the card name (quote names with "
+				     "spaces)");
 		}
 		if (!seen.insert(t.key).second) {
-			err = t.key + " given twice";
-			return false;
+			return Error(t.key + " given twice");
 		}
-		if (!set_field(rec, t, err))
-			return false;
+		if (Error e = set_field(rec, t))
+			return e;
 	}
-	return true;
+	return Error();
 }
 
 struct Directives {
@@ -305,8 +293,8 @@ struct Directives {
 	bool trailing = false;
 };
 
-bool parse_directive(const std::vector<Token> &tokens, CardTable &table,
-		     Directives &d, std::string &err)
+Error parse_directive(const std::vector<Token> &tokens, CardTable &table,
+		      Directives &d)
 {
 	const std::string &name = tokens[0].value;
 	bool *given;
@@ -318,31 +306,27 @@ bool parse_directive(const std::vector<Token> &tokens, CardTable &table,
 	else if (name == "@trailing")
 		given = &d.trailing;
 	else {
-		err = "unknown directive '" + name + "'";
-		return false;
+		return Error("unknown directive '" + name + "'");
 	}
 	if (tokens.size() != 2 || !tokens[1].key.empty()) {
-		err = name + " takes one value";
-		return false;
+		return Error(name + " takes one value");
 	}
 	if (*given) {
-		err = name + " given twice";
-		return false;
+		return Error(name + " given twice");
 	}
 	*given = true;
 	const std::string &v = tokens[1].value;
 	if (name == "@count") {
 		if (!parse_int(v, d.count_value)) {
-			err = "@count: not a 32-bit number '" + v + "'";
-			return false;
+			return Error("@count: not a 32-bit number '" + v + "'");
 		}
-		return true;
+		return Error();
 	}
 	if (name == "@info")
 		return put_text(table.head.info, sizeof(table.head.info),
-				"@info", v, err);
+				"@info", v);
 	table.trailing = v;
-	return true;
+	return Error();
 }
 
 } // namespace
@@ -356,7 +340,8 @@ std::string without_byte_order_mark(const std::string &text)
 	return text.substr(sizeof(mark) - 1);
 }
 
-bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
+Error parse_listing(const std::string &name, const std::string &text,
+		    CardTable &table)
 {
 	const std::string plain = without_byte_order_mark(text);
 	Directives d;
@@ -367,36 +352,30 @@ bool parse_listing(const std::string &text, CardTable &table, ListingError &err)
 	table = empty_table();
 	while (lines.next(line)) {
 		std::vector<Token> tokens;
+		Error e = tokenize(line, tokens);
 
-		err.line = lines.number();
-		if (!tokenize(line, tokens, err.message))
-			return false;
-		if (tokens.empty())
-			continue;
-		any = true;
-		if (tokens[0].key.empty() && !tokens[0].quoted &&
-		    tokens[0].value[0] == '@') {
-			if (!parse_directive(tokens, table, d, err.message))
-				return false;
-			continue;
+		if (!e && !tokens.empty()) {
+			any = true;
+			if (tokens[0].key.empty() && !tokens[0].quoted &&
+			    tokens[0].value[0] == '@') {
+				e = parse_directive(tokens, table, d);
+			} else {
+				TVSETFILEINFO rec;
+				e = parse_card(tokens, rec);
+				table.records.push_back(rec);
+			}
 		}
-		TVSETFILEINFO rec;
-		if (!parse_card(tokens, rec, err.message))
-			return false;
-		table.records.push_back(rec);
+		if (e)
+			return Error(name, lines.number(), e.message);
 	}
 	// An empty listing is more often a failed dump or a wrong file than a
 	// wish for a table of no card; that one says so with "@count 0".
-	if (!any) {
-		err.line = 0;
-		err.message = "holds no card (\"@count 0\" makes an empty "
-			      "table)";
-		return false;
-	}
+	if (!any)
+		return Error(name, "holds no card (\"@count 0\" makes an "
+				   "empty table)");
 	table.head.infonum =
 		d.count ? d.count_value : (int32_t)table.records.size();
-	err = ListingError();
-	return true;
+	return Error();
 }
 
 std::string quote_field(const char *field, size_t width)

@@ -15,24 +15,21 @@
 #include <string>
 
 #include "model/table.h"
+#include "shared/error.h"
 
 namespace tvcards
 {
-
-struct ListingError {
-	int line = 0;
-	std::string message;
-};
 
 // A UTF-8 byte order mark at the start of TEXT, which some editors write
 // and which no one sees, is no part of the listing: TEXT without it.
 std::string without_byte_order_mark(const std::string &text);
 
-// The table a listing describes; false, with the line (0 for the listing
-// as a whole), on an error or a listing that holds no card and no directive.
-// A byte order mark at the start is passed over.
-bool parse_listing(const std::string &text, CardTable &table,
-		   ListingError &err);
+// The table that the listing TEXT, read from NAME, describes; an Error of
+// NAME and the line (0 for the listing as a whole) on a line it cannot
+// read or a listing that holds no card and no directive. A byte order mark
+// at the start is passed over.
+Error parse_listing(const std::string &name, const std::string &text,
+		    CardTable &table);
 
 // A listing that parse_listing turns back into exactly TABLE.
 std::string format_listing(const CardTable &table, const std::string &source);

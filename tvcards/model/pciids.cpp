@@ -90,9 +90,10 @@ std::string version_of(const std::string &s)
 
 } // namespace
 
-bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
-		  std::string &err)
+Error read_pci_ids(const std::string &text, PciIds &ids)
 {
+	const char *why;
+	int line;
 	int32_t vendor = -1, device = -1, sv, sd;
 	LineSplitter lines(text);
 	std::string s;
@@ -100,7 +101,6 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 	bool vendors = false;
 
 	ids = PciIds();
-	line = 0;
 	while (lines.next(s)) {
 		line = lines.number();
 		if (!s.empty() && s.back() == '\r')
@@ -138,23 +138,20 @@ bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
 			continue;
 		}
 		if (pos > 2)
-			err = "too deeply indented";
+			why = "too deeply indented";
 		else if (pos == 2 && device < 0)
-			err = "subsystem outside a device";
+			why = "subsystem outside a device";
 		else if (pos == 1 && vendor < 0)
-			err = "device outside a vendor";
+			why = "device outside a vendor";
 		else
-			err = "malformed line";
-		return false;
+			why = "malformed line";
+		return Error("", line, why);
 	}
-	line = 0;
 	// An empty or cut file, or only its header: no vendor, no name, no
 	// board, and not what any distribution ships.
-	if (!vendors) {
-		err = "holds no vendor line";
-		return false;
-	}
-	return true;
+	if (!vendors)
+		return Error("", 0, "holds no vendor line");
+	return Error();
 }
 
 } // namespace tvcards

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared/error.h"
 namespace tvcards
 {
 
@@ -41,9 +42,8 @@ struct PciIds {
 
 // Reads the device part of pci.ids (up to the class list). On a line it
 // cannot read, LINE and ERR say where and why; a text without a single
-// vendor line is refused with LINE 0.
-bool read_pci_ids(const std::string &text, PciIds &ids, int &line,
-		  std::string &err);
+// vendor line is refused with line 0. The Error names no file.
+Error read_pci_ids(const std::string &text, PciIds &ids);
 
 } // namespace tvcards
 

@@ -44,7 +44,8 @@ void quiet(char *, ...) // NOLINT(cert-dcl50-cpp)
 jmp_buf lookup_jump;
 char lookup_message[512];
 
-__attribute__((noreturn)) void fail(char *msg, ...) // NOLINT(cert-dcl50-cpp)
+// NOLINTNEXTLINE(cert-dcl50-cpp)
+__attribute__((noreturn)) void lookup_error(char *msg, ...)
 {
 	va_list ap;
 
@@ -62,7 +63,7 @@ struct pci_access *access_names()
 		pacc = pci_alloc();
 		// pci_init would fill these in, but it also probes the
 		// bus, which names do not need.
-		pacc->error = fail;
+		pacc->error = lookup_error;
 		pacc->warning = quiet;
 		pacc->debug = quiet;
 	}

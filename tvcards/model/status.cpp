@@ -16,6 +16,7 @@
 #include "model/pcinames.h"
 #include "model/table.h"
 #include "model/update.h"
+#include "shared/exitcodes.h"
 #include "shared/file_io.h"
 #include "shared/marks.h"
 #include "shared/root_path.h"
@@ -101,13 +102,12 @@ bool denied(const std::string &path)
 const AliasList &alias_list(System &sys, const std::string &path)
 {
 	auto it = sys.alias_lists.find(path);
-	SourceError err;
 
 	if (it != sys.alias_lists.end())
 		return it->second;
 	AliasList &l = sys.alias_lists[path];
-	if (!read_alias_file(path, l.aliases, err))
-		l.error = source_error_text(err);
+	if (Error e = read_alias_file(path, l.aliases))
+		l.error = e.text();
 	return l;
 }
 
@@ -115,14 +115,13 @@ const LocalCards &local_cards(System &sys, int family)
 {
 	LocalCards &l = sys.local[family];
 	std::vector<std::string> notes;
-	SourceError err;
 
 	if (l.read)
 		return l;
 	l.read = true;
-	if (!read_local_cards(local_listing(sys.prefix, family), l.cards,
-			      l.lines, notes, err))
-		l.error = source_error_text(err);
+	if (Error e = read_local_cards(local_listing(sys.prefix, family),
+				       l.cards, l.lines, notes))
+		l.error = e.text();
 	return l;
 }
 
@@ -131,13 +130,12 @@ const LocalCards &local_cards(System &sys, int family)
 std::vector<std::string> update_lists(System &sys)
 {
 	std::vector<std::string> lists;
-	SourceError err;
 
 	if (!sys.kernels_read) {
 		sys.kernels_read = true;
-		if (!installed_kernels(sys.prefix + "/lib/modules", {},
-				       sys.kernels, err))
-			sys.kernels_error = source_error_text(err);
+		if (Error e = installed_kernels(sys.prefix + "/lib/modules", {},
+						sys.kernels))
+			sys.kernels_error = e.text();
 	}
 	for (const std::string &k : sys.kernels)
 		lists.push_back(sys.prefix + "/lib/modules/" + k +
@@ -187,9 +185,9 @@ std::string address_of(const PciFunction &fn)
 // The name of ID in a passwd or group file, or "".
 std::string id_name(const std::string &file, unsigned id)
 {
-	std::string text, err, line;
+	std::string text, line;
 
-	if (!read_whole_file(file, text, err))
+	if (read_whole_file(file, text))
 		return "";
 	LineSplitter split(text);
 	while (split.next(line)) {
@@ -208,7 +206,7 @@ void find_entry(System &sys, CardStatus &c)
 {
 	const Explanation &e = sys.e;
 	HwconfLink &h = c.hwconf;
-	std::string text, err;
+	std::string text;
 
 	h.path = e.hwconf;
 	h.written = mtime_of(h.path);
@@ -222,7 +220,7 @@ void find_entry(System &sys, CardStatus &c)
 				errno == ENOENT;
 		return;
 	}
-	if (read_whole_file(h.path, text, err))
+	if (!read_whole_file(h.path, text))
 		h.ours = first_line(text) == hwconf_mark;
 	h.entries = e.hw.size();
 	// The card's identifiers compared with each entry as tvdetect
@@ -257,12 +255,11 @@ void find_entry(System &sys, CardStatus &c)
 
 const PciIds *pci_ids(System &sys)
 {
-	SourceError err;
 
 	if (!sys.ids_read) {
 		sys.ids_read = true;
-		if (!read_pci_ids_file(sys.pci_ids, sys.ids, err))
-			sys.ids_error = source_error_text(err);
+		if (Error e = read_pci_ids_file(sys.pci_ids, sys.ids))
+			sys.ids_error = e.text();
 	}
 	return sys.ids_error.empty() ? &sys.ids : nullptr;
 }
@@ -372,14 +369,14 @@ void plan_table(System &sys, CardStatus &c)
 {
 	TableLink &t = c.table;
 	HWCONFINFO hw = entry_of(c.fn);
-	std::string bytes, err;
+	std::string bytes;
 	CardTable table;
 	bool marked, sealed;
 
 	t.listing_line = listing_line_of(c.fn);
 	t.remove = remover(t.table);
 	// A file too short to be a table is no one's: update writes it.
-	if (read_whole_file(t.table, bytes, err) && split_table(bytes, table)) {
+	if (!read_whole_file(t.table, bytes) && split_table(bytes, table)) {
 		update_made(bytes, marked, sealed);
 		t.update_writes = sealed;
 	}
@@ -398,7 +395,7 @@ void find_record(System &sys, CardStatus &c)
 {
 	const HWCONFINFO hw = entry_of(c.fn);
 	TableLink &t = c.table;
-	std::string bytes, err;
+	std::string bytes;
 	CardTable table;
 
 	// The first family whose table meets the card, as tvdetect tries
@@ -450,10 +447,10 @@ void find_record(System &sys, CardStatus &c)
 		plan_table(sys, c);
 		return;
 	}
-	if (!read_whole_file(t.table, bytes, err) ||
-	    !split_table(bytes, table)) {
+	Error unread = read_whole_file(t.table, bytes);
+	if (unread || !split_table(bytes, table)) {
 		t.origin = Origin::other;
-		t.source_error = t.table + ": " + err;
+		t.source_error = t.table + ": " + unread.message;
 		return;
 	}
 	t.header = field_text(table.head.info, sizeof(table.head.info));
@@ -512,7 +509,8 @@ void read_script(const System &sys, ScriptLink &s)
 	s.unsafe_dir = unsafe_reason(s.path.substr(0, s.path.rfind('/')), true);
 	s.unsafe = !s.unsafe_dir.empty() ? s.unsafe_dir
 					 : unsafe_reason(s.path, false);
-	if (!read_whole_file(s.path, s.text, s.error)) {
+	if (Error e = read_whole_file(s.path, s.text)) {
+		s.error = e.message;
 		s.denied = denied(s.path);
 		return;
 	}
@@ -582,10 +580,9 @@ void read_nodes(const System &sys, CardStatus &c)
 	free(names);
 	for (DeviceNode &node : l.nodes) {
 		struct stat st;
-		std::string number, err;
+		std::string number;
 		node.path = "/dev/" + node.name;
-		if (read_whole_file(l.dir + "/" + node.name + "/dev", number,
-				    err))
+		if (!read_whole_file(l.dir + "/" + node.name + "/dev", number))
 			node.sysfs_number = first_line(number);
 		if (root_stat(sys.prefix + node.path, st) != 0) {
 			node.error = strerror(errno);
@@ -902,39 +899,37 @@ std::string mode_text(unsigned mode)
 	return s;
 }
 
-Status read_status(const StatusSources &src)
+Error read_status(const StatusSources &src, Status &s)
 {
-	Status s;
 	System sys;
-	std::string root = src.root, release, err;
+	std::string root = src.root, release;
 	std::vector<PciFunction> fns;
-	SourceError aerr;
 
+	s = Status();
 	while (root.size() > 1 && root.back() == '/')
 		root.pop_back();
 	s.root = root;
 	sys.prefix = root == "/" ? "" : root;
 	sys.pci_ids = src.pci_ids;
 
-	if (read_whole_file(sys.prefix + "/proc/sys/kernel/osrelease", release,
-			    err)) {
+	if (Error e = read_whole_file(sys.prefix + "/proc/sys/kernel/osrelease",
+				      release)) {
+		s.kernel_error = e.text();
+		sys.kernel_aliases_error = s.kernel_error;
+	} else {
 		s.kernel = first_line(release);
 		sys.kernel_aliases_path = sys.prefix + "/lib/modules/" +
 					  s.kernel + "/modules.alias";
-		if (!read_alias_file(sys.kernel_aliases_path,
-				     sys.kernel_aliases, aerr))
-			sys.kernel_aliases_error = source_error_text(aerr);
-	} else {
-		s.kernel_error =
-			sys.prefix + "/proc/sys/kernel/osrelease: " + err;
-		sys.kernel_aliases_error = s.kernel_error;
+		if (Error a = read_alias_file(sys.kernel_aliases_path,
+					      sys.kernel_aliases))
+			sys.kernel_aliases_error = a.text();
 	}
 
 	if (!s.kernel.empty()) {
 		std::string builtin;
-		if (read_whole_file(sys.prefix + "/lib/modules/" + s.kernel +
-					    "/modules.builtin",
-				    builtin, err)) {
+		if (!read_whole_file(sys.prefix + "/lib/modules/" + s.kernel +
+					     "/modules.builtin",
+				     builtin)) {
 			LineSplitter split(builtin);
 			std::string line;
 			while (split.next(line)) {
@@ -948,18 +943,26 @@ Status read_status(const StatusSources &src)
 		}
 	}
 
-	if (!read_pci_bus(sys.prefix + "/sys", fns, s.bus_error)) {
+	if (Error e = read_pci_bus(sys.prefix + "/sys", fns)) {
+		s.bus_error = e.text();
 		s.verdict = Verdict::not_known;
 		s.exit_status = TVCARDS_EXIT_NOT_KNOWN;
-		return s;
+		return Error();
 	}
-	sys.e = explain(root);
+	if (Error e = explain(root, sys.e))
+		return e;
 	// Without a hardware list tvdetect reads no table; the card's record
 	// is looked for all the same.
 	if (sys.e.families.empty()) {
-		for (int i = 0; i < INFILE_NUM; i++)
-			sys.e.families.push_back(
-				read_family(sys.prefix, i, sys.e.hw));
+		for (int i = 0; i < INFILE_NUM; i++) {
+			FamilyResult f;
+			Error e = read_family(sys.prefix, i, sys.e.hw, f);
+			if (e) {
+				release_lists();
+				return e;
+			}
+			sys.e.families.push_back(f);
+		}
 		release_lists();
 	}
 	// What tells a TV card from any other function: the tables, the
@@ -1027,7 +1030,7 @@ Status read_status(const StatusSources &src)
 				? TVCARDS_EXIT_NOT_KNOWN
 				: 0;
 	s.names_error = pci_names_error();
-	return s;
+	return Error();
 }
 
 } // namespace tvcards

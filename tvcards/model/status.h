@@ -131,7 +131,7 @@ struct UnitState {
 	std::string load_state;
 	std::string active_state;
 	std::string result;
-	int exit_status = 0;
+	int exit_code = 0; // the main process's exit status
 	FileTime exited; // the main process's exit
 };
 
@@ -223,9 +223,10 @@ struct StatusSources {
 	bool ask_systemd = true;
 };
 
-// Reads everything and writes nothing; a piece that cannot be read is a
-// state of its link.
-Status read_status(const StatusSources &src);
+// Reads everything into S and writes nothing; a piece that cannot be read
+// is a state of its link. An Error only when nothing can be told: as
+// explain's, tvdetect's own messages cannot be kept out of the output.
+Error read_status(const StatusSources &src, Status &s);
 
 // The boot jobs as systemd has them, over D-Bus; JobsLink::known false
 // where that cannot be.

@@ -48,8 +48,18 @@ int open_bus(sd_bus **bus)
 	return r;
 }
 
-bool get_string(sd_bus *bus, const char *path, const char *iface,
-		const char *name, std::string &value, std::string &err)
+// A property's failure: "NAME: why".
+Error property_error(const char *name, sd_bus_error &e, int r)
+{
+	Error err(std::string(name) + ": " +
+		  (e.message ? e.message : sd_error_text(r)));
+
+	sd_bus_error_free(&e);
+	return err;
+}
+
+Error get_string(sd_bus *bus, const char *path, const char *iface,
+		 const char *name, std::string &value)
 {
 	sd_bus_error e{}; // SD_BUS_ERROR_NULL, a C compound literal
 	char *s = nullptr;
@@ -57,33 +67,25 @@ bool get_string(sd_bus *bus, const char *path, const char *iface,
 
 	r = sd_bus_get_property_string(bus, systemd_dest, path, iface, name, &e,
 				       &s);
-	if (r < 0) {
-		err = std::string(name) + ": " +
-		      (e.message ? e.message : sd_error_text(r));
-		sd_bus_error_free(&e);
-		return false;
-	}
+	if (r < 0)
+		return property_error(name, e, r);
 	value = s;
 	free(s);
-	return true;
+	return Error();
 }
 
 template <typename T>
-bool get_trivial(sd_bus *bus, const char *path, const char *iface,
-		 const char *name, char type, T &value, std::string &err)
+Error get_trivial(sd_bus *bus, const char *path, const char *iface,
+		  const char *name, char type, T &value)
 {
 	sd_bus_error e{}; // SD_BUS_ERROR_NULL, a C compound literal
 	int r;
 
 	r = sd_bus_get_property_trivial(bus, systemd_dest, path, iface, name,
 					&e, type, &value);
-	if (r < 0) {
-		err = std::string(name) + ": " +
-		      (e.message ? e.message : sd_error_text(r));
-		sd_bus_error_free(&e);
-		return false;
-	}
-	return true;
+	if (r < 0)
+		return property_error(name, e, r);
+	return Error();
 }
 
 UnitState read_unit(sd_bus *bus, const char *name)
@@ -102,21 +104,27 @@ UnitState read_unit(sd_bus *bus, const char *name)
 		u.error = sd_error_text(r);
 		return u;
 	}
-	if (get_string(bus, path, unit, "LoadState", u.load_state, u.error) &&
-	    get_string(bus, path, unit, "ActiveState", u.active_state,
-		       u.error) &&
-	    u.load_state != "not-found" &&
-	    get_string(bus, path, service, "Result", u.result, u.error) &&
-	    get_trivial(bus, path, service, "ExecMainStatus", 'i', status,
-			u.error) &&
-	    get_trivial(bus, path, service, "ExecMainExitTimestamp", 't',
-			exited, u.error)) {
-		u.exit_status = status;
-		if (exited != 0) {
-			u.exited.known = true;
-			u.exited.time = (time_t)(exited / 1000000);
+	Error e = get_string(bus, path, unit, "LoadState", u.load_state);
+	if (!e)
+		e = get_string(bus, path, unit, "ActiveState", u.active_state);
+	// A unit that is not there has no service to ask.
+	if (!e && u.load_state != "not-found") {
+		e = get_string(bus, path, service, "Result", u.result);
+		if (!e)
+			e = get_trivial(bus, path, service, "ExecMainStatus",
+					'i', status);
+		if (!e)
+			e = get_trivial(bus, path, service,
+					"ExecMainExitTimestamp", 't', exited);
+		if (!e) {
+			u.exit_code = status;
+			if (exited != 0) {
+				u.exited.known = true;
+				u.exited.time = (time_t)(exited / 1000000);
+			}
 		}
 	}
+	u.error = e.message;
 	free(path);
 	return u;
 }

@@ -152,7 +152,7 @@ json jobs_json(const JobsLink &j)
 				  { "load_state", u.load_state },
 				  { "active_state", u.active_state },
 				  { "result", u.result },
-				  { "exit_status", u.exit_status },
+				  { "exit_code", u.exit_code },
 				  { "exited", time_json(u.exited) } });
 	return { { "known", j.known },
 		 { "why", text_or_null(j.why) },

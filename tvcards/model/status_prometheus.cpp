@@ -198,7 +198,7 @@ std::string jobs_metrics(const JobsLink &j)
 		ran.add(unit, u.exited.known);
 		ok.add(unit, u.exited.known && u.result == "success");
 		if (u.exited.known)
-			code.add(unit, u.exit_status);
+			code.add(unit, u.exit_code);
 		exited.add_time(unit, u.exited);
 	}
 	return known.text() + ran.text() + ok.text() + code.text() +
@@ -275,7 +275,6 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 	const std::string prefix = s.root == "/" ? "" : s.root;
 	StatusFiles f;
 	UpdatePlan plan;
-	SourceError err;
 
 	f.hwconf = file_time(prefix + HWCONF_FILE);
 	f.script = file_time(prefix + START_SCRIPT);
@@ -285,8 +284,7 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 	if (!s.kernel.empty())
 		f.kernel_aliases = file_time(prefix + "/lib/modules/" +
 					     s.kernel + "/modules.alias");
-	f.tables_checked =
-		plan_update({ prefix, pci_ids, {} }, false, plan, err);
+	f.tables_checked = !plan_update({ prefix, pci_ids, {} }, false, plan);
 	for (int i = 0; i < INFILE_NUM && f.tables_checked; i++)
 		f.up_to_date[i] = plan.tables[i].fate == TableFate::same;
 	f.jobs =

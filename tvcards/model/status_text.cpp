@@ -174,7 +174,7 @@ std::string unit_text(const UnitState &u)
 	if (u.load_state == "not-found")
 		return s + "is not installed";
 	s += u.active_state + ", " + u.result + ", exit status " +
-	     std::to_string(u.exit_status);
+	     std::to_string(u.exit_code);
 	if (u.exited.known)
 		s += ", " + time_text(u.exited.time);
 	return s;

@@ -30,26 +30,24 @@ const char shipped_aliases[] = "/usr/share/tvdetect/modules.alias";
 namespace
 {
 
-// Whether PATH is there to be read: false with no error when it is not.
-bool present(const std::string &path, bool &there, SourceError &err)
+// Whether PATH is there to be read: THERE false, and no error, when it
+// is not.
+Error present(const std::string &path, bool &there)
 {
 	struct stat st;
 
 	there = root_stat(path, st) == 0;
 	if (there || errno == ENOENT || errno == ENOTDIR)
-		return true;
-	err.file = path;
-	err.line = 0;
-	err.message = strerror(errno);
-	return false;
+		return Error();
+	return errno_error(path, errno);
 }
 
 // Whether the kernel K under DIR (ROOT/lib/modules) is installed: its alias
 // list is there, and so is one of the files its package owns. depmod's
 // modules.* files outlive the package (Debian removes them on purge only,
 // after the removal hooks have run), so they alone do not count.
-bool installed_kernel(const std::string &dir, const std::string &k,
-		      bool &installed, SourceError &err)
+Error installed_kernel(const std::string &dir, const std::string &k,
+		       bool &installed)
 {
 	// What the package owns: kernel/ is its tree of modules.
 	static const struct {
@@ -63,20 +61,17 @@ bool installed_kernel(const std::string &dir, const std::string &k,
 	bool there;
 
 	installed = false;
-	if (!present(base + "modules.alias", there, err))
-		return false;
+	if (Error e = present(base + "modules.alias", there))
+		return e;
 	for (size_t i = 0; there && !installed && i < std::size(owned); i++) {
 		const std::string path = base + owned[i].name;
 		if (root_stat(path, st) == 0) {
 			installed = S_ISDIR(st.st_mode) == owned[i].dir;
 		} else if (errno != ENOENT && errno != ENOTDIR) {
-			err.file = path;
-			err.line = 0;
-			err.message = strerror(errno);
-			return false;
+			return errno_error(path, errno);
 		}
 	}
-	return true;
+	return Error();
 }
 
 // DIR/KERNEL/modules.alias
@@ -87,21 +82,21 @@ std::string alias_list_path(const std::string &dir, const std::string &kernel)
 
 // The alias lists of every installed kernel under DIR (ROOT/lib/modules)
 // but those in EXCLUDE.
-bool kernel_aliases(const std::string &dir,
-		    const std::vector<std::string> &exclude,
-		    std::vector<std::string> &kernels,
-		    std::vector<Alias> &aliases, SourceError &err)
+Error kernel_aliases(const std::string &dir,
+		     const std::vector<std::string> &exclude,
+		     std::vector<std::string> &kernels,
+		     std::vector<Alias> &aliases)
 {
 	std::vector<Alias> one;
 
-	if (!installed_kernels(dir, exclude, kernels, err))
-		return false;
+	if (Error e = installed_kernels(dir, exclude, kernels))
+		return e;
 	for (const std::string &k : kernels) {
-		if (!read_alias_file(alias_list_path(dir, k), one, err))
-			return false;
+		if (Error e = read_alias_file(alias_list_path(dir, k), one))
+			return e;
 		aliases.insert(aliases.end(), one.begin(), one.end());
 	}
-	return true;
+	return Error();
 }
 
 // The line of every card in a listing that parse_listing took, in order;
@@ -135,20 +130,17 @@ std::string half_pair_note(const std::string &path, int line,
 
 // The table there now; MARKED when its header says update made it, SEALED
 // when it is also as update made it.
-bool read_table(TablePlan &t, bool &marked, bool &sealed, SourceError &err)
+Error read_table(TablePlan &t, bool &marked, bool &sealed)
 {
 	marked = sealed = false;
-	if (!present(t.path, t.existed, err))
-		return false;
+	if (Error e = present(t.path, t.existed))
+		return e;
 	if (!t.existed)
-		return true;
-	if (!read_whole_file(t.path, t.old, err.message)) {
-		err.file = t.path;
-		err.line = 0;
-		return false;
-	}
+		return Error();
+	if (Error e = read_whole_file(t.path, t.old))
+		return e;
 	update_made(t.old, marked, sealed);
-	return true;
+	return Error();
 }
 
 // The alias lists the tables were made from, as a message names them.
@@ -208,9 +200,9 @@ std::string local_listing(const std::string &root, int family)
 	       ".list";
 }
 
-bool installed_kernels(const std::string &dir,
-		       const std::vector<std::string> &exclude,
-		       std::vector<std::string> &kernels, SourceError &err)
+Error installed_kernels(const std::string &dir,
+			const std::vector<std::string> &exclude,
+			std::vector<std::string> &kernels)
 {
 	struct dirent **names;
 	std::vector<std::string> found;
@@ -221,11 +213,8 @@ bool installed_kernels(const std::string &dir,
 	n = scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
 	if (n < 0) {
 		if (errno == ENOENT || errno == ENOTDIR)
-			return true;
-		err.file = dir;
-		err.line = 0;
-		err.message = strerror(errno);
-		return false;
+			return Error();
+		return errno_error(dir, errno);
 	}
 	for (int i = 0; i < n; i++) {
 		if (names[i]->d_name[0] != '.')
@@ -237,8 +226,8 @@ bool installed_kernels(const std::string &dir,
 		if (std::find(exclude.begin(), exclude.end(), k) !=
 		    exclude.end())
 			continue;
-		if (!installed_kernel(dir, k, installed, err))
-			return false;
+		if (Error e = installed_kernel(dir, k, installed))
+			return e;
 		if (installed)
 			kernels.push_back(k);
 	}
@@ -246,50 +235,39 @@ bool installed_kernels(const std::string &dir,
 		  [](const std::string &a, const std::string &b) {
 			  return strverscmp(a.c_str(), b.c_str()) > 0;
 		  });
-	return true;
+	return Error();
 }
 
-bool read_local_cards(const std::string &path,
-		      std::vector<TVSETFILEINFO> &cards,
-		      std::vector<int> &lines, std::vector<std::string> &notes,
-		      SourceError &err)
+Error read_local_cards(const std::string &path,
+		       std::vector<TVSETFILEINFO> &cards,
+		       std::vector<int> &lines, std::vector<std::string> &notes)
 {
 	std::string text;
 	std::map<Key, int> seen;
 	CardTable local;
-	ListingError lerr;
 	bool there;
 	int directive;
 
 	cards.clear();
 	lines.clear();
-	if (!present(path, there, err))
-		return false;
+	if (Error e = present(path, there))
+		return e;
 	if (!there)
-		return true;
-	err.file = path;
-	err.line = 0;
-	if (!read_whole_file(path, text, err.message))
-		return false;
+		return Error();
+	if (Error e = read_whole_file(path, text))
+		return e;
 	text = without_byte_order_mark(text);
 	std::vector<int> at = card_lines(text, directive);
-	if (at.empty() && directive == 0) {
-		err = SourceError();
-		return true;
-	}
+	if (at.empty() && directive == 0)
+		return Error();
 	// A directive is refused for what it is, whatever is wrong with it,
 	// unless a line before it is wrong already.
-	if (!parse_listing(text, local, lerr) &&
-	    (directive == 0 || lerr.line < directive)) {
-		err.line = lerr.line;
-		err.message = lerr.message;
-		return false;
-	}
-	if (directive != 0) {
-		err.line = directive;
-		err.message = "a local listing holds cards only, no directive";
-		return false;
-	}
+	Error bad = parse_listing(path, text, local);
+	if (bad && (directive == 0 || bad.line < directive))
+		return bad;
+	if (directive != 0)
+		return Error(path, directive,
+			     "a local listing holds cards only, no directive");
 	for (size_t i = 0; i < local.records.size(); i++) {
 		TVSETFILEINFO &r = local.records[i];
 		std::string ids =
@@ -299,17 +277,15 @@ bool read_local_cards(const std::string &path,
 			ids += " (half a pair, so *)";
 		}
 		auto done = seen.emplace(key_of(r), at[i]);
-		if (!done.second) {
-			err.line = at[i];
-			err.message = ids + " is given already on line " +
-				      std::to_string(done.first->second);
-			return false;
-		}
+		if (!done.second)
+			return Error(
+				path, at[i],
+				ids + " is given already on line " +
+					std::to_string(done.first->second));
 	}
 	cards = local.records;
 	lines = at;
-	err = SourceError();
-	return true;
+	return Error();
 }
 
 void update_made(const std::string &bytes, bool &marked, bool &sealed)
@@ -369,8 +345,7 @@ std::string update_info(const std::vector<std::string> &kernels,
 	return cut(head + what + tail, room);
 }
 
-bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
-		 SourceError &err)
+Error plan_update(const UpdateSources &src, bool force, UpdatePlan &plan)
 {
 	const std::string &root = src.root;
 	std::vector<Alias> aliases;
@@ -383,21 +358,19 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 	for (const std::string &v : src.exclude_kernels)
 		if (!kernel_dir(root + "/lib/modules", v))
 			plan.notes.push_back(not_installed_note(root, v));
-	if (!kernel_aliases(root + "/lib/modules", src.exclude_kernels,
-			    plan.kernels, aliases, err))
-		return false;
-	if (plan.kernels.empty() &&
-	    !read_alias_file(root + shipped_aliases, aliases, err))
-		return false;
-	// The shipped list is there for these three drivers alone.
-	if (plan.kernels.empty() && aliases.empty()) {
-		err.file = root + shipped_aliases;
-		err.line = 0;
-		err.message = "no PCI alias of bttv, cx8800 or saa7134";
-		return false;
+	if (Error e = kernel_aliases(root + "/lib/modules", src.exclude_kernels,
+				     plan.kernels, aliases))
+		return e;
+	if (plan.kernels.empty()) {
+		if (Error e = read_alias_file(root + shipped_aliases, aliases))
+			return e;
 	}
-	if (!read_pci_ids_file(src.pci_ids, ids, err))
-		return false;
+	// The shipped list is there for these three drivers alone.
+	if (plan.kernels.empty() && aliases.empty())
+		return Error(root + shipped_aliases,
+			     "no PCI alias of bttv, cx8800 or saa7134");
+	if (Error e = read_pci_ids_file(src.pci_ids, ids))
+		return e;
 	make_tables(aliases, ids, src.pci_ids,
 		    update_info(plan.kernels, ids.version), made);
 
@@ -407,9 +380,9 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		std::vector<int> lines;
 		std::map<Key, TVSETFILEINFO> records;
 
-		if (!read_local_cards(local_listing(root, f), cards, lines,
-				      plan.notes, err))
-			return false;
+		if (Error e = read_local_cards(local_listing(root, f), cards,
+					       lines, plan.notes))
+			return e;
 		for (const TVSETFILEINFO &r : made[f].records)
 			records.emplace(key_of(r), r);
 		// A local card takes the place of the one made with its
@@ -429,8 +402,8 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 		t.bytes = join_table(t.table);
 
 		t.path = root + tv_families[f].table;
-		if (!read_table(t, marked, sealed, err))
-			return false;
+		if (Error e = read_table(t, marked, sealed))
+			return e;
 		// A file shorter than a header is no one's table (an
 		// interrupted copy, a truncation), as an empty hardware list is
 		// no one's to hwconf -o.
@@ -447,11 +420,10 @@ bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
 			t.emptied = no_alias_text(
 				alias_lists(root, plan.kernels), f, t.path);
 	}
-	err = SourceError();
-	return true;
+	return Error();
 }
 
-bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r)
+Error write_update(const UpdatePlan &plan, Replacement &r)
 {
 	std::vector<FileChange> set;
 
@@ -466,10 +438,9 @@ bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r)
 		set.push_back(c);
 	}
 	r = Replacement();
-	if (set.empty() || replace_files(set, r))
-		return true;
-	path = set[r.failed].path;
-	return false;
+	if (set.empty())
+		return Error();
+	return replace_files(set, r);
 }
 
 } // namespace tvcards

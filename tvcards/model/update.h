@@ -10,8 +10,8 @@
 
 #include "checktv.h"
 #include "model/import.h"
-#include "model/source_error.h"
 #include "model/table.h"
+#include "shared/error.h"
 #include "shared/file_io.h"
 
 namespace tvcards
@@ -70,31 +70,30 @@ std::string local_listing(const std::string &root, int family);
 // The cards of such a listing, each once and cards only, with the line of
 // each; half a sub-identifier pair is made * (and a word of it is added to
 // NOTES). No listing there, or one of no card (empty, comments only), is no
-// card. False, with ERR, on a bad line or a directive.
-bool read_local_cards(const std::string &path,
-		      std::vector<TVSETFILEINFO> &cards,
-		      std::vector<int> &lines, std::vector<std::string> &notes,
-		      SourceError &err);
+// card. An Error of PATH and the line on a bad line or a directive.
+Error read_local_cards(const std::string &path,
+		       std::vector<TVSETFILEINFO> &cards,
+		       std::vector<int> &lines,
+		       std::vector<std::string> &notes);
 
 // The installed kernels under DIR (ROOT/lib/modules) but those in EXCLUDE,
 // newest first. A kernel is installed while its directory holds
 // modules.alias and one of the files its package owns: modules.order,
 // modules.builtin or kernel/.
-bool installed_kernels(const std::string &dir,
-		       const std::vector<std::string> &exclude,
-		       std::vector<std::string> &kernels, SourceError &err);
+Error installed_kernels(const std::string &dir,
+			const std::vector<std::string> &exclude,
+			std::vector<std::string> &kernels);
 
 // Reads every source and the three tables there now and decides what
 // becomes of each; with FORCE a table that update did not make is replaced
-// too. False, with ERR, when anything cannot be read, an alias list holds
+// too. An Error when anything cannot be read, an alias list holds
 // no alias line, pci.ids no vendor, or a listing holds a bad line. A local
 // listing of no card (empty, or comments only) is no card of one's own.
-bool plan_update(const UpdateSources &src, bool force, UpdatePlan &plan,
-		 SourceError &err);
+Error plan_update(const UpdateSources &src, bool force, UpdatePlan &plan);
 
 // Writes every table of the plan that is to be written, as one set, as
-// replace_files does; PATH is the one that failed.
-bool write_update(const UpdatePlan &plan, std::string &path, Replacement &r);
+// replace_files does.
+Error write_update(const UpdatePlan &plan, Replacement &r);
 
 // The header text without its seal: "tvcards update: " with the kernel
 // versions (as many as fit, then "+N" for the rest) or "shipped aliases",

@@ -18,11 +18,17 @@ const char unsynced_text[] =
 	"; the files are in place but may not last a crash";
 const char not_regular_text[] = "not a regular file";
 
+Error write_error(const std::string &path, const std::string &why)
+{
+	return Error(path, "cannot write: " + why);
+}
+
 namespace
 {
 
-// Appends what FD holds to BYTES, up to one byte past the limit.
-bool read_fd(int fd, std::string &bytes, std::string &err)
+// Appends what FD, open on PATH, holds to BYTES, up to one byte past the
+// limit.
+Error read_fd(int fd, const std::string &path, std::string &bytes)
 {
 	char buf[65536];
 	ssize_t n;
@@ -31,27 +37,22 @@ bool read_fd(int fd, std::string &bytes, std::string &err)
 		n = read(fd, buf, sizeof(buf));
 		if (n < 0 && errno == EINTR)
 			continue;
-		if (n < 0) {
-			err = strerror(errno);
-			return false;
-		}
+		if (n < 0)
+			return errno_error(path, errno);
 		if (n == 0)
-			return true;
+			return Error();
 		bytes.append(buf, (size_t)n);
-		if (bytes.size() > input_limit) {
-			err = input_limit_text;
-			return false;
-		}
+		if (bytes.size() > input_limit)
+			return Error(path, input_limit_text);
 	}
 }
 
 } // namespace
 
-bool read_whole_file(const std::string &path, std::string &bytes,
-		     std::string &err)
+Error read_whole_file(const std::string &path, std::string &bytes)
 {
 	struct stat st;
-	bool ok = false;
+	Error err;
 	int fd = 0;
 
 	bytes.clear();
@@ -59,32 +60,30 @@ bool read_whole_file(const std::string &path, std::string &bytes,
 	// writer.
 	if (path != "-")
 		fd = root_open(path, O_RDONLY | O_NONBLOCK);
-	if (fd < 0) {
-		err = strerror(errno);
-		return false;
-	}
+	if (fd < 0)
+		return errno_error(path, errno);
 	if (fstat(fd, &st) != 0) {
-		err = strerror(errno);
+		err = errno_error(path, errno);
 	} else if (S_ISDIR(st.st_mode)) {
-		err = strerror(EISDIR);
+		err = errno_error(path, EISDIR);
 	} else if (path != "-" && !S_ISREG(st.st_mode)) {
-		err = not_regular_text;
+		err = Error(path, not_regular_text);
 	} else if (S_ISREG(st.st_mode) && st.st_size > (off_t)input_limit) {
-		err = input_limit_text;
+		err = Error(path, input_limit_text);
 	} else {
 		if (S_ISREG(st.st_mode))
 			bytes.reserve((size_t)st.st_size + 1);
-		ok = read_fd(fd, bytes, err);
+		err = read_fd(fd, path, bytes);
 	}
 	if (fd != 0)
 		close(fd);
-	if (!ok)
+	if (err)
 		std::string().swap(bytes);
-	return ok;
+	return err;
 }
 
-bool replace_file(const std::string &path, const std::string &bytes,
-		  Replacement &r)
+Error replace_file(const std::string &path, const std::string &bytes,
+		   Replacement &r)
 {
 	std::vector<FileChange> set(1);
 
@@ -103,7 +102,7 @@ int put_back(const FileChange &c, TempFile &old)
 {
 	switch (c.before) {
 	case Before::held:
-		return old.commit() ? 0 : errno;
+		return old.commit();
 	case Before::absent:
 		return root_unlink(c.path) == 0 || errno == ENOENT ? 0 : errno;
 	case Before::unknown:
@@ -141,7 +140,7 @@ std::string left_as_before(const std::string &path)
 // The old bytes go to temporary files beside the new ones before anything
 // is renamed, so that putting a file back is one rename that needs no room
 // and cannot throw.
-bool replace_files(const std::vector<FileChange> &set, Replacement &r)
+Error replace_files(const std::vector<FileChange> &set, Replacement &r)
 {
 	std::vector<TempFile> news(set.size()), olds(set.size());
 	std::vector<int> back(set.size(), 0);
@@ -157,8 +156,9 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 	for (i = 1; i < set.size(); i++) {
 		if (dir_of(set[i].path) != dir) {
 			r.failed = i;
-			r.err = "not in the same directory as " + set[0].path;
-			return false;
+			return write_error(set[i].path,
+					   "not in the same directory as " +
+						   set[0].path);
 		}
 	}
 	for (i = 0; i < set.size(); i++) {
@@ -169,40 +169,39 @@ bool replace_files(const std::vector<FileChange> &set, Replacement &r)
 			modes[i].uid = st.st_uid;
 			modes[i].gid = st.st_gid;
 		}
-		if (!news[i].write(set[i].path, set[i].bytes, r.err, modes[i]))
-			return false;
-		if (set[i].before == Before::held &&
-		    !olds[i].write(set[i].path, set[i].old, r.err, modes[i]))
-			return false;
+		Error err = news[i].write(set[i].path, set[i].bytes, modes[i]);
+		if (!err && set[i].before == Before::held)
+			err = olds[i].write(set[i].path, set[i].old, modes[i]);
+		if (err)
+			return write_error(set[i].path, err.message);
 	}
 	// Opened before the renames, so that syncing it after them needs
 	// nothing that could fail for want of memory.
 	dir_fd = set.empty() ? -1 : root_open(dir, O_RDONLY | O_DIRECTORY);
 	const int dir_err = dir_fd < 0 ? errno : 0;
-	while (renamed < set.size() && news[renamed].commit())
+	e = 0;
+	while (renamed < set.size() && (e = news[renamed].commit()) == 0)
 		renamed++;
 	if (renamed < set.size()) {
 		r.failed = renamed;
-		e = errno;
 		for (i = 0; i < renamed; i++) {
 			back[i] = put_back(set[i], olds[i]);
 			mixed = mixed || back[i] != 0;
 		}
-		r.err = strerror(e);
 		if (dir_fd >= 0)
 			close(dir_fd);
 		for (i = 0; mixed && i < set.size(); i++)
 			r.left.push_back(back[i] != 0
 						 ? left_new(set[i], back[i])
 						 : left_as_before(set[i].path));
-		return false;
+		return write_error(set[renamed].path, strerror(e));
 	}
 	r.failed = 0;
 	e = set.empty() ? 0 : dir_fd < 0 ? dir_err : sync_dir(dir_fd);
 	if (e != 0)
 		r.unsynced = dir + " cannot be synced: " + strerror(e) +
 			     unsynced_text;
-	return true;
+	return Error();
 }
 
 } // namespace tvcards

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/error.h"
 namespace tvcards
 {
 
@@ -22,17 +23,15 @@ extern const char input_limit_text[];
 extern const char not_regular_text[];
 
 // Reads a whole file (under the root, root_path.h), or standard input for
-// "-"; ERR gets the reason when it cannot. It is opened without blocking,
+// "-"; an Error of PATH says why when it cannot. It is opened without blocking,
 // and a file that is not a regular one (a directory, a device, a FIFO) or
 // one larger than input_limit is refused at once; standard input is read
 // until it passes the limit.
-bool read_whole_file(const std::string &path, std::string &bytes,
-		     std::string &err);
+Error read_whole_file(const std::string &path, std::string &bytes);
 
-// What replace_files or replace_file did besides its result.
+// What replace_files or replace_file did besides its Error.
 struct Replacement {
 	size_t failed = 0; // the file of the set that could not be replaced
-	std::string err; // why not
 	// Set when every file was replaced but their directory could not be
 	// synced: the new files are in place, but a crash may bring back
 	// earlier ones. The message says so.
@@ -43,12 +42,17 @@ struct Replacement {
 	std::vector<std::string> left;
 };
 
+// "PATH: cannot write: WHY", what a file that cannot be replaced is said to
+// be.
+Error write_error(const std::string &path, const std::string &why);
+
 // Writes BYTES to a temporary file beside PATH, renames it over PATH and
 // syncs the directory, so that PATH never holds half a file and the new
-// one is still there after a crash. False, with R.err, when PATH is as it
-// was; true once renamed, with R.unsynced when the sync failed.
-bool replace_file(const std::string &path, const std::string &bytes,
-		  Replacement &r);
+// one is still there after a crash. An Error, "PATH: cannot write: why",
+// when PATH is as it was; none once renamed, with R.unsynced when the sync
+// failed.
+Error replace_file(const std::string &path, const std::string &bytes,
+		   Replacement &r);
 
 // What a file of a set held before the set changed, which decides how it
 // is put back should a later file of the set fail.
@@ -74,10 +78,10 @@ struct FileChange {
 // renamed before it are put back as their BEFORE says, each checked. The
 // files must all be in one directory, as nothing else makes the renames
 // last with one sync: a set that is not is refused before anything is
-// written. True when every file is replaced (R.unsynced set when the sync
-// failed); false, with R.failed and R.err, when one could not be, and
+// written. No Error when every file is replaced (R.unsynced set when the
+// sync failed); else "PATH: cannot write: why" of the file R.failed, and
 // R.left when the set is not as it was.
-bool replace_files(const std::vector<FileChange> &set, Replacement &r);
+Error replace_files(const std::vector<FileChange> &set, Replacement &r);
 
 } // namespace tvcards
 

@@ -56,16 +56,19 @@ bool proper(const struct stat &st)
 
 // A new lock file in place of whatever is at PATH, made beside it and
 // renamed over, so that the path never names a file another could hold.
+// False with errno, as open_lock gives it on.
 bool make_lock(const std::string &path)
 {
 	FileMode mode;
 	TempFile tmp;
-	std::string why;
+	int e;
 
 	mode.mode = 0600;
-	if (!tmp.write(path, "", why, mode))
+	if (tmp.write(path, "", mode))
 		return false;
-	return tmp.commit();
+	e = tmp.commit();
+	errno = e;
+	return e == 0;
 }
 
 // Opens the lock file. Exclusive: DIR and the file are made where they
@@ -120,11 +123,12 @@ bool whole_number(const std::string &text, int base, unsigned long &n)
 // /proc/PID/comm tell: "process PID \"COMMAND\"", or "" when they do not.
 std::string holder(int fd)
 {
-	std::string locks, comm, why, line;
+	std::string locks, comm, line;
 	struct stat st;
 	unsigned long pid, maj, min, ino;
 
-	if (fstat(fd, &st) != 0 || !read_whole_file("/proc/locks", locks, why))
+	// Where they cannot be read, the holder is not named.
+	if (fstat(fd, &st) != 0 || read_whole_file("/proc/locks", locks))
 		return "";
 	LineSplitter split(locks);
 	while (split.next(line)) {
@@ -144,8 +148,8 @@ std::string holder(int fd)
 		    ino != (unsigned long)st.st_ino)
 			continue;
 		std::string who = "process " + std::to_string(pid);
-		if (read_whole_file("/proc/" + std::to_string(pid) + "/comm",
-				    comm, why)) {
+		if (!read_whole_file("/proc/" + std::to_string(pid) + "/comm",
+				     comm)) {
 			while (!comm.empty() && comm.back() == '\n')
 				comm.pop_back();
 			who += " " + quote_bytes(comm);
@@ -157,16 +161,16 @@ std::string holder(int fd)
 
 } // namespace
 
-LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
-		     std::string &err)
+Error lock_tables(const std::string &dir, bool shared, long wait_seconds,
+		  int &fd)
 {
 	const int how = (shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
 	const std::string path = dir + "/" + lock_name;
 	struct timespec start, nap = { 0, 1000000 };
-	LockResult r = LockResult::failed;
+	std::string who;
+	int e;
 
 	fd = -1;
-	err.clear();
 	clock_gettime(CLOCK_MONOTONIC, &start);
 	for (;;) {
 		if (fd < 0)
@@ -175,24 +179,30 @@ LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
 			// A dry run of a user who may not open the file reads
 			// unlocked: it writes nothing.
 			if (shared && (errno == ENOENT || errno == EACCES))
-				r = LockResult::absent;
+				return Error();
 			break;
 		}
 		if (flock(fd, how) == 0) {
-			if (still_there(fd, path)) {
-				r = LockResult::locked;
-				break;
-			}
+			if (still_there(fd, path))
+				return Error();
 			close(fd);
 			fd = -1;
 		} else if (errno != EWOULDBLOCK) {
 			break;
 		}
-		if (ms_since(start) >= wait_ms) {
-			r = LockResult::busy;
-			if (fd >= 0)
-				err = holder(fd);
-			break;
+		if (ms_since(start) >= wait_seconds * 1000) {
+			if (fd >= 0) {
+				who = holder(fd);
+				close(fd);
+			}
+			fd = -1;
+			return Error(
+				path,
+				"locked by another tvcards update, gave "
+				"up after " +
+					std::to_string(wait_seconds) + " s" +
+					(who.empty() ? ""
+						     : "; held by " + who));
 		}
 		// An update takes a few milliseconds: a waiter that naps
 		// longer only loses time. A hundred tries a second cost
@@ -200,38 +210,11 @@ LockResult lock_file(const std::string &dir, bool shared, long wait_ms, int &fd,
 		nanosleep(&nap, nullptr);
 		nap.tv_nsec = std::min(nap.tv_nsec * 2, 10000000L);
 	}
-	if (r != LockResult::locked) {
-		if (r == LockResult::failed)
-			err = strerror(errno);
-		if (fd >= 0)
-			close(fd);
-		fd = -1;
-	}
-	return r;
-}
-
-bool lock_tables(const std::string &dir, bool shared, long wait_seconds,
-		 int &fd, std::string &message)
-{
-	const std::string path = dir + "/" + lock_name;
-	std::string why;
-
-	switch (lock_file(dir, shared, wait_seconds * 1000, fd, why)) {
-	case LockResult::locked:
-	case LockResult::absent:
-		return true;
-	case LockResult::busy:
-		message = path +
-			  ": locked by another tvcards update, gave up after " +
-			  std::to_string(wait_seconds) + " s";
-		if (!why.empty())
-			message += "; held by " + why;
-		return false;
-	case LockResult::failed:
-		break;
-	}
-	message = path + ": cannot lock: " + why;
-	return false;
+	e = errno;
+	if (fd >= 0)
+		close(fd);
+	fd = -1;
+	return Error(path, std::string("cannot lock: ") + strerror(e));
 }
 
 } // namespace tvcards

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// How tvcards knows the files it made when it meets them again, and how it
-// says that it kept one it did not make. The packages' scripts need the
-// same facts (the clean-up on purge, the status taken as success), so their
+// How tvcards knows the files it made when it meets them again (its exit
+// statuses, that of a file kept among them, are exitcodes.h's). The
+// packages' scripts need the same facts (the clean-up on purge), so their
 // values are written once, in facts.list, which the build makes into
 // facts.h (cmake/facts.cmake); the names here are tvcards' own:
 //   TVCARDS_UPDATE_MARK, at TVCARDS_UPDATE_MARK_AT: a card table's header
@@ -12,8 +12,7 @@
 //     writes;
 //   TVDETECT_DETECTED: left by the boot's detection when it succeeded, in
 //     /run, which every boot starts empty; status --prometheus gives its
-//     time;
-//   TVCARDS_EXIT_*: the exit statuses.
+//     time.
 #ifndef TVCARDS_MARKS_H
 #define TVCARDS_MARKS_H
 

@@ -21,8 +21,8 @@ TempFile::~TempFile()
 		close(dir_);
 }
 
-bool TempFile::write(const std::string &target, const std::string &bytes,
-		     std::string &err, const FileMode &mode)
+Error TempFile::write(const std::string &target, const std::string &bytes,
+		      const FileMode &mode)
 {
 	static std::random_device seed;
 	static std::minstd_rand pick(seed());
@@ -53,9 +53,8 @@ bool TempFile::write(const std::string &target, const std::string &bytes,
 	}
 	if (fd_ < 0) {
 		// The file named is never opened: say what did fail.
-		err = "no temporary file can be made in " + dir + ": " +
-		      strerror(errno);
-		return false;
+		return Error("no temporary file can be made in " + dir + ": " +
+			     strerror(errno));
 	}
 	name_.swap(name);
 	path_ = dir + "/" + name_;
@@ -78,25 +77,25 @@ bool TempFile::write(const std::string &target, const std::string &bytes,
 		fd_ = -1;
 	}
 	if (e == 0)
-		return true;
+		return Error();
 	discard();
-	err = strerror(e);
-	return false;
+	return Error(strerror(e));
 }
 
-bool TempFile::commit() noexcept
+int TempFile::commit() noexcept
 {
-	if (name_.empty() || fd_ >= 0) {
-		errno = EINVAL;
-		return false;
-	}
+	int e;
+
+	if (name_.empty() || fd_ >= 0)
+		return EINVAL;
 	if (renameat(dir_, name_.c_str(), dir_, target_.c_str()) != 0) {
+		e = errno;
 		discard();
-		return false;
+		return e;
 	}
 	path_.clear();
 	name_.clear();
-	return true;
+	return 0;
 }
 
 void TempFile::discard() noexcept

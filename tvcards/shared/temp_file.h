@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "shared/error.h"
 namespace tvcards
 {
 
@@ -33,16 +34,18 @@ class TempFile
 	// TARGET (under the root, root_path.h) and writes BYTES to it, of
 	// MODE (0644, owner unchanged, by default), synced, so that once it
 	// is renamed a crash leaves the whole new file, never an empty one. A
-	// file this one held is removed first. False, with ERR and no file
-	// left, on a failure.
-	bool write(const std::string &target, const std::string &bytes,
-		   std::string &err, const FileMode &mode = FileMode());
+	// file this one held is removed first. On a failure an Error says
+	// why (of no file: the caller names the target) and no file is left.
+	Error write(const std::string &target, const std::string &bytes,
+		    const FileMode &mode = FileMode());
 
 	// Renames the file over its target; from then on this holds no file.
-	// False, with errno, when it holds none or the rename fails: the file
-	// is removed and the target is as it was. The directory is not
-	// synced here (sync_dir), so that a set of renames needs one sync.
-	bool commit() noexcept;
+	// 0, or the errno of the failure, EINVAL when it holds none: the file
+	// is then removed and the target is as it was. It makes no message,
+	// which might need memory, so that a set of renames can be put back
+	// whatever happens. The directory is not synced here (sync_dir), so
+	// that a set of renames needs one sync.
+	int commit() noexcept;
 
 	// Removes the file now, if this holds one.
 	void discard() noexcept;
