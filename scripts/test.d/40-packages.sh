@@ -90,7 +90,7 @@ done
 # naming its host architecture on, and allows for the lines of parallel
 # jobs that make interleaves as DEB_BUILD_OPTIONS' parallel= says; these
 # two lines go before rpmbuild's log, which has the same compiler commands
-# (CMake's verbose makefiles, which the spec's %cmake turns on).
+# (CMake's verbose makefiles, which the rpm build recipe's %cmake turns on).
 for arch in "${archs[@]}"; do
 	case $arch in
 	amd64) rpm_arch=x86_64 ;;
@@ -146,7 +146,7 @@ for suite in "${suites[@]}"; do
 	done
 done
 
-# rpmlint on the .rpm of each architecture and the source .rpm (its spec),
+# rpmlint on the .rpm of each architecture and the source .rpm (its build recipe),
 # in one run: a filter of dist/tvdetect.rpmlintrc that none of them needs
 # is an error.
 mapfile -t rpms < <(grep "^$out/packages/rpm/.*\.rpm\$" <<<"$written")

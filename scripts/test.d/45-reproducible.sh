@@ -39,9 +39,9 @@ trap 'rm -rf "$work"' EXIT
 # dpkg-buildpackage makes it; in bookworm's, then the .rpm and the source
 # .rpm from the tarball, as scripts/packages.sh makes them: with the
 # tarball and rpm's build directory in /build, owned by the build user,
-# and under umask 022. rpm stores the spec, its macros expanded, with the
+# and under umask 022. rpm stores the build recipe, its macros expanded, with the
 # paths of the tarball and of the build, in the source .rpm, and the owners
-# and modes of the tarball and the spec, and each .rpm names the source
+# and modes of the tarball and the recipe, and each .rpm names the source
 # .rpm's digest: the .rpm is built where rpm distributions build theirs, in
 # a directory of the build system's own, the same in every build, so that
 # reprotest's variations of the build path and of the file order reach the

@@ -31,7 +31,7 @@ sources() {
 }
 
 # The licence line near the top of every source file: C and C++, shell
-# (by name or by its #! line), CMake, the units, rpm's spec, macros and
+# (by name or by its #! line), CMake, the units, rpm's build recipe, macros and
 # scriptlets, the man pages and debian/rules. Test data (fuzzing corpora and regressions, the
 # fixtures, the examples, the shipped alias list) is not source.
 say "licence lines"

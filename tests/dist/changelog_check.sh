@@ -98,7 +98,7 @@ if perl "$source/dist/rpm-changelog" "$work/bad" >"$work/out" 2>&1; then
 	echo "dist/rpm-changelog accepts an entry without a date"
 	status=1
 fi
-# The spec's version is the program's, and its %changelog the releases of
+# The rpm build recipe's version is the program's, and its %changelog the releases of
 # debian/changelog as dist/rpm-changelog writes them, word for word.
 spec=$source/dist/tvdetect.spec
 spec_version=$(sed -n 's/^Version: *//p' "$spec")

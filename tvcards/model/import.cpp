@@ -244,28 +244,34 @@ Error import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM])
 	return Error();
 }
 
-Error read_alias_file(const std::string &path, std::vector<Alias> &aliases)
+namespace
+{
+
+// PATH read whole and given to PARSE; a fault in its text names PATH.
+template <typename T>
+Error parse_file(const std::string &path, T &out,
+		 Error (*parse)(const std::string &, T &))
 {
 	std::string text;
 
 	if (Error e = read_whole_file(path, text))
 		return e;
-	Error e = parse_aliases(text, aliases);
+	Error e = parse(text, out);
 	if (e)
 		e.file = path;
 	return e;
 }
 
+} // namespace
+
+Error read_alias_file(const std::string &path, std::vector<Alias> &aliases)
+{
+	return parse_file(path, aliases, parse_aliases);
+}
+
 Error read_pci_ids_file(const std::string &path, PciIds &ids)
 {
-	std::string text;
-
-	if (Error e = read_whole_file(path, text))
-		return e;
-	Error e = read_pci_ids(text, ids);
-	if (e)
-		e.file = path;
-	return e;
+	return parse_file(path, ids, read_pci_ids);
 }
 
 void make_tables(const std::vector<Alias> &aliases, const PciIds &ids,
