@@ -7,7 +7,10 @@
 #   a  systemd, a board for QEMU's e1000 in /etc/tvdetect/saa7134data.list and
 #      tvcards update: the hardware list is written from the bus, tv.sh
 #      loads saa7134; then status's fix of the driver link binds the real
-#      saa7134 to the e1000, and status tells the board it logged
+#      saa7134 to the e1000, and status tells the board it logged; its fix
+#      of the board, pasted, makes the driver take the board it names; the
+#      real saa7134-alsa and saa7134-dvb are loaded; the metrics timer
+#      writes the card's series into the node exporter's directory
 #   b  systemd, the tables as the installation made them from the image's
 #      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script
@@ -19,7 +22,7 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the boot test"
-need_cmds mmdebstrap qemu-system-i386 mkfs.ext4 jq cmake
+need_cmds mmdebstrap qemu-system-i386 mkfs.ext4 jq cmake promtool
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/boot
 cache=$dir/cache
@@ -107,7 +110,7 @@ for c in "${cases[@]}"; do
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
 	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver" "$rebind"; then
-		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\)|' || true
+		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\|metrics-unit\|metrics-timer\)|' || true
 		rm -rf "${dir:?}/$name"
 		continue
 	fi

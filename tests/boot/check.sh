@@ -111,6 +111,167 @@ if [ "$init" = systemd ]; then
 	done <<<"$times"
 fi
 
+# Status's exit status: 1 when a link of the card is broken, else 0.
+exit_agrees() { # FIELD JSON
+	local want
+	want=$(printf '%s' "$2" | jq -r '[.cards[].links[] | select(.state == "broken")] | if length > 0 then 1 else 0 end' 2>&1) || true
+	[ "$(field "$1")" = "$want" ] || fail "$1: $(field "$1"), not $want as its links say"
+}
+link_of() { # JSON LINK
+	printf '%s' "$1" | jq -c --arg l "$2" '.cards[0].links[] | select(.link == $l)' 2>/dev/null || true
+}
+
+# The board fix status printed after the rebind, pasted: its commands ran,
+# each with 0; the board it names is one of the candidates, set at the
+# card's own index; the driver then logged that board as given by the
+# option, and status calls the board link ok.
+board_fixed() { # JSON-BEFORE
+	local before=$1 before_board commands ran exits n candidates instance index line card names fixed fjson
+	before_board=$(link_of "$before" board)
+	commands=$(printf '%s' "$before_board" | jq -r '.fix_commands[]' 2>&1) || true
+	ran=$(printf '%s\n' "$report" | sed -n 's/^board-fix| //p')
+	if [ -z "$commands" ]; then
+		fail "the board link's fix has no commands to paste: $(printf '%s' "$before_board" | jq -c '.fix')"
+		return
+	fi
+	[ "$ran" = "$commands" ] || fail "the boot ran '$ran', not the board fix's commands '$commands'"
+	printf '%s\n' "$rebound" | grep -aqF -- "$(printf '%s' "$before_board" | jq -r '.fix_commands | join(" && ")')" ||
+		fail "the board fix's text does not show its commands as they run"
+	exits=$(printf '%s\n' "$report" | sed -n 's/^board-fix-exit: //p' | tr '\n' ' ')
+	n=$(printf '%s\n' "$commands" | wc -l)
+	[ "$exits" = "$(yes '0 ' | head -n "$n" | tr -d '\n')" ] ||
+		fail "the board fix's commands exited with '$exits'; output: $(printf '%s\n' "$report" | sed -n 's/^board-fix-output| //p')"
+	candidates=$(printf '%s' "$before_board" | jq -r '.candidates[].card' 2>&1) || true
+	[ -n "$candidates" ] || fail "status ranked no candidates for the board"
+	instance=$(printf '%s' "$before_board" | jq -r '.instance' 2>&1) || true
+	index=${instance##*[}
+	index=${index%]}
+	line=$(printf '%s\n' "$report" | sed -n 's/^board-fixed-kmsg| //p' |
+		grep -a -o 'saa[0-9a-f]*\[[0-9]*\]: subsystem: [0-9a-f]*:[0-9a-f]*, board: .* \[card=[0-9]*,insmod option\]' | tail -n 1) || true
+	echo "  board fix: $(printf '%s' "$commands" | tr '\n' ';'); the driver: $line"
+	card=$(printf '%s\n' "$line" | sed -n 's/.*\[card=\([0-9]*\),insmod option\]$/\1/p')
+	if [ -z "$card" ]; then
+		fail "after the board fix saa7134 logged no board given by the option"
+		return
+	fi
+	printf '%s\n' "$candidates" | grep -qx "$card" || fail "saa7134 took card=$card, not one of the candidates ($(printf '%s' "$candidates" | tr '\n' ' '))"
+	# card=N for the first card, card=-1,N for the second: the value of the
+	# card's own instance in the option's array.
+	names=$(printf '%s\n' "$commands" | grep -o 'card=[-0-9,]*' | sed 's/^card=//' |
+		awk -F, -v i="$index" '{ print $(i + 1) }') || true
+	printf '%s\n' "$names" | grep -qx "$card" ||
+		fail "the board fix does not set card=$card at index $index: $(printf '%s' "$commands" | tr '\n' ';')"
+	fixed=$(printf '%s\n' "$report" | sed -n 's/^board-fixed| //p')
+	fjson=$(printf '%s\n' "$report" | sed -n 's/^board-fixed-json| //p')
+	status=$fixed
+	has '  driver: *ok: saa7134 is loaded and bound to the card'
+	has '  board: *ok: .*'
+	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
+	[ "$(link_of "$fjson" board | jq -r '[.state, .chosen.card, .chosen.how] | join(" ")')" = "ok $card insmod option" ] ||
+		fail "status --json after the board fix: $(link_of "$fjson" board | jq -c '{state, chosen, fix}')"
+	exit_agrees board-fixed-exit "$fjson"
+}
+
+# The real saa7134-alsa and saa7134-dvb, loaded: the kernel's sound card
+# and DVB devices of the card, and what status says of them where it has
+# links for them.
+card_functions() {
+	local fjson mods dvb sound
+	fjson=$(printf '%s\n' "$report" | sed -n 's/^functions-json| //p')
+	echo "  after saa7134-alsa and saa7134-dvb: modules: $(field card-modules); sound:$(field sound) nodes:$(field sound-nodes); dvb:$(field dvb)"
+	for m in saa7134-alsa saa7134-dvb; do
+		[ "$(field "modprobe $m")" = 0 ] || fail "modprobe $m: $(field "modprobe $m")"
+	done
+	mods=" $(field card-modules) "
+	case $mods in *" saa7134_alsa:"*) ;; *) fail "saa7134_alsa is not loaded: $mods" ;; esac
+	case $mods in *" saa7134_dvb:"*) ;; *) fail "saa7134_dvb is not loaded: $mods" ;; esac
+	sound=$(field sound)
+	[ -n "$sound" ] || fail "saa7134-alsa made no sound card under the card"
+	printf '%s\n' "$(field sound-nodes)" | grep -q '/dev/snd/pcmC[0-9]*D0c' ||
+		fail "no capture node of the card's sound: $(field sound-nodes)"
+	dvb=$(field dvb)
+	# The e1000 has no demodulator on its I2C bus: saa7134-dvb finds none
+	# and makes no adapter.
+	[ -z "$dvb" ] || fail "DVB devices on the stand-in: $dvb"
+	printf '%s\n' "$report" | sed -n 's/^\(board-fixed\|functions\)-kmsg| //p' |
+		grep -aq 'saa[0-9a-f]*\[[0-9]*\]/dvb: frontend initialization failed' ||
+		fail "saa7134-dvb did not log that it found no frontend"
+	[ "$(link_of "$fjson" driver | jq -r .state)" = ok ] || fail "the driver link after loading saa7134-alsa and saa7134-dvb: $(link_of "$fjson" driver | jq -c .)"
+	sound=$(link_of "$fjson" sound)
+	if [ -n "$sound" ]; then
+		[ "$(printf '%s' "$sound" | jq -r .state)" = ok ] || fail "status's sound link: $sound"
+	else
+		echo "  status has no sound link"
+	fi
+	dvb=$(link_of "$fjson" dvb)
+	if [ -n "$dvb" ]; then
+		[ "$(printf '%s' "$dvb" | jq -r .state)" = broken ] || fail "status's DVB link with no frontend: $dvb"
+	else
+		echo "  status has no DVB link"
+	fi
+	exit_agrees functions-exit "$fjson"
+}
+
+# The metrics unit as the boot ran it: started by its timer, with the
+# sandbox of the shipped unit, successful, and the file it writes with the
+# card's series, one for each link and state.
+metrics_timer() { # JSON
+	local unit timer trig start file prom v key want got links plinks
+	unit=$(printf '%s\n' "$report" | sed -n 's/^metrics-unit| //p')
+	timer=$(printf '%s\n' "$report" | sed -n 's/^metrics-timer| //p')
+	uprop() { printf '%s\n' "$unit" | sed -n "s/^$1=//p" | head -n 1; }
+	tprop() { printf '%s\n' "$timer" | sed -n "s/^$1=//p" | head -n 1; }
+	[ -n "$unit" ] || { fail "no ${tvdetect_metrics_unit} in the report"; return; }
+	for v in Result=success ExecMainStatus=0 ConditionResult=yes TriggeredBy="${tvdetect_metrics_timer}"; do
+		[ "$(uprop "${v%%=*}")" = "${v#*=}" ] || fail "${tvdetect_metrics_unit}: ${v%%=*}=$(uprop "${v%%=*}"), not ${v#*=}"
+	done
+	[ "$(tprop Result)" = success ] || fail "${tvdetect_metrics_timer}: Result=$(tprop Result)"
+	# A time span as systemctl shows it ("1min 2.5s") in microseconds.
+	trig=$(tprop LastTriggerUSecMonotonic | awk '{
+		n = 0
+		for (i = 1; i <= NF; i++) {
+			v = $i + 0; u = $i; sub(/^[0-9.]+/, "", u)
+			m = u == "us" ? 1 : u == "ms" ? 1e3 : u == "s" ? 1e6 : u == "min" ? 6e7 : u == "h" ? 3.6e9 : -1
+			if (m < 0) { print "?" $i; exit }
+			n += v * m
+		}
+		printf "%d\n", n }')
+	start=$(uprop ExecMainStartTimestampMonotonic)
+	case $trig$start in
+	*[!0-9]* | '') fail "no trigger time of the timer or start of the unit: '$trig' '$start'" ;;
+	*) if [ "$trig" = 0 ] || [ "$start" -lt "$trig" ]; then
+		fail "${tvdetect_metrics_unit} started at $start, not by its timer (last trigger $trig)"
+	fi ;;
+	esac
+	# The sandbox as systemd ran the unit: each setting of the shipped unit
+	# that systemctl shows as it is written.
+	while IFS='=' read -r key want; do
+		case $key in
+		NoNewPrivileges | PrivateUsers | Protect* | Private* | Restrict* | LockPersonality | \
+			MemoryDenyWriteExecute | SystemCallArchitectures | DevicePolicy | ProcSubset | Nice | \
+			CapabilityBoundingSet | ReadWritePaths)
+			got=$(uprop "$key")
+			[ "$got" = "$want" ] || fail "${tvdetect_metrics_unit} ran with $key=$got, not $want"
+			;;
+		esac
+	done < <(sed -n 's/^\([A-Za-z]*=[^@]*\)$/\1/p' "$facts_top/dist/${tvdetect_metrics_unit}.in")
+	file=$(uprop ExecStart | grep -o ' -o [^ ;]*' | sed 's/^ -o //') || true
+	prom=$(printf '%s\n' "$report" | awk -v p="metrics $file| " 'index($0, p) == 1 { print substr($0, length(p) + 1) }')
+	echo "  metrics: timer waited $(field metrics-waited) s; $file: $(printf '%s\n' "$prom" | grep -c '^[a-z]') series"
+	case " $(field metrics-files) " in
+	*" ${file##*/}:644:0:0:"*) ;;
+	*) fail "no $file (root's, 0644) in the node exporter's directory: $(field metrics-files)" ;;
+	esac
+	printf '%s\n' "$prom" | promtool check metrics >/dev/null 2>&1 ||
+		fail "promtool check metrics: $(printf '%s\n' "$prom" | promtool check metrics 2>&1 | head -n 5)"
+	printf '%s\n' "$prom" | grep -q '^tvdetect_card_info{card="'"$(printf '%s' "$1" | jq -r '.cards[0].address')"'",family="2",driver="saa7134",ids="8086:100e 1af4:1100",.*} 1$' ||
+		fail "$file has no series of the card: $(printf '%s\n' "$prom" | grep '^tvdetect_card_info' | head -n 3)"
+	# Each link of the card's chain once with each state, one of them 1.
+	links=$(printf '%s' "$1" | jq -r '.cards[0].links[].link' | sort) || true
+	plinks=$(printf '%s\n' "$prom" | sed -n 's/^tvdetect_card_link_state{card="[^"]*",link="\([^"]*\)",state="[^"]*"} 1$/\1/p' | sort)
+	[ "$plinks" = "$links" ] || fail "$file gives a state to the links '$(printf '%s' "$plinks" | tr '\n' ' ')', not '$(printf '%s' "$links" | tr '\n' ' ')'"
+}
+
 if [ "$rebind" = rebind ]; then
 	rebound=$(printf '%s\n' "$report" | sed -n 's/^rebound| //p')
 	rjson=$(printf '%s\n' "$report" | sed -n 's/^rebound-json| //p')
@@ -118,7 +279,6 @@ if [ "$rebind" = rebind ]; then
 	status=$rebound
 	has '  driver: *ok: saa7134 is loaded and bound to the card'
 	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
-	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; '"${tvdetect_family2_command}"' # .*'
 	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
 	want="broken board ok ok ok ok $jobs ok broken ok"
 	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
@@ -127,6 +287,9 @@ if [ "$rebind" = rebind ]; then
 	case $listed in
 	'' | *[!0-9]* | 0) fail "saa7134 listed no boards: '$listed'" ;;
 	esac
+	board_fixed "$rjson"
+	card_functions
+	metrics_timer "$rjson"
 fi
 
 case $init in

@@ -7,7 +7,9 @@
 # initramfs (DIR/vmlinuz, DIR/initrd.img). SAA7134LIST, unless empty, is
 # added as an administrator adds a board: as /etc/tvdetect/saa7134data.list,
 # followed by tvcards update. With rebind, the boot check applies status's
-# fix of the driver link and reports status again.
+# fixes of the driver link and then of the board, loads the card's sound and
+# DVB modules and reports status after each, and the node exporter's
+# textfile directory is there for the metrics timer.
 set -euo pipefail
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "$0")/../..
@@ -22,11 +24,35 @@ list=$3
 dir=$4
 rebind=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# A board of saa7134's list, with DVB and no tuner.
+standin_board='Philips TOUGH DVB-T reference design'
 
 root=$dir/root
 rm -rf "$root" "$dir/root.img"
 mkdir -p "$root"
 tar -xpf "$roottar" -C "$root"
+
+if [ "$rebind" = rebind ]; then
+	# pci.ids names the stand-in's subsystem (QEMU's 1af4:1100 under
+	# 8086:100e) as it names a real card whose ids the driver's table
+	# lacks: with the name of a board in saa7134's list. Status then ranks
+	# candidates from that list and its board fix names one, which the boot
+	# check applies. The board has DVB and no tuner, and nothing of its
+	# own to set up beyond the demodulator that saa7134-dvb looks for on
+	# I2C: it is safe on the e1000.
+	ids=$root/usr/share/misc/pci.ids
+	awk -v name="$standin_board" '
+		/^\t100e  / { dev = 1; print; next }
+		/^\t[^\t]/ { dev = 0 }
+		dev && !done && /^\t\t1af4 1100  / { print "\t\t1af4 1100  " name; done = 1; next }
+		{ print }
+		END { exit !done }' "$ids" >"$ids.new" ||
+		die "no subsystem 1af4:1100 of 8086:100e in the image's pci.ids"
+	mv "$ids.new" "$ids"
+	# Where the node exporter's package makes it: the metrics timer writes
+	# there.
+	install -d -m 755 "$root/var/lib/prometheus" "$root/var/lib/prometheus/node-exporter"
+fi
 
 # Installed as on a running system: maintainer scripts run inside, with
 # /proc, but nothing may start there. The host's /sys stays outside, so

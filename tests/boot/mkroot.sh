@@ -15,8 +15,9 @@ sysvinit) initpkg=sysvinit-core ;;
 *) die "unknown init: $init" ;;
 esac
 # What the package needs besides the C and C++ libraries, so that it can be
-# installed with dpkg alone.
-pkgs=$initpkg,kmod,udev,linux-image-686,initramfs-tools,libpci3,pci.ids
+# installed with dpkg alone; jq for the boot check, which takes the fixes
+# from status's JSON.
+pkgs=$initpkg,kmod,udev,linux-image-686,initramfs-tools,libpci3,pci.ids,jq
 
 sources=$(apt_sources) || die "no Debian bookworm apt sources on this machine"
 
