@@ -8,7 +8,8 @@
 #   tvcards/shared/    the tool's small utilities: shared/ and the record
 #                      types (checktv.h), nothing of the model or commands
 #   tvcards/model/     what the tool knows: model/, shared/ and the detection
-#                      module (lib/, tvdetect/)
+#                      module (lib/, tvdetect/); its folder status/ (a file
+#                      per link of status' chain) stands with it
 #   tvcards/commands/  the command line: commands/, model/, shared/ and the
 #                      record types; the detection only through the model
 # Of the libraries, libpci and libsystemd are the model's alone, and the
@@ -26,7 +27,7 @@ status=0
 # headers (<pci/...>, <systemd/...>, <nlohmann/...>) that FOLDER may include.
 libraries() {
 	case $1 in
-	tvcards/model) echo 'pci|systemd|nlohmann' ;;
+	tvcards/model | tvcards/model/status) echo 'pci|systemd|nlohmann' ;;
 	tvcards/shared) echo 'nlohmann' ;;
 	*) echo 'none' ;;
 	esac
@@ -39,12 +40,12 @@ allowed() {
 	tvdetect) echo '(checktv|families|match_rule|facts)\.h' ;;
 	lib) echo '(checktv|families|match_rule|detect_module|facts)\.h|main\.cpp' ;;
 	tvcards/shared) echo 'shared/[a-z_]+\.h|(checktv|facts)\.h' ;;
-	tvcards/model) echo '(model|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module|facts)\.h' ;;
+	tvcards/model | tvcards/model/status) echo '(model|model/status|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module|facts)\.h' ;;
 	tvcards/commands) echo '(commands|model|shared)/[a-z_]+\.h|(checktv|facts)\.h' ;;
 	esac
 }
 
-for folder in tvdetect lib tvcards/shared tvcards/model tvcards/commands; do
+for folder in tvdetect lib tvcards/shared tvcards/model tvcards/model/status tvcards/commands; do
 	[ -d "$top/$folder" ] || {
 		echo "$top/$folder: no such folder"
 		status=1

@@ -19,6 +19,8 @@ sh "$rules" "$top" || {
 cases='tvcards/shared/text.cpp|#include "model/table.h"
 tvcards/shared/lock.cpp|  #  include "commands/cli.h"
 tvcards/model/status.cpp|#include "commands/cli.h"
+tvcards/model/status/bus.cpp|#include "commands/cli.h"
+tvcards/model/status/nodes.cpp|#include "status/link.h"
 tvcards/commands/cmd_explain.cpp|#include "detect_module.h"
 tvcards/shared/ids.cpp|#include "text.h"
 tvcards/model/table.cpp|#include "table.h"

@@ -10,6 +10,7 @@
 #include "detect_module.h"
 #include "families.h"
 #include "model/pcinames.h"
+#include "model/status/link_type.h"
 #include "model/table.h"
 #include "model/update.h"
 #include "shared/ids.h"
@@ -138,6 +139,7 @@ bool told(const Status &s)
 
 std::string cards_text(const Status &s)
 {
+	const std::vector<const LinkType *> &chain = status_chain();
 	Family info("tvdetect_card_info",
 		    "A TV card on the PCI bus: its family, the driver that "
 		    "should take it, its identifiers and its board.");
@@ -161,14 +163,14 @@ std::string cards_text(const Status &s)
 			   { "board", board_of(c) } },
 			 1);
 		works.add({ { "card", c.address } }, c.broken < 0);
-		for (int i = 0; i < link_count; i++) {
+		for (size_t i = 0; i < chain.size(); i++) {
 			broken.add({ { "card", c.address },
-				     { "link", link_key(i) } },
-				   c.broken == i);
+				     { "link", chain[i]->key } },
+				   c.broken == (int)i);
 			for (LinkState st : states)
 				link_state.add(
 					{ { "card", c.address },
-					  { "link", link_key(i) },
+					  { "link", chain[i]->key },
 					  { "state", link_state_name(st) } },
 					c.links[i].state == st);
 		}
