@@ -67,10 +67,19 @@ for folder in tvdetect lib tvcards/shared tvcards/model tvcards/model/status tvc
 		status=1
 	done
 done
-# A source of the tool outside the three folders would escape the rules.
-for f in "$top"/tvcards/*.cpp "$top"/tvcards/*.h; do
-	[ -f "$f" ] || continue
-	echo "${f#"$top"/}: a source of tvcards outside commands/, model/ and shared/"
+# A source of the tool outside the folders above would escape the rules.
+stray=$(find "$top/tvcards" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+while IFS= read -r f; do
+	[ -n "$f" ] || continue
+	case ${f#"$top"/} in
+	tvcards/commands/*/* | tvcards/shared/*/* | tvcards/model/status/*/*) ;;
+	tvcards/commands/* | tvcards/shared/* | tvcards/model/status/*) continue ;;
+	tvcards/model/*/*) ;;
+	tvcards/model/*) continue ;;
+	esac
+	echo "${f#"$top"/}: a source of tvcards outside commands/, model/, model/status/ and shared/"
 	status=1
-done
+done <<EOF
+$stray
+EOF
 exit "$status"
