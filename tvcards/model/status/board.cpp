@@ -41,8 +41,8 @@ nlohmann::json board_link_json(const CardStatus &c)
 } // namespace
 
 const LinkType board_link = {
-	"board",	  "board",	   false,	   read_board_link,
-	judge_board_link, board_link_text, board_link_json
+	"board",	  "board",	   false,	    read_board_link,
+	judge_board_link, board_link_text, board_link_json, nullptr
 };
 
 } // namespace tvcards

@@ -67,7 +67,7 @@ json bus_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType bus_link = { "bus",     "bus",	 true,	  read_bus,
-			    judge_bus, bus_text, bus_json };
+const LinkType bus_link = { "bus",     "bus",	 true,	   read_bus,
+			    judge_bus, bus_text, bus_json, nullptr };
 
 } // namespace tvcards

@@ -175,6 +175,6 @@ json driver_json(const CardStatus &c)
 
 const LinkType driver_link = { "driver",    "driver",	  true,
 			       read_driver, judge_driver, driver_text,
-			       driver_json };
+			       driver_json, nullptr };
 
 } // namespace tvcards

@@ -141,8 +141,8 @@ json hwconf_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType hwconf_link = { "hwconf",   "hardware list", true,
-			       find_entry, judge_hwconf,    hwconf_link_text,
-			       hwconf_json };
+const LinkType hwconf_link = { "hwconf",    "hardware list", true,
+			       find_entry,  judge_hwconf,    hwconf_link_text,
+			       hwconf_json, nullptr };
 
 } // namespace tvcards

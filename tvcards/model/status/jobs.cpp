@@ -8,6 +8,7 @@
 #include "detect_module.h"
 #include "model/status.h"
 #include "model/status/link_type.h"
+#include "model/status/metrics.h"
 #include "model/status/system.h"
 #include "shared/json_text.h"
 
@@ -218,6 +219,38 @@ json jobs_json(const CardStatus &c)
 		 { "units", units } };
 }
 
+std::string jobs_metrics(const Status & /*s*/, const StatusFiles &f)
+{
+	const JobsLink &j = f.jobs;
+	MetricFamily known(
+		"tvdetect_boot_jobs_known",
+		"1 when systemd could be asked for the boot jobs, 0 when "
+		"not (no systemd, or another root).");
+	MetricFamily ran("tvdetect_boot_job_ran",
+			 "1 when the boot job's process ran since the boot.");
+	MetricFamily ok(
+		"tvdetect_boot_job_succeeded",
+		"1 when the boot job ran since the boot and succeeded.");
+	MetricFamily code("tvdetect_boot_job_exit_code",
+			  "The exit status of the boot job's process.");
+	MetricFamily exited("tvdetect_boot_job_exited_timestamp_seconds",
+			    "When the boot job's process ended.");
+
+	known.add({}, j.known);
+	for (const UnitState &u : j.units) {
+		if (!j.known || !u.error.empty() || u.load_state == "not-found")
+			continue;
+		const std::vector<Label> unit = { { "unit", u.name } };
+		ran.add(unit, u.exited.known);
+		ok.add(unit, u.exited.known && u.result == "success");
+		if (u.exited.known)
+			code.add(unit, u.exit_code);
+		exited.add_time(unit, u.exited);
+	}
+	return known.text() + ran.text() + ok.text() + code.text() +
+	       exited.text();
+}
+
 } // namespace
 
 JobsLink read_boot_jobs(bool ask)
@@ -252,7 +285,9 @@ JobsLink read_boot_jobs(bool ask)
 	return j;
 }
 
-const LinkType jobs_link = { "boot_jobs", "boot jobs", false,	 read_jobs,
-			     judge_jobs,  jobs_text,   jobs_json };
+const LinkType jobs_link = {
+	"boot_jobs", "boot jobs", false,     read_jobs,
+	judge_jobs,  jobs_text,	  jobs_json, jobs_metrics
+};
 
 } // namespace tvcards

@@ -9,7 +9,7 @@
 // NAME_link;", and card.h includes that header and gives CardStatus a
 // member of it. The chain in status.cpp then names &NAME_link where the
 // link stands: the text, the JSON and the metrics (a series per link and
-// state) follow from the chain.
+// state, and the link's own families) follow from the chain.
 #ifndef TVCARDS_STATUS_LINK_TYPE_H
 #define TVCARDS_STATUS_LINK_TYPE_H
 
@@ -23,6 +23,8 @@ namespace tvcards
 {
 
 struct CardStatus;
+struct Status;
+struct StatusFiles;
 struct System;
 
 struct LinkType {
@@ -38,6 +40,10 @@ struct LinkType {
 	void (*judge)(const CardStatus &c, Link &l);
 	std::string (*text)(const CardStatus &c);
 	nlohmann::json (*json)(const CardStatus &c);
+	// Metric families of its own beside the state series every link
+	// has (status/metrics.h), whether or not the status could be told;
+	// none for most.
+	std::string (*metrics)(const Status &s, const StatusFiles &f);
 };
 
 // The chain, in order.

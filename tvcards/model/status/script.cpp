@@ -197,6 +197,6 @@ json script_json(const CardStatus &c)
 
 const LinkType script_link = { "start_script",	 "start script", true,
 			       read_script_link, judge_script,	 script_text,
-			       script_json };
+			       script_json,	 nullptr };
 
 } // namespace tvcards

@@ -392,7 +392,7 @@ void find_record(System &sys, CardStatus &c)
 	find_origin(sys, c.family, t);
 }
 
-const LinkType table_link = { "table",	   "card table", true,	    nullptr,
-			      judge_table, table_text,	 table_json };
+const LinkType table_link = { "table",	   "card table", true,	     nullptr,
+			      judge_table, table_text,	 table_json, nullptr };
 
 } // namespace tvcards
