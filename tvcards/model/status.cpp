@@ -19,13 +19,6 @@ namespace tvcards
 namespace
 {
 
-// The chain, in order: a link is judged after those before it, and the
-// first broken one is where the card breaks.
-const std::vector<const LinkType *> chain = {
-	&bus_link,  &hwconf_link, &table_link, &script_link,
-	&jobs_link, &driver_link, &board_link, &nodes_link,
-};
-
 std::string address_of(const PciFunction &fn)
 {
 	char buf[32];
@@ -39,6 +32,8 @@ std::string address_of(const PciFunction &fn)
 // the system's own paths, to be run on it.
 void judge(CardStatus &c)
 {
+	const std::vector<const LinkType *> &chain = status_chain();
+
 	c.links.assign(chain.size(), Link());
 	for (size_t i = 0; i < chain.size(); i++) {
 		chain[i]->judge(c, c.links[i]);
@@ -51,16 +46,25 @@ void judge(CardStatus &c)
 
 const std::vector<const LinkType *> &status_chain()
 {
+	// The chain, in order: a link is read and judged after those before
+	// it, and the first broken one is where the card breaks. Built on
+	// first use, so that a card made before main() has its links too.
+	static const std::vector<const LinkType *> chain = {
+		&bus_link,  &hwconf_link, &table_link, &script_link,
+		&jobs_link, &driver_link, &board_link, &nodes_link,
+	};
+
 	return chain;
 }
 
 size_t link_count()
 {
-	return chain.size();
+	return status_chain().size();
 }
 
 size_t link_index(const LinkType &t)
 {
+	const std::vector<const LinkType *> &chain = status_chain();
 	size_t i = 0;
 
 	while (i < chain.size() && chain[i] != &t)
@@ -204,6 +208,7 @@ Error read_status(const StatusSources &src, Status &s)
 	// Under another root its log is a plain file of the same records.
 	sys.log = read_kmsg(sys.prefix + "/dev/kmsg", root != "/");
 
+	const std::vector<const LinkType *> &chain = status_chain();
 	bool broken = false, unknown = false;
 	for (const PciFunction &fn : fns) {
 		CardStatus c;
