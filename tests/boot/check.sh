@@ -87,9 +87,10 @@ else
 	has '  driver: *broken: saa7134 is loaded; the card is bound to e1000, not saa7134'
 	has '  board: *not known: the kernel log (/dev/kmsg, [0-9]* records) holds no probe of the card by saa7134; .*'
 	has 'verdict: [0-9a-f:.]* breaks at the driver (fix: .*)'
+	# The chain's eight links; the card's functions follow them.
 	jobs=$([ "$init" = systemd ] && echo ok || echo "not known")
 	want="broken driver ok ok ok ok $jobs broken not known broken"
-	got=$(printf '%s' "$json" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
+	got=$(printf '%s' "$json" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[:8][] | .state)] | join(" ")' 2>&1) || true
 	[ "$got" = "$want" ] || fail "tvcards status --json: '$got', not '$want'"
 fi
 
@@ -176,7 +177,7 @@ board_fixed() { # JSON-BEFORE
 # and DVB devices of the card, and what status says of them where it has
 # links for them.
 card_functions() {
-	local fjson mods dvb sound
+	local fjson mods dvb sound l v
 	fjson=$(printf '%s\n' "$report" | sed -n 's/^functions-json| //p')
 	echo "  after saa7134-alsa and saa7134-dvb: modules: $(field card-modules); sound:$(field sound) nodes:$(field sound-nodes); dvb:$(field dvb)"
 	for m in saa7134-alsa saa7134-dvb; do
@@ -209,6 +210,12 @@ card_functions() {
 	else
 		echo "  status has no DVB link"
 	fi
+	# The board has no tuner, no remote and no radio.
+	for l in tuner remote radio; do
+		v=$(link_of "$fjson" "$l")
+		[ -z "$v" ] || [ "$(printf '%s' "$v" | jq -r .state)" = "not present" ] ||
+			fail "status's $l link for a board without one: $v"
+	done
 	exit_agrees functions-exit "$fjson"
 }
 
@@ -269,6 +276,12 @@ metrics_timer() { # JSON
 	# Each link of the card's chain once with each state, one of them 1.
 	links=$(printf '%s' "$1" | jq -r '.cards[0].links[].link' | sort) || true
 	plinks=$(printf '%s\n' "$prom" | sed -n 's/^tvdetect_card_link_state{card="[^"]*",link="\([^"]*\)",state="[^"]*"} 1$/\1/p' | sort)
+	# Every state of every link, so that no series comes and goes.
+	printf '%s\n' "$prom" | awk -F'"' '/^tvdetect_card_link_state\{/ { n[$4]++; s[$4 " " $6] = 1 }
+		END { for (l in n) { if (first == "") first = l; if (n[l] != n[first]) bad = 1 }
+			for (k in s) { sub(/^[^ ]* /, "", k); if (!((first " " k) in s)) bad = 1 }
+			exit bad || first == "" }' ||
+		fail "$file does not give every link each state"
 	[ "$plinks" = "$links" ] || fail "$file gives a state to the links '$(printf '%s' "$plinks" | tr '\n' ' ')', not '$(printf '%s' "$links" | tr '\n' ' ')'"
 }
 
@@ -281,7 +294,7 @@ if [ "$rebind" = rebind ]; then
 	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
 	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
 	want="broken board ok ok ok ok $jobs ok broken ok"
-	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true
+	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[:8][] | .state)] | join(" ")' 2>&1) || true
 	[ "$got" = "$want" ] || fail "tvcards status --json after the fix: '$got', not '$want'"
 	listed=$(printf '%s' "$rjson" | jq -r '.cards[0].links[] | select(.link == "board") | .listed_boards' 2>&1) || true
 	case $listed in
