@@ -10,7 +10,7 @@
 #      saa7134 to the e1000, and status tells the board it logged; its fix
 #      of the board, pasted, makes the driver take the board it names; the
 #      real saa7134-alsa and saa7134-dvb are loaded; the metrics timer
-#      writes the card's series into the node exporter's directory
+#      writes the card's series where the node exporter reads them
 #   b  systemd, the tables as the installation made them from the image's
 #      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script

@@ -223,7 +223,7 @@ card_functions() {
 # sandbox of the shipped unit, successful, and the file it writes with the
 # card's series, one for each link and state.
 metrics_timer() { # JSON
-	local unit timer trig start file prom v key want got links plinks
+	local unit timer trig start file prom v key want got links plinks scrape
 	unit=$(printf '%s\n' "$report" | sed -n 's/^metrics-unit| //p')
 	timer=$(printf '%s\n' "$report" | sed -n 's/^metrics-timer| //p')
 	uprop() { printf '%s\n' "$unit" | sed -n "s/^$1=//p" | head -n 1; }
@@ -282,6 +282,16 @@ metrics_timer() { # JSON
 			for (k in s) { sub(/^[^ ]* /, "", k); if (!((first " " k) in s)) bad = 1 }
 			exit bad || first == "" }' ||
 		fail "$file does not give every link each state"
+	# The node exporter read the file: no error, and it serves the same
+	# series of the card.
+	scrape=$(printf '%s\n' "$report" | sed -n 's/^scrape| //p')
+	echo "  node exporter: $(printf '%s\n' "$scrape" | head -n 1), waited $(field scrape-waited) s; $(printf '%s\n' "$scrape" | grep '^node_textfile' | tr '\n' ' ')"
+	printf '%s\n' "$scrape" | grep -qx 'node_textfile_scrape_error 0' ||
+		fail "the node exporter did not read the textfile directory without error: $(printf '%s\n' "$scrape" | grep '^node_textfile' | tr '\n' ' ')"
+	printf '%s\n' "$scrape" | grep -q '^node_textfile_mtime_seconds{file="[^"]*'"${file##*/}"'"}' ||
+		fail "the node exporter did not read ${file##*/}"
+	[ "$(printf '%s\n' "$scrape" | grep '^tvdetect_card_link_state{' | sort)" = "$(printf '%s\n' "$prom" | grep '^tvdetect_card_link_state{' | sort)" ] ||
+		fail "the node exporter serves other states of the card's links than $file holds"
 	[ "$plinks" = "$links" ] || fail "$file gives a state to the links '$(printf '%s' "$plinks" | tr '\n' ' ')', not '$(printf '%s' "$links" | tr '\n' ' ')'"
 }
 

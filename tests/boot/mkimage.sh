@@ -49,9 +49,14 @@ if [ "$rebind" = rebind ]; then
 		END { exit !done }' "$ids" >"$ids.new" ||
 		die "no subsystem 1af4:1100 of 8086:100e in the image's pci.ids"
 	mv "$ids.new" "$ids"
-	# Where the node exporter's package makes it: the metrics timer writes
-	# there.
-	install -d -m 755 "$root/var/lib/prometheus" "$root/var/lib/prometheus/node-exporter"
+	# The node exporter's package made its textfile directory, where the
+	# metrics timer writes.
+	[ -d "$root/var/lib/prometheus/node-exporter" ] ||
+		die "the node exporter's package made no /var/lib/prometheus/node-exporter"
+elif [ -e "$root/lib/systemd/system/prometheus-node-exporter.service" ]; then
+	# Only boot a has the node exporter and its directory.
+	ln -sf /dev/null "$root/etc/systemd/system/prometheus-node-exporter.service"
+	rm -rf "$root/var/lib/prometheus/node-exporter"
 fi
 
 # Installed as on a running system: maintainer scripts run inside, with

@@ -9,8 +9,10 @@ set -euo pipefail
 
 init=$1
 tarball=$2
+# Under systemd also the node exporter, whose textfile collector reads the
+# metrics the package's timer writes (boot a; the others mask it).
 case $init in
-systemd) initpkg=systemd-sysv ;;
+systemd) initpkg=systemd-sysv,prometheus-node-exporter ;;
 sysvinit) initpkg=sysvinit-core ;;
 *) die "unknown init: $init" ;;
 esac
