@@ -110,7 +110,7 @@ for c in "${cases[@]}"; do
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
 	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver" "$rebind"; then
-		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\|metrics-unit\|metrics-timer\)|' || true
+		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\|metrics-unit\|metrics-timer\|scrape\)|' || true
 		rm -rf "${dir:?}/$name"
 		continue
 	fi
