@@ -534,9 +534,9 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 	// The sanitizer keeps freed blocks resident in its quarantine, so
 	// every step of a string's growth would count; with a small
 	// quarantine the figure is the reader's own again.
-	const std::string limit =
-		"ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1\"; "
-		"export ASAN_OPTIONS";
+	const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_"
+				  "OPTIONS:}quarantine_size_mb=1\"; "
+				  "export ASAN_OPTIONS";
 #else
 	const std::string limit = "ulimit -v 1048576";
 #endif
