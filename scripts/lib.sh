@@ -104,7 +104,7 @@ deep_clone() {
 	while [ ${#clone} -lt 150 ]; do clone+=-; done
 	git -C "$top" rev-parse --git-dir >/dev/null 2>&1 || die "$top is not a git checkout"
 	if ! git -C "$clone" rev-parse --git-dir >/dev/null 2>&1; then
-		rm -rf "$base"/*
+		rm -rf "${base:?}"/*
 		git clone -q --shared --no-checkout "$top" "$clone" >&2 || die "cannot clone $top to $clone"
 	fi
 	index=$(mktemp -d)
@@ -117,13 +117,13 @@ deep_clone() {
 	echo "$clone"
 }
 
-# native_build: the native build, made in a deep clone of the tree
-# (deep_clone $out/deep) in a build directory inside it that .gitignore
+# native_build OUT: the native build, made in a deep clone of the tree
+# (deep_clone OUT/deep) in a build directory inside it that .gitignore
 # does not name, as a user's cmake -B b makes one: its tests then run
-# where another user cannot reach the tree and its paths are long. $out/native
-# is a link to it; its logs are $out/native.*.log.
+# where another user cannot reach the tree and its paths are long.
+# OUT/native is a link to it; its logs are OUT/native.*.log.
 native_build() {
-	local clone
+	local out=$1 clone
 	clone=$(deep_clone "$out/deep") || exit 1
 	[ -L "$out/native" ] || rm -rf "$out/native"
 	ln -sfn "$clone/b" "$out/native"

@@ -14,7 +14,7 @@ facts_top=$(dirname "$0")/../..
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-native_build
+native_build "$out"
 ctest --test-dir "$out/native" --output-on-failure -j "$jobs"
 
 # Without libpci the card table tool still builds and makes the same default

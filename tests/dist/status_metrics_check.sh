@@ -43,7 +43,7 @@ fail() {
 	echo "$*"
 	status=1
 }
-inode() { ls -i "$1" | cut -d' ' -f1; }
+inode() { stat -c %i "$1"; }
 
 # Without the collector's directory: nothing.
 : >"$work/calls"

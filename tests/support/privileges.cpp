@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>

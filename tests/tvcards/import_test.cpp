@@ -101,9 +101,9 @@ TEST(Import, HeaderNamesItsSources)
 	std::string deep;
 	for (int i = 0; i < 40; i++)
 		deep += "./";
-	ToolResult r = run_tool_in(fixtures, { "import", "-m",
-					       deep + "modules.alias", "-p",
-					       "pci.ids", "--listing" });
+	ToolResult r =
+		run_tool_in(fixtures, { "import", "-m", deep + "modules.alias",
+					"-p", "pci.ids", "--listing" });
 	ASSERT_EQ(r.status, 0) << r.err;
 	size_t from = r.out.find("@info \"");
 	ASSERT_NE(from, std::string::npos) << r.out;
