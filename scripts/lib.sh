@@ -95,18 +95,22 @@ configure_build() {
 # between runs: only the files that changed are written again, so that a
 # build inside it stays incremental.
 deep_clone() {
-	local base=$1 clone index snapshot
+	local base=$1 clone objects index snapshot
 	mkdir -p "$base"
 	chmod 700 "$base"
 	clone=$(cd "$base" && pwd)
 	while [ $((${#clone} + 20)) -lt 145 ]; do clone+=/a-long-directory-name; done
 	clone+=/tree
 	while [ ${#clone} -lt 150 ]; do clone+=-; done
-	git -C "$top" rev-parse --git-dir >/dev/null 2>&1 || die "$top is not a git checkout"
+	objects=$(git -C "$top" rev-parse --path-format=absolute --git-path objects) ||
+		die "$top is not a git checkout"
+	# A repository of its own that borrows the tree's objects (a shallow
+	# clone's too, which git clone --shared would not).
 	if ! git -C "$clone" rev-parse --git-dir >/dev/null 2>&1; then
 		rm -rf "${base:?}"/*
-		git clone -q --shared --no-checkout "$top" "$clone" >&2 || die "cannot clone $top to $clone"
+		git init -q "$clone" || die "cannot make $clone"
 	fi
+	echo "$objects" >"$clone/.git/objects/info/alternates"
 	index=$(mktemp -d)
 	GIT_INDEX_FILE=$index/index git -C "$top" read-tree HEAD 2>/dev/null || true
 	snapshot=$(GIT_INDEX_FILE=$index/index git -C "$top" add -A &&
