@@ -673,7 +673,8 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 				<< link;
 			std::string want;
 			states >> want;
-			for (const char *st : { "ok", "broken", "not-known" })
+			for (const char *st :
+			     { "ok", "broken", "not-known", "not-present" })
 				EXPECT_EQ(m[cat({ "tvdetect_card_link_state{",
 						  link, ",state=\"",
 						  replace_all(st, "-", " "),
