@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "facts.h"
 #include "model/status.h"
 #include "model/status/link_type.h"
 
@@ -69,17 +70,20 @@ const VerdictCase cases[] = {
 	  "0000:00:05.0 works for video and tuner" },
 	{ "video_and_radio_but_no_sound", "ok ok ok broken ok absent ok",
 	  "0000:00:05.0 works for video, tuner and radio; no sound: "
-	  "saa7134-alsa is not loaded (fix: modprobe saa7134-alsa)" },
+	  "saa7134-alsa is not loaded (fix: " TVDETECT_FAMILY2_COMMAND
+	  "-alsa)" },
 	{ "a_function_not_known_is_said", "ok unknown ok ok unknown absent ok",
 	  "0000:00:05.0 works for video, sound and radio; tuner not known" },
 	{ "nothing_works", "ok ok broken broken unknown absent absent",
 	  "0000:00:05.0 works for none of its functions; no video: no "
 	  "video4linux device (fix: see dmesg); no sound: saa7134-alsa is "
-	  "not loaded (fix: modprobe saa7134-alsa); tuner not known" },
+	  "not loaded (fix: " TVDETECT_FAMILY2_COMMAND
+	  "-alsa); tuner not known" },
 	// The functions after a link that is none wait on its fix.
 	{ "broken_before_the_functions",
 	  "broken unknown broken broken unknown absent broken",
-	  "0000:00:05.0 breaks at the driver (fix: modprobe saa7134)" },
+	  "0000:00:05.0 breaks at the driver (fix: " TVDETECT_FAMILY2_COMMAND
+	  ")" },
 	{ "video_works_but_the_board_is_wrong",
 	  "ok broken ok broken unknown absent absent",
 	  "0000:00:05.0 works for video, but breaks at the board (fix: "
@@ -101,11 +105,11 @@ LinkState state_of(const std::string &word)
 // The fix each link would give where broken.
 std::string fix_of(const LinkType &t)
 {
-	return &t == &driver  ? "modprobe saa7134"
+	return &t == &driver  ? TVDETECT_FAMILY2_COMMAND
 	       : &t == &board ? "echo 'options saa7134 card=53' "
 				">>/etc/modprobe.d/tvcards.conf"
 	       : &t == &video ? "see dmesg"
-	       : &t == &sound ? "modprobe saa7134-alsa"
+	       : &t == &sound ? TVDETECT_FAMILY2_COMMAND "-alsa"
 			      : "";
 }
 
