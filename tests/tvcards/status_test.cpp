@@ -782,7 +782,7 @@ void each_object(
 		return;
 	visit(node, path);
 	for (const auto &[key, value] : node.items())
-		each_object(value, path + "/" + key, visit);
+		each_object(value, cat({ path, "/", key }), visit);
 }
 
 // Every object the schema describes lists each of its keys as required,
@@ -820,11 +820,13 @@ TEST(StatusJson, SchemaRequiresEveryKeyItNames)
 		const std::set<std::string> required = required_of(node);
 		for (const auto &[key, value] : node["properties"].items())
 			if (required.count(key) == 0)
-				faults.push_back(path + ": " + key +
-						 " not required");
-		const bool closed =
-			node.value("additionalProperties", true) == false ||
-			node.value("unevaluatedProperties", true) == false;
+				faults.push_back(cat(
+					{ path, ": ", key, " not required" }));
+		auto is_false = [&](const char *k) {
+			return node.contains(k) && node[k] == false;
+		};
+		const bool closed = is_false("additionalProperties") ||
+				    is_false("unevaluatedProperties");
 		if (!closed && bases.count("#" + path) == 0)
 			faults.push_back(path + ": other keys allowed");
 	});
