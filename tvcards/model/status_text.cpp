@@ -79,11 +79,11 @@ std::string fix_text(const Link &l)
 
 } // namespace
 
-// What of card C works along CHAIN, as its user names it: the functions that
-// work, then each that does not, with why and its fix. Where C breaks at a link
-// that is no function, that link and its fix are what the user does
-// first; the functions after it wait on it, and are not named as broken.
-// A function the board does not have is not named at all.
+// What of card C works along CHAIN, as its user names it: the functions
+// that work, then each that does not, with why and its fix. Where C breaks
+// at a link that is no function, that link and its fix are what the user
+// does first; the functions after it wait on it, and are not named as
+// broken. A function the board does not have is not named at all.
 std::string card_verdict(const CardStatus &c,
 			 const std::vector<const LinkType *> &chain)
 {
