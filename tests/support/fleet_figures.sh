@@ -28,9 +28,12 @@ expect() {
 	fi
 }
 
+# A card's series have its address among their labels, in whatever order
+# (the exporter sorts them); a quote in a label's value is escaped.
+with_card='^tvdetect_[a-z_]*\{(.*,)?card="([^"]*)".*'
 samples=$(grep -c '^tvdetect_' "$metrics")
-card=$(grep -Ec '^tvdetect_[a-z_]*[{,]card="' "$metrics")
-cards=$(grep -Eo '^tvdetect_[a-z_]*[{,]card="[^"]*"' "$metrics" | sed 's/.*card=//' | sort -u | wc -l)
+card=$(grep -Ec "$with_card" "$metrics")
+cards=$(grep -E "$with_card" "$metrics" | sed -E "s/$with_card/\\2/" | sort -u | wc -l)
 if [ "$cards" -ne 1 ]; then
 	echo "$metrics: $cards cards' series, not one card's"
 	exit 1
