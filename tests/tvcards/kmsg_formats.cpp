@@ -142,7 +142,7 @@ int read_back(const std::vector<std::string> &printed)
 			}
 		}
 		BoardLog b = parse_board_log(parse_kmsg(log), family);
-		const LoggedBoard &g = b.boards[address];
+		const LoggedBoard &g = b.boards[pci_slot(address)];
 		bool ok = g.probed && g.chosen &&
 			  std::to_string(g.card) == card && g.name == name &&
 			  g.how == how && !g.unknown.empty() &&
@@ -159,9 +159,13 @@ int read_back(const std::vector<std::string> &printed)
 		if (p[i].role == LogRole::firmware)
 			log += record(i, printed[i]);
 	BoardLog b = parse_board_log(parse_kmsg(log), 2);
-	bool ok = b.firmware.size() == 2;
+	bool ok = b.firmware.size() == 2 &&
+		  b.firmware[0].device == "1-0061" &&
+		  b.firmware[0].file == "xc3028-v27.fw" &&
+		  b.firmware[1].device == "0000:01:00.2" &&
+		  b.firmware[1].file == "v4l-cx2341x-enc.fw";
 	for (const FirmwareFailure &f : b.firmware)
-		ok = ok && f.file == "xc3028-v27.fw" && f.error == -2;
+		ok = ok && f.error == -2;
 	printf("%s firmware read back: %zu failures\n", ok ? "ok  " : "FAIL",
 	       b.firmware.size());
 	return ok ? bad : 1;

@@ -6,6 +6,7 @@
 // same states (and, for a few, compared whole with status/CASE.prom).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
@@ -338,8 +339,17 @@ std::vector<StatusCase> status_cases()
 			     (root + TVDETECT_START_SCRIPT).c_str()) == 0,
 		     "symlink");
 	};
-	add("board_unknown", "board", board_broken).kmsg = {
-		"saa7134-unknown.kmsg"
+	// saa7134-alsa holds saa7134: the fix removes it first.
+	StatusCase &board = add("board_unknown", "board", board_broken);
+	board.kmsg = { "saa7134-unknown.kmsg" };
+	board.loaded = { "saa7134", "saa7134_alsa" };
+	board.tweak = [](const std::string &root) {
+		write_file(root + "/sys/module/saa7134/holders/saa7134_alsa",
+			   "");
+		write_file(root + "/lib/modules/" + release + "/modules.dep",
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
+			   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 	};
 	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
 	fw.kmsg = { "saa7134-firmware.kmsg" };
@@ -405,6 +415,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		must(mkfifo((root + "/dev/kmsg").c_str(), 0600) == 0, "mkfifo");
 	else if (!c.kmsg.empty())
 		write_file(root + "/dev/kmsg", log);
+	// kmod's package makes the directory.
+	write_file(root + "/etc/modprobe.d/.keep", "");
 	if (!c.modprobe.empty())
 		write_file(root + "/etc/modprobe.d/tv.conf", c.modprobe);
 	if (!c.card_param.empty())
@@ -944,9 +956,25 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
+		static const std::regex modprobe_all("^modprobe -a((?: \\S+)+)$");
+		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
+		if (std::regex_match(command, m, modprobe_all)) {
+			std::istringstream names(m[1]);
+			std::string name, err;
+			while (err.empty() && names >> name)
+				err = load(name);
+			return err;
+		}
+		if (std::regex_match(command, m, rmmod)) {
+			std::istringstream names(m[1]);
+			std::string name, err;
+			while (err.empty() && names >> name)
+				err = unload(name);
+			return err;
+		}
 		if (std::regex_match(command, m, echo_to_driver))
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
@@ -1024,6 +1052,89 @@ class FakeSystem
 		     "symlink");
 	}
 
+	// The kernel removes a module that nothing holds, and the devices
+	// it had are free.
+	std::string unload(const std::string &module)
+	{
+		const std::string dir = root_ + "/sys/module/" + module;
+		if (access((dir + "/refcnt").c_str(), F_OK) != 0)
+			return "rmmod: " + module + " is not loaded";
+		DIR *d = opendir((dir + "/holders").c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.' &&
+			    access((root_ + "/sys/module/" + e->d_name +
+				    "/refcnt")
+					   .c_str(),
+				   F_OK) == 0) {
+				closedir(d);
+				return "rmmod: " + module + " is in use by " +
+				       e->d_name;
+			}
+		if (d)
+			closedir(d);
+		must(unlink((dir + "/refcnt").c_str()) == 0, "unlink");
+		for (const std::string &addr : addresses()) {
+			char target[4096];
+			const std::string link = devices() + addr + "/driver";
+			ssize_t n = readlink(link.c_str(), target,
+					     sizeof(target) - 1);
+			if (n > 0 && std::string(target, (size_t)n)
+						     .rfind("/" + module) ==
+					     (size_t)n - module.size() - 1)
+				must(unlink(link.c_str()) == 0, "unlink");
+		}
+		return "";
+	}
+
+	// The card= option that modprobe.d gives MODULE, "" for none.
+	std::string card_option(const std::string &module) const
+	{
+		std::string text, line, value;
+		DIR *d = opendir((root_ + "/etc/modprobe.d").c_str());
+		std::vector<std::string> names;
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.')
+				names.push_back(e->d_name);
+		if (d)
+			closedir(d);
+		std::sort(names.begin(), names.end());
+		for (const std::string &n : names) {
+			std::istringstream in(
+				read_file(root_ + "/etc/modprobe.d/" + n));
+			std::smatch m;
+			static const std::regex card(
+				"^options (\\S+) .*\\bcard=(\\S+)");
+			while (std::getline(in, line))
+				if (std::regex_search(line, m, card) &&
+				    m[1] == module)
+					value = m[2];
+		}
+		return value;
+	}
+
+	// saa7134 logs the card it takes, and the board the card= option
+	// gives it, as the real driver does.
+	void log_probe(const std::string &module, const std::string &addr,
+		       size_t nr)
+	{
+		if (module != "saa7134")
+			return;
+		std::string option = card_option(module), entry;
+		std::istringstream entries(option);
+		for (size_t i = 0; i <= nr; i++)
+			if (!std::getline(entries, entry, ','))
+				entry = "-1";
+		const std::string name = "saa7134[" + std::to_string(nr) + "]";
+		std::string log = read_file(root_ + "/dev/kmsg");
+		log += "6,90000,1,-;saa7134: " + name + ": found at " + addr +
+		       ", rev: 1, irq: 11, latency: 0, mmio: 0xfebc0000\n";
+		if (entry != "-1")
+			log += "6,90001,2,-;saa7134: " + name +
+			       ": subsystem: 1043:4843, board: board " + entry +
+			       " [card=" + entry + ",insmod option]\n";
+		write_file(root_ + "/dev/kmsg", log);
+	}
+
 	// The kernel binds a free device that one of the module's aliases
 	// names when the module is loaded.
 	std::string load(const std::string &module)
@@ -1038,6 +1149,7 @@ class FakeSystem
 					    "/modules.alias",
 				    aliases))
 			return "modprobe: no alias list";
+		size_t nr = 0;
 		for (const std::string &addr : addresses())
 			for (const Alias &a : aliases)
 				if (!bound(addr) &&
@@ -1045,8 +1157,10 @@ class FakeSystem
 				    alias_binds(a, id(addr, "vendor"),
 						id(addr, "device"),
 						id(addr, "subsystem_vendor"),
-						id(addr, "subsystem_device")))
+						id(addr, "subsystem_device"))) {
 					bind(addr, module);
+					log_probe(module, addr, nr++);
+				}
 		return "";
 	}
 

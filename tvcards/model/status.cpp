@@ -977,7 +977,8 @@ Error read_status(const StatusSources &src, Status &s)
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	const JobsLink jobs = read_boot_jobs(src.ask_systemd);
 	// Under another root its log is a plain file of the same records.
-	const KmsgRead log = read_kmsg(sys.prefix + "/dev/kmsg", root != "/");
+	const BoardSources boards =
+		read_board_sources(sys.prefix, s.kernel, root != "/");
 
 	bool broken = false, unknown = false;
 	for (const PciFunction &fn : fns) {
@@ -1006,9 +1007,8 @@ Error read_status(const StatusSources &src, Status &s)
 		c.script = sys.script;
 		c.jobs = jobs;
 		read_driver(sys, c);
-		c.board = read_board(sys.prefix, log,
-				     parse_board_log(log.records, c.family), fn,
-				     c.address, c.family,
+		c.board = read_board(sys.prefix, boards, fn, c.address,
+				     c.family,
 				     c.driver.bound == c.driver.module);
 		read_nodes(sys, c);
 		judge(c);
