@@ -27,6 +27,7 @@
 #include "fake_etc.h"
 #include "model/import.h"
 #include "model/status_prometheus.h"
+#include "shared/file_io.h"
 #include "shared/exitcodes.h"
 #include "shared/marks.h"
 #include "sysfs_tree.h"
@@ -961,20 +962,10 @@ class FakeSystem
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
-		if (std::regex_match(command, m, modprobe_all)) {
-			std::istringstream names(m[1]);
-			std::string name, err;
-			while (err.empty() && names >> name)
-				err = load(name);
-			return err;
-		}
-		if (std::regex_match(command, m, rmmod)) {
-			std::istringstream names(m[1]);
-			std::string name, err;
-			while (err.empty() && names >> name)
-				err = unload(name);
-			return err;
-		}
+		if (std::regex_match(command, m, modprobe_all))
+			return each(m[1], &FakeSystem::load);
+		if (std::regex_match(command, m, rmmod))
+			return each(m[1], &FakeSystem::unload);
 		if (std::regex_match(command, m, echo_to_driver))
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
@@ -998,6 +989,17 @@ class FakeSystem
       private:
 	std::string root_, pci_ids_;
 
+	// FN on each of the NAMES in turn, up to the first that fails.
+	std::string each(const std::string &names,
+			 std::string (FakeSystem::*fn)(const std::string &))
+	{
+		std::istringstream in(names);
+		std::string name, err;
+		while (err.empty() && in >> name)
+			err = (this->*fn)(name);
+		return err;
+	}
+
 	static std::string unquote(const std::string &s)
 	{
 		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
@@ -1020,14 +1022,7 @@ class FakeSystem
 
 	std::vector<std::string> addresses() const
 	{
-		std::vector<std::string> v;
-		DIR *d = opendir(devices().c_str());
-		for (struct dirent *e; d && (e = readdir(d));)
-			if (e->d_name[0] != '.')
-				v.push_back(e->d_name);
-		if (d)
-			closedir(d);
-		return v;
+		return directory_names(devices());
 	}
 
 	unsigned id(const std::string &addr, const char *file) const
@@ -1059,19 +1054,11 @@ class FakeSystem
 		const std::string dir = root_ + "/sys/module/" + module;
 		if (access((dir + "/refcnt").c_str(), F_OK) != 0)
 			return "rmmod: " + module + " is not loaded";
-		DIR *d = opendir((dir + "/holders").c_str());
-		for (struct dirent *e; d && (e = readdir(d));)
-			if (e->d_name[0] != '.' &&
-			    access((root_ + "/sys/module/" + e->d_name +
-				    "/refcnt")
+		for (const std::string &h : directory_names(dir + "/holders"))
+			if (access((root_ + "/sys/module/" + h + "/refcnt")
 					   .c_str(),
-				   F_OK) == 0) {
-				closedir(d);
-				return "rmmod: " + module + " is in use by " +
-				       e->d_name;
-			}
-		if (d)
-			closedir(d);
+				   F_OK) == 0)
+				return "rmmod: " + module + " is in use by " + h;
 		must(unlink((dir + "/refcnt").c_str()) == 0, "unlink");
 		for (const std::string &addr : addresses()) {
 			char target[4096];
@@ -1089,16 +1076,8 @@ class FakeSystem
 	// The card= option that modprobe.d gives MODULE, "" for none.
 	std::string card_option(const std::string &module) const
 	{
-		std::string text, line, value;
-		DIR *d = opendir((root_ + "/etc/modprobe.d").c_str());
-		std::vector<std::string> names;
-		for (struct dirent *e; d && (e = readdir(d));)
-			if (e->d_name[0] != '.')
-				names.push_back(e->d_name);
-		if (d)
-			closedir(d);
-		std::sort(names.begin(), names.end());
-		for (const std::string &n : names) {
+		std::string line, value;
+		for (const std::string &n : directory_names(root_ + "/etc/modprobe.d")) {
 			std::istringstream in(
 				read_file(root_ + "/etc/modprobe.d/" + n));
 			std::smatch m;

@@ -467,20 +467,6 @@ std::string module_name(const std::string &path)
 	return same_dashes(m);
 }
 
-std::vector<std::string> dir_names(const std::string &path)
-{
-	std::vector<std::string> v;
-	DIR *d = opendir(path.c_str());
-
-	for (struct dirent *e; d && (e = readdir(d));)
-		if (e->d_name[0] != '.')
-			v.push_back(e->d_name);
-	if (d)
-		closedir(d);
-	std::sort(v.begin(), v.end());
-	return v;
-}
-
 void visit(const ModuleGraph &g, const std::string &m,
 	   std::vector<std::string> &order, std::vector<std::string> &seen)
 {
@@ -508,7 +494,7 @@ ModuleGraph read_module_graph(const std::string &prefix,
 	ModuleGraph g;
 	std::string text, line;
 
-	for (const std::string &m : dir_names(prefix + "/sys/module")) {
+	for (const std::string &m : directory_names(prefix + "/sys/module")) {
 		struct stat st;
 		// A module built into the kernel has no count of its users.
 		if (stat((prefix + "/sys/module/" + m + "/refcnt").c_str(),
@@ -516,7 +502,7 @@ ModuleGraph read_module_graph(const std::string &prefix,
 			continue;
 		g.loaded.push_back(m);
 		for (const std::string &h :
-		     dir_names(prefix + "/sys/module/" + m + "/holders"))
+		     directory_names(prefix + "/sys/module/" + m + "/holders"))
 			g.holders[m].push_back(same_dashes(h));
 	}
 	if (release.empty() ||
