@@ -12,7 +12,7 @@
 #include "model/hwconf.h"
 #include "model/listing.h"
 #include "model/pcinames.h"
-#include "model/status.h"
+#include "model/status/link.h"
 #include "shared/file_io.h"
 #include "shared/text.h"
 
@@ -823,11 +823,7 @@ void judge_board(const BoardLink &b, Link &l)
 	l.fix.clear();
 	for (size_t i = 0; i < f.commands.size(); i++)
 		l.fix += (i ? " && " : "") + f.commands[i];
-	// Until the link has a field of its own for it, the advice follows
-	// the commands.
-	if (!f.advice.empty())
-		l.fix += (l.fix.empty() ? "" : " (") + f.advice +
-			 (l.fix.empty() ? "" : ")");
+	l.advice = f.advice;
 }
 
 std::string board_text(const BoardLink &b)

@@ -62,8 +62,7 @@ json board_json(const BoardLink &b)
 		 { "modprobe_d", options },
 		 { "instance_index", b.index },
 		 { "remove", b.remove },
-		 { "load", b.load },
-		 { "advice", text_or_null(board_fix(b).advice) } };
+		 { "load", b.load } };
 }
 
 } // namespace tvcards
