@@ -26,8 +26,12 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "model/import.h"
+#include "model/status/bus.h"
+#include "model/status/link_type.h"
 #include "model/status_prometheus.h"
 #include "shared/file_io.h"
+#include "shared/json_text.h"
+#include "shared/text.h"
 #include "shared/exitcodes.h"
 #include "shared/marks.h"
 #include "sysfs_tree.h"
@@ -238,12 +242,13 @@ std::vector<StatusCase> status_cases()
 	// it says.
 	StatusCase &hostile = add("bound_to_a_driver_with_a_hostile_name",
 				  "driver", driver_broken);
-	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
+	// A backslash of the name's own is no escape: \x5c.
+	hostile.bus[2].driver = "x;touch pwned\\x1b\x1b[2J\n";
 	hostile.video.clear();
 	add("node_with_a_hostile_name", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
-		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
+		const std::string name = "video9'$(id)\\x07\x1b]0;\xff\x07";
 		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
 				   name + "/dev",
 			   "81:9\n");
@@ -858,6 +863,25 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 	if (promtool.empty())
 		GTEST_SKIP() << "promtool (package prometheus) not found";
 	EXPECT_EQ(promtool_findings(text), "");
+}
+
+// pci.ids' names with backslashes of their own: the text and the JSON
+// write them \x5c, so that a \xNN shown is always a byte escaped.
+TEST(StatusText, NamesBackslashesEscaped)
+{
+	CardStatus c;
+	c.address = "0000:00:05.0";
+	c.fn = { 0, 0, 5, 0, 0x1131, 0x7133, 0x1043, 0x4843, 0x0480, "" };
+	c.vendor_name = "Philips\\Semiconductors";
+	c.device_name = "SAA\\x1b7133";
+	c.subsystem_name = "TV-FM\x1b 7133";
+	const std::string text = bus_link.text(c);
+	EXPECT_EQ(printable(text),
+		  "0000:00:05.0 1131:7133 1043:4843  Philips\\x5cSemiconductors "
+		  "SAA\\x5cx1b7133 [TV-FM\\x1b 7133]");
+	const json j = json::parse(json_document(bus_link.json(c)));
+	EXPECT_EQ(j["device_name"], "SAA\\x5cx1b7133");
+	EXPECT_EQ(j["subsystem_name"], "TV-FM\x1b 7133");
 }
 
 // A status that could not be told says so, and gives no card series that
