@@ -42,15 +42,6 @@ std::string written(const KmsgRecord &r)
 
 } // namespace
 
-// The signature is libFuzzer's.
-// NOLINTNEXTLINE(readability-non-const-parameter)
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-	(void)argc;
-	(void)argv;
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	const std::string text(reinterpret_cast<const char *>(data), size);
