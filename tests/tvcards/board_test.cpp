@@ -18,9 +18,11 @@
 #include "model/kmsg.h"
 #include "model/status.h"
 #include "temp_dir.h"
+#include "board_cases.h"
 #include "tool.h"
 
 using namespace tvcards;
+using namespace tvcards_test;
 
 namespace
 {
@@ -84,7 +86,7 @@ TEST(Kmsg, PlainFileOnly)
 	EXPECT_FALSE(k.root_can_tell);
 }
 
-struct BoardCase {
+struct LogCase {
 	const char *fixture;
 	int family;
 	const char *address;
@@ -96,18 +98,18 @@ struct BoardCase {
 	size_t listed;
 };
 
-void PrintTo(const BoardCase &c, std::ostream *os)
+void PrintTo(const LogCase &c, std::ostream *os)
 {
 	*os << c.fixture << " " << c.address;
 }
 
-class BoardLogTest : public testing::TestWithParam<BoardCase>
+class BoardLogTest : public testing::TestWithParam<LogCase>
 {
 };
 
 TEST_P(BoardLogTest, ChoiceOfTheCard)
 {
-	const BoardCase &c = GetParam();
+	const LogCase &c = GetParam();
 	BoardLog log = parse_board_log(records(c.fixture), c.family);
 	auto it = log.boards.find(pci_slot(c.address));
 	if (*c.instance == 0) {
@@ -129,29 +131,29 @@ TEST_P(BoardLogTest, ChoiceOfTheCard)
 INSTANTIATE_TEST_SUITE_P(
 	Drivers, BoardLogTest,
 	testing::Values(
-		BoardCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
+		LogCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
 			   "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
 			   "I can't identify it automatically", 198 },
-		BoardCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
+		LogCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
 			   "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
 			   "Board is currently unknown", 7 },
-		BoardCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
+		LogCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
 			   "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
 			   "", 0 },
-		BoardCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
+		LogCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
 			   "Hauppauge (bt878)", "autodetected", "", 0 },
-		BoardCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
+		LogCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
 			   " *** UNKNOWN/GENERIC *** ", "autodetected",
 			   "UNKNOWN", 0 },
-		BoardCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx88[0]", 18,
+		LogCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx88[0]", 18,
 			   "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
-		BoardCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx88[1]", 0,
+		LogCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx88[1]", 0,
 			   "UNKNOWN/GENERIC", "autodetected",
 			   "Your board isn't known (yet) to the driver", 4 },
 		// Another driver's lines are not this one's.
-		BoardCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
+		LogCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
 			   "", 0 },
-		BoardCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
+		LogCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
 			   "", "", "", 0 }));
 
 TEST(BoardLog, ListEntriesAndFirmware)
@@ -246,263 +248,53 @@ TEST(Modprobe, OptionsOfTheModuleFirstDirectoryWins)
 	EXPECT_EQ(o[0].line, 4);
 }
 
-PciFunction function(unsigned vendor, unsigned device, unsigned subvendor,
-		     unsigned subdevice)
+// Whether bash reads COMMAND as one plain command.
+std::string bash_faults(const std::string &command)
 {
-	PciFunction fn{};
-	fn.vendor = vendor;
-	fn.device = device;
-	fn.subvendor = subvendor;
-	fn.subdevice = subdevice;
-	return fn;
+	ToolResult r = run_program({ "bash", "-n", "-c", command });
+	return r.status == 0 ? "" : "bash -n: " + r.err;
 }
 
-const PciFunction saa7133 = function(0x1131, 0x7133, 0x1043, 0x4843);
-const PciFunction cx23880 = function(0x14f1, 0x8800, 0x18ac, 0xd810);
-const PciFunction bt878 = function(0x109e, 0x036e, 0x0070, 0x13eb);
+} // namespace
 
-// The modules of a running system: each loaded one with what it needs,
-// as modules.dep and /sys/module/*/holders give them.
-struct Loaded {
-	const char *module;
-	std::vector<const char *> needs;
-};
-
-// What the log and the system hold for a card, and what status makes of
-// its board link.
-struct JudgeCase {
-	const char *name;
-	std::string log; // records; "@FILE" for a fixture
-	int family;
-	const char *address;
-	PciFunction fn;
-	const char *wanted; // pci.ids' names of the subsystem
-	std::vector<Loaded> modules;
-	const char *card_param; // "" for none
-	const char *state;
-	std::vector<std::string> commands;
-	const char *advice; // the start of it; "" for none
-};
-
-void PrintTo(const JudgeCase &c, std::ostream *os)
+namespace tvcards_test
+{
+void PrintTo(const BoardCase &c, std::ostream *os)
 {
 	*os << c.name;
 }
+} // namespace tvcards_test
 
-const char probe0[] = "6,1,1,-;saa7134: saa7134[0]: found at 0000:00:05.0, "
-		      "rev: 1, irq: 11, latency: 0, mmio: 0xfebc0000\n";
-const char probe1[] = "6,20,20,-;saa7134: saa7134[1]: found at 0000:00:06.0, "
-		      "rev: 1, irq: 10, latency: 0, mmio: 0xfebd0000\n";
-const char known0[] = "6,2,2,-;saa7134: saa7134[0]: subsystem: 1043:4843, "
-		      "board: ASUS TV-FM 7133 [card=53,autodetected]\n";
-const char option0[] = "6,2,2,-;saa7134: saa7134[0]: subsystem: 1043:4843, "
-		       "board: ASUS TV-FM 7133 [card=53,insmod option]\n";
-// saa7134[1]'s unknown board, with the list the driver prints.
-const char unknown1[] =
-	"4,21,21,-;saa7134: saa7134: Board is currently unknown. You might "
-	"try to use the card=<nr>\\x0asaa7134: insmod option to specify "
-	"which board do you have, but this is\n"
-	"4,22,22,-;saa7134: saa7134:   card=0 -> UNKNOWN/GENERIC          "
-	"                      \n"
-	"4,23,23,-;saa7134: saa7134:   card=53 -> ASUS TV-FM 7133          "
-	"                      1043:4843\n"
-	"4,24,24,-;saa7134: saa7134:   card=78 -> ASUSTeK P7131 Dual       "
-	"                      1043:4862\n"
-	"6,25,25,-;saa7134: saa7134[1]: subsystem: 1043:4843, board: "
-	"UNKNOWN/GENERIC [card=0,autodetected]\n";
-
-const std::vector<Loaded> saa_alsa = { { "saa7134", { "videodev" } },
-				       { "saa7134_alsa", { "saa7134" } },
-				       { "videodev", {} } };
-const std::vector<Loaded> cx88_all = {
-	{ "cx88xx", { "videodev" } },	   { "cx8800", { "cx88xx" } },
-	{ "cx88_alsa", { "cx88xx" } },	   { "cx8802", { "cx88xx" } },
-	{ "cx88_dvb", { "cx8802", "cx88xx" } }, { "videodev", {} }
-};
-
-std::vector<JudgeCase> judge_cases()
+namespace
 {
-	const std::string cx88_unknown_card =
-		"6,1,1,-;cx8800: found at 0000:01:00.0, rev: 5, irq: 16, "
-		"latency: 32, mmio: 0xfa000000\n";
-	return {
-		{ "saa7134 unknown: its holder removed first, both loaded "
-		  "again",
-		  "@saa7134-unknown.kmsg", saa7134, "0000:00:05.0", saa7133,
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa,
-		  "-1,-1,-1,-1\n", "broken",
-		  { "printf '%s\\n' 'options saa7134 card=53' "
-		    ">>/etc/modprobe.d/tvcards.conf",
-		    "rmmod saa7134_alsa saa7134", "modprobe -a saa7134 saa7134_alsa" },
-		  "card 53 \"ASUS TV-FM 7133\" is the closest of saa7134's "
-		  "boards to \"ASUSTeK Computer Inc. TV-FM 7133\"; then 78 "
-		  "\"ASUSTeK P7131 Dual\"" },
-		{ "saa7134 second card unknown: its own entry, the first "
-		  "card's kept",
-		  std::string(probe0) + known0 + probe1 + unknown1, saa7134,
-		  "0000:00:06.0", saa7133, "ASUSTeK Computer Inc. TV-FM 7133",
-		  saa_alsa, "-1,-1,-1,-1\n", "broken",
-		  { "printf '%s\\n' 'options saa7134 card=-1,53' "
-		    ">>/etc/modprobe.d/tvcards.conf",
-		    "rmmod saa7134_alsa saa7134", "modprobe -a saa7134 saa7134_alsa" },
-		  "card 53" },
-		{ "saa7134 second card unknown, the first's board an option",
-		  std::string(probe0) + option0 + probe1 + unknown1, saa7134,
-		  "0000:00:06.0", saa7133, "ASUSTeK Computer Inc. TV-FM 7133",
-		  saa_alsa, "53,-1,-1,-1\n", "broken",
-		  { "printf '%s\\n' 'options saa7134 card=53,53' "
-		    ">>/etc/modprobe.d/tvcards.conf",
-		    "rmmod saa7134_alsa saa7134", "modprobe -a saa7134 saa7134_alsa" },
-		  "card 53" },
-		{ "saa7134 first of two cards known", std::string(probe0) +
-		  known0 + probe1 + unknown1, saa7134, "0000:00:05.0", saa7133,
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa, "", "ok", {},
-		  "" },
-		{ "saa7134 unknown, no candidate: advice, no command",
-		  "@saa7134-unknown.kmsg", saa7134, "0000:00:05.0", saa7133,
-		  "Acme Widgets Frobnicator", saa_alsa, "", "broken", {},
-		  "choose the card's board by its number (none of the 7 boards "
-		  "that saa7134 logged is named like \"Acme Widgets "
-		  "Frobnicator\") and give it as entry 1 of the card option of "
-		  "saa7134 in /etc/modprobe.d/tvcards.conf, then run: rmmod "
-		  "saa7134_alsa saa7134 && modprobe -a saa7134 saa7134_alsa" },
-		{ "bttv UNKNOWN, the board given by card=",
-		  "6,1,1,-;bttv: 0: Bt878 (rev 17) at 0000:00:06.0, irq: 10, "
-		  "latency: 32, mmio: 0xfebfe000\n"
-		  "6,2,2,-;bttv: 0: subsystem: 0070:13eb (UNKNOWN)\n"
-		  "6,3,3,-;bttv: 0: using: Hauppauge (bt878) [card=10,insmod "
-		  "option]\n",
-		  bttv, "0000:00:06.0", bt878, "Hauppauge WinTV", {
-		  { "bttv", {} } }, "10,-1\n", "ok", {}, "" },
-		{ "bttv UNKNOWN autodetected, no list", "@bttv.kmsg", bttv,
-		  "0000:00:07.0", bt878, "Hauppauge WinTV", { { "bttv", {} } },
-		  "", "broken", {}, "choose the card's board by its number (bttv "
-		  "logged no list of them) and give it as entry 2 of the card "
-		  "option of bttv" },
-		{ "cx88 unknown: every holder of cx88xx, cx8800 loaded first",
-		  "@cx88.kmsg", cx88, "0000:02:00.0", cx23880,
-		  "DViCO FusionHDTV 3 Gold-Q", cx88_all, "-1,-1\n", "broken",
-		  { "printf '%s\\n' 'options cx88xx card=-1,44' "
-		    ">>/etc/modprobe.d/tvcards.conf",
-		    "rmmod cx8800 cx88_dvb cx8802 cx88_alsa cx88xx",
-		    "modprobe -a cx8800 cx88_dvb cx8802 cx88_alsa" },
-		  "card 44 \"DViCO FusionHDTV 5 Gold\"" },
-		{ "cx88 core made by the MPEG function first, two cards",
-		  "6,1,1,-;cx88xx: subsystem: 0070:9002, board: Hauppauge "
-		  "Nova-T DVB-T [card=18,autodetected], frontend(s): 1\n"
-		  "6,2,2,-;cx8802: found at 0000:01:00.2, rev: 5, irq: 16, "
-		  "latency: 32, mmio: 0xf9000000\n"
-		  "6,3,3,-;cx88xx: subsystem: 18ac:d810, board: UNKNOWN/GENERIC "
-		  "[card=0,autodetected], frontend(s): 0\n"
-		  "6,4,4,-;cx8802: found at 0000:02:00.2, rev: 5, irq: 17, "
-		  "latency: 32, mmio: 0xf7000000\n"
-		  "6,5,5,-;cx8800: found at 0000:02:00.0, rev: 5, irq: 17, "
-		  "latency: 32, mmio: 0xf8000000\n"
-		  "6,6,6,-;cx8800: found at 0000:01:00.0, rev: 5, irq: 16, "
-		  "latency: 32, mmio: 0xfa000000\n",
-		  cx88, "0000:01:00.0", cx23880, "Hauppauge Nova-T", cx88_all,
-		  "", "ok", {}, "" },
-		{ "cx88 MPEG firmware failure on .2, by the driver manager",
-		  cx88_unknown_card +
-			  "6,2,2,-;cx88xx: subsystem: 0070:9002, board: "
-			  "Hauppauge Nova-T DVB-T [card=18,autodetected], "
-			  "frontend(s): 1\n"
-			  "4,3,3,-;cx88-mpeg driver manager 0000:01:00.2: Direct "
-			  "firmware load for v4l-cx2341x-enc.fw failed with "
-			  "error -2\n",
-		  cx88, "0000:01:00.0", cx23880, "Hauppauge Nova-T", cx88_all,
-		  "", "broken", {},
-		  "the firmware file \"v4l-cx2341x-enc.fw\" for "
-		  "\"0000:01:00.2\" is missing: put it at "
-		  "\"/lib/firmware/v4l-cx2341x-enc.fw\", then run: rmmod cx8800 "
-		  "cx88_dvb cx8802 cx88_alsa cx88xx && modprobe -a cx8800 "
-		  "cx88_dvb cx8802 cx88_alsa" },
-		{ "a board line written from userspace is no driver's",
-		  std::string(probe0) +
-			  "14,2,2,-;saa7134: saa7134[0]: subsystem: 1043:4843, "
-			  "board: UNKNOWN/GENERIC [card=0,autodetected]\n" +
-			  "6,3,3,-;saa7134: saa7134[0]: "
-			  "subsystem: 1043:4843, board: ASUS TV-FM 7133 "
-			  "[card=53,autodetected]\n",
-		  saa7134, "0000:00:05.0", saa7133, "ASUSTeK TV-FM 7133",
-		  saa_alsa, "", "ok", {}, "" },
-	};
-}
 
-// A root with the case's modules and parameters.
-BoardSources sources(const JudgeCase &c, const std::string &root)
-{
-	std::string dep;
-	for (const Loaded &m : c.modules) {
-		write_file(root + "/sys/module/" + m.module + "/refcnt", "1\n");
-		dep += std::string("kernel/") + m.module + ".ko:";
-		for (const char *n : m.needs)
-			dep += std::string(" kernel/") + n + ".ko";
-		dep += "\n";
-	}
-	write_file(root + "/lib/modules/6.1.0-test/modules.dep", dep);
-	const std::string param = tv_families[c.family].driver ==
-						  std::string("cx8800")
-					  ? "cx88xx"
-					  : tv_families[c.family].driver;
-	if (*c.card_param)
-		write_file(root + "/sys/module/" + param + "/parameters/card",
-			   c.card_param);
-	BoardSources s;
-	s.log.path = "/dev/kmsg";
-	s.log.records = c.log[0] == '@' ? records(c.log.substr(1))
-					: parse_kmsg(c.log);
-	for (int i = 0; i < INFILE_NUM; i++)
-		s.parsed.push_back(parse_board_log(s.log.records, i));
-	s.modules = read_module_graph(root, "6.1.0-test");
-	return s;
-}
-
-// Whether bash reads COMMAND as one plain command: no comment, no
-// compound command, nothing it rejects.
-std::string shell_faults(const std::string &command)
-{
-	std::string faults;
-	ToolResult r = run_program({ "bash", "-n", "-c", command });
-	if (r.status != 0)
-		faults += "bash -n: " + r.err;
-	for (const char *word : { " #", " then ", ";", "install " })
-		if (command.find(word) != std::string::npos)
-			faults += std::string("holds \"") + word + "\"; ";
-	return faults;
-}
-
-class BoardJudgeTest : public testing::TestWithParam<JudgeCase>
+class BoardCaseTest : public testing::TestWithParam<BoardCase>
 {
 };
 
-TEST_P(BoardJudgeTest, StateCommandsAndAdvice)
+// Every class of the board link's faults, for each family, on logs that
+// the drivers' formats print (the kernel messages stage runs the same
+// table on the formats of bookworm's and trixie's modules).
+TEST_P(BoardCaseTest, WhatStatusMakesOfIt)
 {
-	const JudgeCase &c = GetParam();
+	const BoardCase &c = GetParam();
+	EXPECT_EQ(check_board_case(c, builtin_formats()), "");
+	std::string why;
 	TempDir tmp;
-	const BoardSources src = sources(c, tmp.path());
-	BoardLink b =
-		read_board(tmp.path(), src, c.fn, c.address, c.family, true);
-	// No pci.ids in this test: the names are given.
-	b.wanted = c.wanted;
-	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
-	Link l;
-	judge_board(b, l);
-	EXPECT_EQ(link_state_name(l.state), std::string(c.state));
-	EXPECT_EQ(l.commands, c.commands);
-	const BoardFix f = board_fix(b);
-	EXPECT_EQ(f.advice.substr(0, strlen(c.advice)), c.advice);
-	EXPECT_EQ(f.advice.empty(), *c.advice == 0) << f.advice;
-	for (const std::string &cmd : l.commands)
-		EXPECT_EQ(shell_faults(cmd), "") << cmd;
-	// Without a candidate nothing names a board number to paste.
-	if (b.ranked.empty()) {
-		EXPECT_EQ(l.fix.find("card=N"), std::string::npos) << l.fix;
-	}
+	const BoardLink b = case_board(c, case_log(c, builtin_formats(), why),
+				       tmp.path());
+	for (const std::string &cmd : board_fix(b).commands)
+		EXPECT_EQ(bash_faults(cmd), "") << cmd;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoardJudgeTest,
-			 testing::ValuesIn(judge_cases()));
+INSTANTIATE_TEST_SUITE_P(
+	Cases, BoardCaseTest, testing::ValuesIn(board_cases()),
+	[](const testing::TestParamInfo<BoardCase> &info) {
+		std::string n;
+		for (const char *p = info.param.name; *p; p++)
+			n += isalnum((unsigned char)*p) ? *p : '_';
+		return n;
+	});
 
 // The loaded modules that hold the one to reload come out before what
 // they hold, whichever source tells of them.
@@ -537,14 +329,16 @@ TEST(BoardModules, RemovalOrderFromDependenciesAndHolders)
 TEST(BoardJudge, NotKnownWithoutTheLogOrTheDriver)
 {
 	TempDir tmp;
-	JudgeCase c = judge_cases()[0];
-	BoardSources src = sources(c, tmp.path());
-	BoardLink b = read_board(tmp.path(), src, c.fn, c.address, c.family,
-				 false);
+	const BoardCase c = board_cases()[0];
+	std::string why;
+	BoardLink b =
+		case_board(c, case_log(c, builtin_formats(), why), tmp.path());
+	b.bound = false;
 	Link l;
 	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::unknown);
 	EXPECT_EQ(l.fix, "");
+	EXPECT_EQ(l.advice, "");
 	b.bound = true;
 	b.log_error = "Operation not permitted";
 	b.root_can_tell = true;
@@ -565,16 +359,13 @@ TEST(BoardJudge, FirmwareOfTheCardOnly)
 		   "saa7134[0]\n");
 	write_file(root + "/sys/module/saa7134/parameters/tuner",
 		   "54,-1,-1,-1\n");
-	JudgeCase c = judge_cases()[0];
-	c.log = "@saa7134-firmware.kmsg";
-	c.card_param = "53,-1,-1,-1\n";
-	BoardSources src = sources(c, root);
-	src.log.records.push_back(parse_kmsg("4,600,1,-;saa7134 0000:00:05.0: "
-					     "Direct firmware load for "
-					     "a'$(reboot)\\x1b.fw failed with "
-					     "error -2\n")[0]);
-	src.parsed[saa7134] = parse_board_log(src.log.records, saa7134);
-	BoardLink b = read_board(root, src, c.fn, c.address, c.family, true);
+	BoardCase c = board_cases()[0];
+	c.card_param = "53,-1,-1,-1";
+	const std::string log =
+		read_file(fixtures + "/saa7134-firmware.kmsg") +
+		"4,600,1,-;saa7134 0000:00:05.0: Direct firmware load for "
+		"a'$(reboot)\\x1b.fw failed with error -2\n";
+	BoardLink b = case_board(c, log, root);
 	ASSERT_EQ(b.firmware.size(), 2u);
 	EXPECT_EQ(b.card_param, "53");
 	EXPECT_EQ(b.tuner_param, "54");
@@ -582,7 +373,8 @@ TEST(BoardJudge, FirmwareOfTheCardOnly)
 	judge_board(b, l);
 	EXPECT_EQ(l.state, LinkState::broken);
 	EXPECT_TRUE(l.commands.empty());
-	EXPECT_EQ(board_fix(b).advice,
+	EXPECT_EQ(l.fix, "");
+	EXPECT_EQ(l.advice,
 		  "the firmware file \"xc3028-v27.fw\" for \"1-0061\" is "
 		  "missing: put it at \"/lib/firmware/xc3028-v27.fw\", then "
 		  "run: rmmod saa7134_alsa saa7134 && modprobe -a saa7134 "
@@ -590,20 +382,6 @@ TEST(BoardJudge, FirmwareOfTheCardOnly)
 	EXPECT_NE(board_text(b).find("\"a'$(reboot)\\x1b.fw\""),
 		  std::string::npos)
 		<< board_text(b);
-}
-
-// A name that repeats a word is not the closer for it.
-TEST(BoardRank, EachWordCountsOnce)
-{
-	const std::vector<BoardChoice> list = {
-		{ 1, "Terratec Cinergy Cinergy Cinergy", "", 0 },
-		{ 2, "Terratec Cinergy 400 TV", "", 0 },
-	};
-	std::vector<BoardChoice> r =
-		rank_boards(list, "TerraTec Electronic GmbH Cinergy 400", 3);
-	ASSERT_EQ(r.size(), 2u);
-	EXPECT_EQ(r[0].card, 2);
-	EXPECT_GT(r[0].score, r[1].score);
 }
 
 } // namespace
