@@ -21,6 +21,7 @@ import subprocess
 import sys
 
 tvcards, depends_file, kmsg_dir, work = sys.argv[1:5]
+shipped_aliases = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../data/modules.alias")
 release = "6.1.0-replay"
 pci_ids = "/usr/share/misc/pci.ids"
 failed = []
@@ -77,11 +78,32 @@ def lay_out(root, cards, driver, loaded, param, card_values, log):
         os.symlink("../../../bus/pci", d + "/subsystem")
         os.symlink("../../../" + rel, sysfs + "/bus/pci/devices/" + addr)
         os.symlink("../../../bus/pci/drivers/" + driver, d + "/driver")
+        # The driver's device nodes, as udev makes them.
+        put(d + "/video4linux/video%d/dev" % n, "81:%d\n" % n)
+        os.makedirs(root + "/dev", exist_ok=True)
+        os.mknod(root + "/dev/video%d" % n, 0o20660, os.makedev(81, n))
+        os.chown(root + "/dev/video%d" % n, 0, 44)
+        os.chmod(root + "/dev/video%d" % n, 0o660)
     write_modules(root, loaded)
     put(sysfs + "/module/%s/parameters/card" % param, card_values + "\n")
     put(root + "/proc/sys/kernel/osrelease", release + "\n")
     put(root + "/dev/kmsg", log)
     os.makedirs(root + "/etc/modprobe.d", exist_ok=True)
+    put(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n")
+    put(root + "/etc/group", "root:x:0:\nvideo:x:44:\n")
+    # The rest of the chain as a working system has it: the kernel's
+    # aliases, the tables and the hardware list made from them, and the
+    # start script tvdetect writes.
+    put(root + "/lib/modules/%s/modules.alias" % release, open(shipped_aliases).read())
+    put(root + "/lib/modules/%s/modules.order" % release, "")
+    for d in ("etc/recovery", "etc/sysconfig", "etc/rc.d"):
+        os.makedirs(root + "/" + d, exist_ok=True)
+    subprocess.run([tvcards, "update", "--root", root, "--pci-ids", pci_ids], check=True,
+                   capture_output=True)
+    subprocess.run([tvcards, "hwconf", "--sysfs", root + "/sys", "-o",
+                    root + "/etc/sysconfig/hwconf"], check=True, capture_output=True)
+    now = json.loads(status(root, "--json").stdout)["cards"][0]["links"][3]["text_now"]
+    put(root + "/etc/rc.d/tv.sh", now)
 
 
 # /sys/module as the kernel keeps it for LOADED, and modules.dep as depmod
@@ -159,7 +181,7 @@ def board_of(doc, address):
     return None
 
 
-def case(name, cards, driver, param, tops, card_values, log, address, index):
+def case(name, cards, driver, param, tops, card_values, log, address, index, whole=False):
     print("== %s" % name)
     root = os.path.join(work, re.sub(r"\W+", "-", name))
     loaded = closure(tops)
@@ -173,8 +195,8 @@ def case(name, cards, driver, param, tops, card_values, log, address, index):
     if b is None or b["state"] != "broken" or not b["fix_commands"]:
         failed.append(name + ": no board fix for " + address)
         return
-    print("-- the board link's JSON:")
-    print(json.dumps(b, indent=1).replace(root, "ROOT"))
+    print("-- the JSON%s:" % ("" if whole else " of the board link"))
+    print(json.dumps(doc if whole else b, indent=1).replace(root, "ROOT"))
     removed = set()
     for cmd in b["fix_commands"]:
         err = run(cmd, root, loaded, removed)
@@ -219,7 +241,7 @@ case("two saa7134 cards, the second's board unknown",
      [("0000:00:05.0", (0x1131, 0x7133, 0x1043, 0x4843)),
       ("0000:00:06.0", (0x1131, 0x7133, 0x1131, 0x0000))],
      "saa7134", "saa7134", ["saa7134", "saa7134_alsa"], "-1,-1,-1,-1,-1,-1,-1,-1",
-     saa_known + saa_unknown, "0000:00:06.0", 1)
+     saa_known + saa_unknown, "0000:00:06.0", 1, whole=True)
 case("two saa7134 cards, the first's board an option, the second's unknown",
      [("0000:00:05.0", (0x1131, 0x7133, 0x1043, 0x4843)),
       ("0000:00:06.0", (0x1131, 0x7133, 0x1131, 0x0000))],
