@@ -96,8 +96,7 @@ int read_back(const std::vector<std::string> &printed)
 		if (p[i].role == LogRole::firmware)
 			log += kmsg_record(6, i, printed[i]);
 	BoardLog b = parse_board_log(parse_kmsg(log), 2);
-	bool ok = b.firmware.size() == 2 &&
-		  b.firmware[0].device == "1-0061" &&
+	bool ok = b.firmware.size() == 2 && b.firmware[0].device == "1-0061" &&
 		  b.firmware[0].file == "xc3028-v27.fw" &&
 		  b.firmware[1].device == "0000:01:00.2" &&
 		  b.firmware[1].file == "v4l-cx2341x-enc.fw";
@@ -149,11 +148,11 @@ int main(int argc, char **argv)
 		const std::string body = std::string(p[i].module) == "vmlinux"
 						 ? p[i].format
 						 : p[i].format + 1;
-		bool counted = render(
-			body,
-			std::vector<std::string>(p[i].sample.begin(),
-						 p[i].sample.end()),
-			text);
+		bool counted =
+			render(body,
+			       std::vector<std::string>(p[i].sample.begin(),
+							p[i].sample.end()),
+			       text);
 		if (found)
 			formats[i] = p[i].format;
 		text.insert(0, p[i].prefix);
@@ -176,8 +175,8 @@ int main(int argc, char **argv)
 	bad |= read_back(printed);
 	for (const BoardCase &c : board_cases()) {
 		const std::string why = check_board_case(c, formats);
-		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL", c.name,
-		       why.empty() ? "" : ": ", why.c_str());
+		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL",
+		       c.name, why.empty() ? "" : ": ", why.c_str());
 		bad |= !why.empty();
 	}
 	return bad;

@@ -100,10 +100,12 @@ def lay_out(root, cards, driver, loaded, param, card_values, log):
         os.makedirs(root + "/" + d, exist_ok=True)
     subprocess.run([tvcards, "update", "--root", root, "--pci-ids", pci_ids], check=True,
                    capture_output=True)
-    subprocess.run([tvcards, "hwconf", "--sysfs", root + "/sys", "-o",
-                    root + "/etc/sysconfig/hwconf"], check=True, capture_output=True)
-    now = json.loads(status(root, "--json").stdout)["cards"][0]["links"][3]["text_now"]
-    put(root + "/etc/rc.d/tv.sh", now)
+    # Where they go, as status names them.
+    links = json.loads(status(root, "--json").stdout)["cards"][0]["links"]
+    subprocess.run([tvcards, "hwconf", "--sysfs", root + "/sys", "-o", links[1]["path"]],
+                   check=True, capture_output=True)
+    links = json.loads(status(root, "--json").stdout)["cards"][0]["links"]
+    put(links[3]["path"], links[3]["text_now"])
 
 
 # /sys/module as the kernel keeps it for LOADED, and modules.dep as depmod

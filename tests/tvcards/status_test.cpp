@@ -29,11 +29,11 @@
 #include "model/status/bus.h"
 #include "model/status/link_type.h"
 #include "model/status_prometheus.h"
+#include "shared/exitcodes.h"
 #include "shared/file_io.h"
 #include "shared/json_text.h"
-#include "shared/text.h"
-#include "shared/exitcodes.h"
 #include "shared/marks.h"
+#include "shared/text.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -876,9 +876,10 @@ TEST(StatusText, NamesBackslashesEscaped)
 	c.device_name = "SAA\\x1b7133";
 	c.subsystem_name = "TV-FM\x1b 7133";
 	const std::string text = bus_link.text(c);
-	EXPECT_EQ(printable(text),
-		  "0000:00:05.0 1131:7133 1043:4843  Philips\\x5cSemiconductors "
-		  "SAA\\x5cx1b7133 [TV-FM\\x1b 7133]");
+	EXPECT_EQ(
+		printable(text),
+		"0000:00:05.0 1131:7133 1043:4843  Philips\\x5cSemiconductors "
+		"SAA\\x5cx1b7133 [TV-FM\\x1b 7133]");
 	const json j = json::parse(json_document(bus_link.json(c)));
 	EXPECT_EQ(j["device_name"], "SAA\\x5cx1b7133");
 	EXPECT_EQ(j["subsystem_name"], "TV-FM\x1b 7133");
@@ -981,7 +982,8 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
-		static const std::regex modprobe_all("^modprobe -a((?: \\S+)+)$");
+		static const std::regex modprobe_all(
+			"^modprobe -a((?: \\S+)+)$");
 		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
 
 		if (std::regex_match(command, m, modprobe))
@@ -1082,7 +1084,8 @@ class FakeSystem
 			if (access((root_ + "/sys/module/" + h + "/refcnt")
 					   .c_str(),
 				   F_OK) == 0)
-				return "rmmod: " + module + " is in use by " + h;
+				return "rmmod: " + module + " is in use by " +
+				       std::string(h);
 		must(unlink((dir + "/refcnt").c_str()) == 0, "unlink");
 		for (const std::string &addr : addresses()) {
 			char target[4096];
@@ -1101,7 +1104,8 @@ class FakeSystem
 	std::string card_option(const std::string &module) const
 	{
 		std::string line, value;
-		for (const std::string &n : directory_names(root_ + "/etc/modprobe.d")) {
+		for (const std::string &n :
+		     directory_names(root_ + "/etc/modprobe.d")) {
 			std::istringstream in(
 				read_file(root_ + "/etc/modprobe.d/" + n));
 			std::smatch m;
