@@ -459,6 +459,29 @@ bool on_card(const std::string &prefix, const std::string &address,
 		    &st) == 0;
 }
 
+// cx88's core names its I2C adapter for itself, "cx88[1]", under the
+// function that made it: the card's instance as the driver counts it,
+// whatever the log still holds of its probes; "" where sysfs has none.
+std::string cx88_instance(const std::string &prefix, const std::string &address)
+{
+	static const std::regex name(R"(^(cx88\[\d{1,3}\])\n?$)");
+	const std::string slot =
+		prefix + "/sys/bus/pci/devices/" + pci_slot(address) + ".";
+	std::smatch m;
+
+	for (char fn = '0'; fn <= '7'; fn++)
+		for (const std::string &d : directory_names(slot + fn)) {
+			std::string text;
+			if (d.rfind("i2c-", 0) != 0 ||
+			    read_whole_file(slot + fn + "/" + d + "/name",
+					    text))
+				continue;
+			if (std::regex_match(text, m, name))
+				return m[1];
+		}
+	return "";
+}
+
 // The module as /sys/module names it: saa7134_alsa for saa7134-alsa.ko.
 std::string module_name(const std::string &path)
 {
@@ -698,6 +721,11 @@ BoardLink read_board(const std::string &prefix, const BoardSources &src,
 			b.firmware.push_back(f);
 	}
 	b.params = "/sys/module/" + b.param_module + "/parameters";
+	if (b.module == "cx8800" && b.logged.probed) {
+		const std::string own = cx88_instance(prefix, address);
+		if (!own.empty())
+			b.logged.instance = own;
+	}
 	b.index = instance_index(b.logged.instance);
 	b.card_values = param_values(prefix + b.params + "/card");
 	std::vector<std::string> tuners =
