@@ -464,10 +464,8 @@ bool on_card(const std::string &prefix, const std::string &address,
 // whatever the log still holds of its probes; "" where sysfs has none.
 std::string cx88_instance(const std::string &prefix, const std::string &address)
 {
-	static const std::regex name(R"(^(cx88\[\d{1,3}\])\n?$)");
 	const std::string slot =
 		prefix + "/sys/bus/pci/devices/" + pci_slot(address) + ".";
-	std::smatch m;
 
 	for (char fn = '0'; fn <= '7'; fn++)
 		for (const std::string &d : directory_names(slot + fn)) {
@@ -476,8 +474,14 @@ std::string cx88_instance(const std::string &prefix, const std::string &address)
 			    read_whole_file(slot + fn + "/" + d + "/name",
 					    text))
 				continue;
-			if (std::regex_match(text, m, name))
-				return m[1];
+			text.resize(std::min(text.size(), text.find('\n')));
+			const size_t digits = text.size() - 6;
+			if (text.size() > 6 && text.size() < 10 &&
+			    text.rfind("cx88[", 0) == 0 && text.back() == ']' &&
+			    text.find_first_not_of("0123456789", 5) ==
+				    text.size() - 1 &&
+			    digits > 0)
+				return text;
 		}
 	return "";
 }
