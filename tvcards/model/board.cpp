@@ -467,22 +467,24 @@ std::string cx88_instance(const std::string &prefix, const std::string &address)
 	const std::string slot =
 		prefix + "/sys/bus/pci/devices/" + pci_slot(address) + ".";
 
-	for (char fn = '0'; fn <= '7'; fn++)
-		for (const std::string &d : directory_names(slot + fn)) {
-			std::string text;
+	for (char fn = '0'; fn <= '7'; fn++) {
+		const std::string dir = slot + fn + "/";
+		for (const std::string &d : directory_names(dir)) {
+			std::string text, path = dir;
+			path += d;
+			path += "/name";
 			if (d.rfind("i2c-", 0) != 0 ||
-			    read_whole_file(slot + fn + "/" + d + "/name",
-					    text))
+			    read_whole_file(path, text))
 				continue;
 			text.resize(std::min(text.size(), text.find('\n')));
-			const size_t digits = text.size() - 6;
+			// "cx88[" and one to three digits and "]".
 			if (text.size() > 6 && text.size() < 10 &&
 			    text.rfind("cx88[", 0) == 0 && text.back() == ']' &&
 			    text.find_first_not_of("0123456789", 5) ==
-				    text.size() - 1 &&
-			    digits > 0)
+				    text.size() - 1)
 				return text;
 		}
+	}
 	return "";
 }
 
