@@ -537,10 +537,10 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 	const long most =
 		run_tool_from_shell(limit, "</dev/null", { "dump", "-" })
 			.max_rss_kib +
-		64 * 1024;
+		64L * 1024;
 #else
 	const std::string limit = "ulimit -v 1048576";
-	const long most = 96 * 1024;
+	const long most = 96L * 1024;
 #endif
 	for (const std::vector<std::string> &args : runs) {
 		ToolResult r = run_tool_from_shell(limit, "</dev/zero", args);
