@@ -531,16 +531,14 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		{ "import", "-m", alias, "-p", "-", "--listing" },
 	};
 #if defined(__SANITIZE_ADDRESS__)
-	const std::string limit;
-	// Under AddressSanitizer the program holds some 40 MiB before it
-	// reads anything, more as it grows: the bound is over that.
-	const long most =
-		run_tool_from_shell(limit, "</dev/null", { "dump", "-" })
-			.max_rss_kib +
-		64L * 1024;
+	// The sanitizer keeps freed blocks resident in its quarantine, so
+	// every step of a string's growth would count; with a small
+	// quarantine the figure is the reader's own again.
+	const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_"
+				  "OPTIONS:}quarantine_size_mb=1\"; "
+				  "export ASAN_OPTIONS";
 #else
 	const std::string limit = "ulimit -v 1048576";
-	const long most = 96L * 1024;
 #endif
 	for (const std::vector<std::string> &args : runs) {
 		ToolResult r = run_tool_from_shell(limit, "</dev/zero", args);
@@ -549,7 +547,7 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		EXPECT_NE(r.err.find(": larger than 16 MiB\n"),
 			  std::string::npos)
 			<< label << ": " << r.err;
-		EXPECT_LT(r.max_rss_kib, most) << label;
+		EXPECT_LT(r.max_rss_kib, 96 * 1024) << label;
 	}
 	EXPECT_FALSE(file_exists(dir + "/t"));
 }
