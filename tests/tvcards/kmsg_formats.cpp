@@ -241,8 +241,8 @@ int check(const std::vector<Pattern> &patterns,
 			bad = 1;
 		std::string shown = pt.format;
 		shown.resize(std::min(shown.size(), shown.find('\n')));
-		printf("%s %-12s %s%s%s%s\n", verdict, pt.module,
-		       shown.c_str(), found ? "" : " [not in the module]",
+		printf("%s %-12s %s%s%s%s\n", verdict, pt.module, shown.c_str(),
+		       found ? "" : " [not in the module]",
 		       counted ? "" : " [samples do not fit the format]",
 		       read ? "" : " [the pattern does not read it]");
 	}

@@ -333,24 +333,29 @@ std::vector<StatusCase> status_cases()
 	unloaded.bus[2].driver = "";
 	unloaded.loaded.clear();
 	unloaded.video.clear();
+	unloaded.functions = { function_states_no_driver };
 	StatusCase &other =
 		add("bound_to_another_driver", "driver", driver_broken);
 	other.bus[2].driver = "vfio-pci";
 	other.video.clear();
+	other.functions = { function_states_no_driver };
 	StatusCase &none = add("bound_to_none", "driver", driver_broken);
 	none.bus[2].driver = "";
 	none.video.clear();
+	none.functions = { function_states_no_driver };
 	StatusCase &local = add("local_board_no_alias_of_its_driver", "driver",
 				driver_broken);
 	local.bus = { host_bridge, bound(e1000, "") };
 	local.video.clear();
+	local.functions = { function_states_no_driver };
 	local.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
 	add("no_video_node", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.video.clear();
+	v.back().functions = { "broken not-present not-known" };
 	StatusCase &two = add("two_cards_two_families", nullptr, ok_chain);
 	two.bus.push_back(bt878);
-	two.loaded = { "bttv", "saa7134" };
+	two.loaded = { "bttv", "saa7134", "saa7134_alsa" };
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
 	two.script = "\n" TVDETECT_FAMILY0_COMMAND "\n";
 	two.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
@@ -383,6 +388,7 @@ std::vector<StatusCase> status_cases()
 				  "driver", driver_broken);
 	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
 	hostile.video.clear();
+	hostile.functions = { function_states_no_driver };
 	add("node_with_a_hostile_name", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
@@ -399,11 +405,13 @@ std::vector<StatusCase> status_cases()
 		    "ok ok broken broken not-known ok not-known ok");
 	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
 	unknown.video = { "0000:00:03.0" };
+	unknown.functions = { "broken not-present not-present" };
 	StatusCase &built_in =
 		add("driver_built_into_the_kernel", "driver", driver_broken);
 	built_in.bus = { host_bridge, bound(e1000, "") };
 	built_in.loaded.clear();
 	built_in.video.clear();
+	built_in.functions = { function_states_no_driver };
 	built_in.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
 	built_in.tweak = [](const std::string &root) {
 		write_file(root + "/lib/modules/" + release +
@@ -420,8 +428,8 @@ std::vector<StatusCase> status_cases()
 	two_broken.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two_broken.cards = { { "device_nodes", no_nodes },
 			     { "device_nodes", no_nodes } };
-	two_broken.functions = { "broken not-known not-known",
-				 "not-present not-known not-known" };
+	two_broken.functions = { "broken not-present not-known",
+				 "not-present not-present not-known" };
 	StatusCase &names = add("pci_ids_with_a_bad_line", nullptr, ok_chain);
 	names.pci_ids = "8086  Intel Corporation\n\tbad\x1b[31m\n";
 	StatusCase &nobody =
@@ -529,15 +537,16 @@ std::vector<StatusCase> status_cases()
 	};
 	add("remote", nullptr, ok_chain).remote = { "0000:00:05.0" };
 	v.back().functions = { "ok ok not-present" };
-	StatusCase &deaf = add("remote_decodes_no_protocol", "remote", ok_chain);
+	StatusCase &deaf =
+		add("remote_decodes_no_protocol", "remote", ok_chain);
 	deaf.remote = { "0000:00:05.0" };
 	deaf.functions = { "ok broken not-present" };
 	deaf.tweak = [](const std::string &root) {
 		write_file(root + "/sys/class/rc/rc0/protocols",
 			   "rc-5 nec rc-6 jvc sony [lirc]\n");
 	};
-	StatusCase &ir = add("remote_receiver_without_its_driver", "remote",
-			     ok_chain);
+	StatusCase &ir =
+		add("remote_receiver_without_its_driver", "remote", ok_chain);
 	ir.functions = { "ok broken not-present" };
 	ir.tweak = [](const std::string &root) {
 		lay_out_i2c_client(real_path(device_dir(root, "0000:00:05.0")),
@@ -583,9 +592,8 @@ std::vector<StatusCase> status_cases()
 	StatusCase &bt_ok = bt_card("bt878_sound", nullptr, bt878, bt878_audio);
 	bt_ok.loaded.push_back("snd_bt87x");
 	bt_ok.sound = { "0000:00:06.1" };
-	StatusCase &untaken =
-		bt_card("bt878_audio_function_no_driver_took", "sound", bt878,
-			bound(bt878_audio, ""));
+	StatusCase &untaken = bt_card("bt878_audio_function_no_driver_took",
+				      "sound", bt878, bound(bt878_audio, ""));
 	untaken.functions = { "broken not-present not-present" };
 	StatusCase &refused =
 		bt_card("bt878_unknown_board_snd_bt87x_refused", "sound",
@@ -605,9 +613,9 @@ std::vector<StatusCase> status_cases()
 	not_reloaded.modprobe = "options snd-bt87x load_all=1\n";
 	not_reloaded.functions = { "broken not-present not-present" };
 	not_reloaded.tweak = load_all_off;
-	StatusCase &load_all = bt_card("bt878_unknown_board_with_load_all",
-				       nullptr, bt878_unknown,
-				       bound(bt878_unknown_audio, "snd_bt87x"));
+	StatusCase &load_all =
+		bt_card("bt878_unknown_board_with_load_all", nullptr,
+			bt878_unknown, bound(bt878_unknown_audio, "snd_bt87x"));
 	load_all.loaded.push_back("snd_bt87x");
 	load_all.modprobe = "options snd-bt87x load_all=1\n";
 	load_all.sound = { "0000:00:06.1" };
@@ -620,9 +628,12 @@ std::vector<StatusCase> status_cases()
 				  bt878_dvb, bt878_dvb_audio);
 	dvb.loaded.push_back("bt878");
 	dvb.functions = { "not-present not-present not-present" };
-	auto cx_card = [&add](const char *name, const char *broken,
-			      const PciFn &audio) -> StatusCase & {
-		StatusCase &c = add(name, broken, ok_chain);
+	// The board link knows nothing of them: the log is of other cards.
+	const char *board_not_known = "ok ok ok ok not-known ok not-known ok";
+	auto cx_card = [&add,
+			board_not_known](const char *name, const char *broken,
+					 const PciFn &audio) -> StatusCase & {
+		StatusCase &c = add(name, broken, board_not_known);
 		c.bus = { host_bridge, e1000, cx8800, audio, cx8802 };
 		c.loaded = { "cx88xx", "cx8800", "cx8802" };
 		c.video = { "0000:00:07.0" };
@@ -642,13 +653,14 @@ std::vector<StatusCase> status_cases()
 	StatusCase &two_saa = add("two_saa7134_cards", nullptr, ok_chain);
 	two_saa.bus.push_back(saa7133_b);
 	two_saa.video = { "0000:00:05.0", "0000:00:06.0" };
-	two_saa.cards.push_back({ nullptr, ok_chain });
+	two_saa.cards.push_back({ nullptr, board_not_known });
 	two_saa.functions = { function_states, function_states };
-	StatusCase &one_mute = add("two_saa7134_cards_one_without_sound",
-				   "sound", ok_chain);
+	StatusCase &one_mute =
+		add("two_saa7134_cards_one_without_sound", "sound", ok_chain);
 	one_mute.bus.push_back(saa7133_b);
 	one_mute.video = { "0000:00:05.0", "0000:00:06.0" };
-	one_mute.cards = { { nullptr, ok_chain }, { "sound", ok_chain } };
+	one_mute.cards = { { nullptr, ok_chain },
+			   { "sound", board_not_known } };
 	one_mute.functions = { function_states,
 			       "broken not-present not-present" };
 	one_mute.tweak = [](const std::string &root) {
@@ -724,8 +736,7 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		device_node(cat({ root, "/dev/radio", n }), 60 + (unsigned)i);
 	}
 	for (const std::string &a : c.remote)
-		rc_device(root,
-			  real_path(root + "/sys/bus/pci/devices/" + a),
+		rc_device(root, real_path(root + "/sys/bus/pci/devices/" + a),
 			  raw_protocols);
 	write_file(root + "/etc/modprobe.d/.keep", "");
 	std::string log;
@@ -1279,8 +1290,7 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
-		static const std::regex unload_module(
-			"^modprobe -r (\\S+)$");
+		static const std::regex unload_module("^modprobe -r (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
@@ -1392,7 +1402,8 @@ class FakeSystem
 		if (module == "snd-bt87x") {
 			ToolResult r = run_program(
 				{ "sh", "-c",
-				  "cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null",
+				  "cat \"$1\"/etc/modprobe.d/*.conf "
+				  "2>/dev/null",
 				  "sh", root_ });
 			load_all = r.out.find("options snd-bt87x load_all=1") !=
 				   std::string::npos;
@@ -1421,11 +1432,10 @@ class FakeSystem
 				 id(addr, "subsystem_device"));
 			const bool cx = module == "cx88-alsa" && v == 0x14f1 &&
 					(d == 0x8801 || d == 0x8811);
-			const bool bt =
-				module == "snd-bt87x" && v == 0x109e &&
-				(d == 0x0878 || d == 0x0879) &&
-				(load_all ||
-				 aliases.find(alias) != std::string::npos);
+			const bool bt = module == "snd-bt87x" && v == 0x109e &&
+					(d == 0x0878 || d == 0x0879) &&
+					(load_all || aliases.find(alias) !=
+							     std::string::npos);
 			if (!cx && !bt)
 				continue;
 			bind(addr, cx ? "cx88_audio" : "snd_bt87x");
@@ -1438,10 +1448,11 @@ class FakeSystem
 	// card's I2C bus, and rc-core makes its rc and input devices.
 	std::string load_ir()
 	{
-		ToolResult r = run_program(
-			{ "sh", "-c",
-			  "grep -l '^ir_' \"$1\"/sys/devices/*/*/i2c-*/*-*/name",
-			  "sh", root_ });
+		ToolResult r =
+			run_program({ "sh", "-c",
+				      "grep -l '^ir_' "
+				      "\"$1\"/sys/devices/*/*/i2c-*/*-*/name",
+				      "sh", root_ });
 		std::istringstream names(r.out);
 		for (std::string name; std::getline(names, name);) {
 			const std::string client =
@@ -1464,7 +1475,8 @@ class FakeSystem
 	// and their nodes go with them.
 	std::string unload(const std::string &module)
 	{
-		const std::string m = root_ + "/sys/module/" + sysfs_name(module);
+		const std::string m =
+			root_ + "/sys/module/" + sysfs_name(module);
 		if (access(m.c_str(), F_OK) != 0)
 			return "modprobe -r: " + module + " is not loaded";
 		const std::string drv = module == "snd-bt87x" ? "snd_bt87x"
@@ -1480,8 +1492,8 @@ class FakeSystem
 			     "unlink");
 			gone += " " + real_path(devices() + addr) + "/sound";
 		}
-		ToolResult r = run_program({ "sh", "-c", "rm -rf $1", "sh",
-					     gone });
+		ToolResult r =
+			run_program({ "sh", "-c", "rm -rf $1", "sh", gone });
 		// What no longer leads anywhere, udev takes away.
 		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
 			      "-delete" });
@@ -1504,7 +1516,8 @@ class FakeSystem
 	}
 
 	// udev makes the node of each device of CLASS under DEV.
-	std::string trigger_class(const std::string &cls, const std::string &dev)
+	std::string trigger_class(const std::string &cls,
+				  const std::string &dev)
 	{
 		const std::string dir = root_ + "/sys/class/" + cls + "/";
 		DIR *d = opendir(dir.c_str());
@@ -1522,8 +1535,8 @@ class FakeSystem
 	{
 		ToolResult r = run_program(
 			{ "sh", "-c",
-			  "ls -d \"$1\"/sys/class/rc/*/input*/event*",
-			  "sh", root_ });
+			  "ls -d \"$1\"/sys/class/rc/*/input*/event*", "sh",
+			  root_ });
 		std::istringstream events(r.out);
 		for (std::string e; std::getline(events, e);)
 			node_of(root_ + "/dev/input/" +

@@ -50,8 +50,9 @@ const std::vector<const LinkType *> &status_chain()
 	// it, and the first broken one is where the card breaks. Built on
 	// first use, so that a card made before main() has its links too.
 	static const std::vector<const LinkType *> chain = {
-		&bus_link,  &hwconf_link, &table_link, &script_link,
-		&jobs_link, &driver_link, &board_link, &nodes_link,
+		&bus_link,   &hwconf_link, &table_link, &script_link,
+		&jobs_link,  &driver_link, &board_link, &nodes_link,
+		&sound_link, &remote_link, &radio_link,
 	};
 
 	return chain;
@@ -95,6 +96,8 @@ const char *link_state_name(LinkState state)
 		return "ok";
 	case LinkState::broken:
 		return "broken";
+	case LinkState::not_present:
+		return "not present";
 	case LinkState::unknown:
 		break;
 	}

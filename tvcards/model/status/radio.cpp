@@ -87,8 +87,7 @@ json radio_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType radio_link = { "radio",	   "radio",    true,
-			      read_radio,  judge_radio, radio_text,
-			      radio_json };
+const LinkType radio_link = { "radio",	   "radio",    true,	   read_radio,
+			      judge_radio, radio_text, radio_json, nullptr };
 
 } // namespace tvcards

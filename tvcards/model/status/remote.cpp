@@ -56,8 +56,7 @@ int names_in(const std::string &dir, const char *start,
 
 // The card's functions in sysfs, each as the path its links resolve to:
 // the TV driver registers the remote on whichever of them it probed.
-std::vector<std::string> function_dirs(const System &sys,
-				       const CardStatus &c)
+std::vector<std::string> function_dirs(const System &sys, const CardStatus &c)
 {
 	const std::string devices = sys.prefix + "/sys/bus/pci/devices/";
 	const std::string slot = c.address.substr(0, c.address.size() - 1);
@@ -103,8 +102,7 @@ void read_rc(const System &sys, RcDevice &rc)
 	read_device_node(sys, in + "/" + rc.event.name + "/dev", rc.event);
 }
 
-void read_receivers(const System &sys, const std::string &fn,
-		    RemoteLink &r)
+void read_receivers(const System &sys, const std::string &fn, RemoteLink &r)
 {
 	std::vector<std::string> buses;
 
@@ -113,7 +111,7 @@ void read_receivers(const System &sys, const std::string &fn,
 	for (const std::string &b : buses) {
 		std::vector<std::string> clients;
 		const std::string bus = fn + "/" + b;
-		if (names_in(bus, b.substr(4) + "-", clients) != 0)
+		if (names_in(bus, (b.substr(4) + "-").c_str(), clients) != 0)
 			continue;
 		for (const std::string &cl : clients) {
 			IrClient ir;
@@ -161,8 +159,8 @@ void read_remote(System &sys, CardStatus &c)
 		const std::string real = root_resolve(cls + "/" + name);
 		bool ours = false;
 		for (const std::string &fn : fns)
-			ours = ours || real.compare(0, fn.size() + 1,
-						    fn + "/") == 0;
+			ours = ours ||
+			       real.compare(0, fn.size() + 1, fn + "/") == 0;
 		if (!ours)
 			continue;
 		RcDevice rc;
@@ -197,8 +195,9 @@ void judge_remote(const CardStatus &c, Link &l)
 		}
 		if (rc.input.empty() || rc.event.name.empty()) {
 			l.why = rc.name + " has no input device";
-			set_advice(l, "see dmesg | grep " + rc.name +
-					      " (rc-core made no input device)");
+			set_advice(l,
+				   "see dmesg | grep " + rc.name +
+					   " (rc-core made no input device)");
 			return;
 		}
 		if (!node_fits(rc.event)) {
@@ -207,7 +206,8 @@ void judge_remote(const CardStatus &c, Link &l)
 			if (rc.event.error.empty())
 				cmds.push_back("rm " +
 					       shell_word(rc.event.path));
-			cmds.push_back("udevadm trigger --subsystem-match=input");
+			cmds.push_back(
+				"udevadm trigger --subsystem-match=input");
 			set_fix(l, cmds);
 			return;
 		}
@@ -230,7 +230,7 @@ void judge_remote(const CardStatus &c, Link &l)
 		return;
 	}
 	l.state = c.driver.bound == c.driver.module ? LinkState::not_present
-						     : LinkState::unknown;
+						    : LinkState::unknown;
 }
 
 std::string remote_text(const CardStatus &c)
@@ -260,8 +260,8 @@ std::string remote_text(const CardStatus &c)
 		     quote_bytes(ir.name) + " at " + ir.dir +
 		     (ir.driver.empty() ? ", no driver took it ("
 					: ", taken by " + ir.driver + " (") +
-		     ir_module + (r.ir_module_loaded ? " is loaded)"
-						     : " is not loaded)");
+		     ir_module +
+		     (r.ir_module_loaded ? " is loaded)" : " is not loaded)");
 	}
 	if (!s.empty())
 		return s;
@@ -278,16 +278,15 @@ json remote_json(const CardStatus &c)
 	json rcs = json::array(), receivers = json::array();
 
 	for (const RcDevice &rc : r.rc)
-		rcs.push_back(
-			{ { "name", rc.name },
-			  { "dir", rc.dir },
-			  { "error", text_or_null(rc.error) },
-			  { "enabled", rc.enabled },
-			  { "offered", rc.offered },
-			  { "input", text_or_null(rc.input) },
-			  { "event", rc.event.name.empty()
-					     ? json(nullptr)
-					     : node_json(rc.event) } });
+		rcs.push_back({ { "name", rc.name },
+				{ "dir", rc.dir },
+				{ "error", text_or_null(rc.error) },
+				{ "enabled", rc.enabled },
+				{ "offered", rc.offered },
+				{ "input", text_or_null(rc.input) },
+				{ "event", rc.event.name.empty()
+						   ? json(nullptr)
+						   : node_json(rc.event) } });
 	for (const IrClient &ir : r.receivers)
 		receivers.push_back({ { "dir", ir.dir },
 				      { "name", ir.name },
@@ -301,8 +300,8 @@ json remote_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType remote_link = { "remote",     "remote",	   true,
-			       read_remote,  judge_remote, remote_text,
-			       remote_json };
+const LinkType remote_link = { "remote",    "remote",	  true,
+			       read_remote, judge_remote, remote_text,
+			       remote_json, nullptr };
 
 } // namespace tvcards

@@ -202,8 +202,8 @@ void read_sound(System &sys, CardStatus &c)
 		return;
 	read_once(sys);
 	s.module = d->module;
-	s.loaded = root_stat(sys.prefix + "/sys/module/" + d->sys_module,
-			     st) == 0 &&
+	s.loaded = root_stat(sys.prefix + "/sys/module/" + d->sys_module, st) ==
+			   0 &&
 		   S_ISDIR(st.st_mode);
 	const std::string devices = sys.prefix + "/sys/bus/pci/devices/";
 	if (*d->pci_driver == 0) {
@@ -220,8 +220,9 @@ void read_sound(System &sys, CardStatus &c)
 			return;
 		}
 		char target[4096];
-		ssize_t n = readlink(root_resolve(fn + "/driver", false).c_str(),
-				     target, sizeof(target) - 1);
+		ssize_t n =
+			readlink(root_resolve(fn + "/driver", false).c_str(),
+				 target, sizeof(target) - 1);
 		if (n > 0) {
 			std::string link(target, (size_t)n);
 			s.bound = link.substr(link.rfind('/') + 1);
@@ -233,8 +234,7 @@ void read_sound(System &sys, CardStatus &c)
 			       sv = hex_file(fn + "/subsystem_vendor"),
 			       sd = hex_file(fn + "/subsystem_device");
 		if (s.bound == dvb_module ||
-		    (s.bound.empty() &&
-		     listed(sys, dvb_module, v, dv, sv, sd)))
+		    (s.bound.empty() && listed(sys, dvb_module, v, dv, sv, sd)))
 			s.none = "its audio function carries the DVB stream (" +
 				 std::string(dvb_module) + ")";
 		if (std::string(d->module) == "snd-bt87x") {
@@ -307,7 +307,8 @@ void judge_sound(const CardStatus &c, Link &l)
 			std::vector<std::string> cmds;
 			if (node.error.empty())
 				cmds.push_back("rm " + shell_word(node.path));
-			cmds.push_back("udevadm trigger --subsystem-match=sound");
+			cmds.push_back(
+				"udevadm trigger --subsystem-match=sound");
 			set_fix(l, cmds);
 			return;
 		}
@@ -363,8 +364,8 @@ std::string sound_text(const CardStatus &c)
 	if (s.module.empty())
 		return "no sound driver known for the family";
 	if (!s.bound_error.empty())
-		return s.function + "'s driver cannot be read: " +
-		       s.bound_error;
+		return s.function +
+		       "'s driver cannot be read: " + s.bound_error;
 	if (!s.error.empty())
 		return s.dir + " cannot be read: " + s.error +
 		       denied_text(s.denied);
@@ -385,8 +386,7 @@ std::string sound_text(const CardStatus &c)
 		if (!s.known_board)
 			t += ", and its device table does not list the "
 			     "board (load_all " +
-			     (s.load_all.empty() ? "not known"
-						 : s.load_all) +
+			     (s.load_all.empty() ? "not known" : s.load_all) +
 			     ")";
 	}
 	if (s.logged_unknown)
@@ -431,8 +431,7 @@ json sound_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType sound_link = { "sound",	   "sound",    true,
-			      read_sound,  judge_sound, sound_text,
-			      sound_json };
+const LinkType sound_link = { "sound",	   "sound",    true,	   read_sound,
+			      judge_sound, sound_text, sound_json, nullptr };
 
 } // namespace tvcards

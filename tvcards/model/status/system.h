@@ -17,6 +17,7 @@
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/script.h"
+#include "model/status/sound.h"
 
 namespace tvcards
 {
@@ -57,6 +58,7 @@ struct System {
 	ScriptLink script;
 	JobsLink jobs;
 	KmsgRead log; // the kernel's log
+	SoundSystem sound;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
