@@ -16,6 +16,7 @@
 #include "model/kmsg.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
+#include "model/status/remote.h"
 #include "model/status/script.h"
 #include "model/status/sound.h"
 
@@ -59,6 +60,7 @@ struct System {
 	JobsLink jobs;
 	KmsgRead log; // the kernel's log
 	SoundSystem sound;
+	RcClass rc;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
