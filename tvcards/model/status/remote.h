@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The remote link: the rc-core devices (/sys/class/rc/rcN) below the
-// card's PCI function in sysfs (a cx88 chip's MPEG function too), made by its driver or by ir-kbd-i2c for an IR
-// receiver on the card's I2C bus, with their protocols and input device.
+// card's PCI function in sysfs (a cx88 chip's MPEG function too), made by
+// its driver or by ir-kbd-i2c for an IR receiver on the card's I2C bus,
+// with their protocols and input device.
 #ifndef TVCARDS_STATUS_REMOTE_H
 #define TVCARDS_STATUS_REMOTE_H
 
