@@ -113,13 +113,13 @@ void read_receivers(const std::string &fn, RemoteLink &r)
 		return;
 	for (const std::string &b : buses) {
 		std::vector<std::string> clients;
-		const std::string bus = fn + "/" + b;
+		const std::string bus = path_in(fn, b);
 		if (names_in(bus, (b.substr(4) + "-").c_str(), clients) != 0)
 			continue;
 		for (const std::string &cl : clients) {
 			IrClient ir;
 			std::string name;
-			ir.dir = bus + "/" + cl;
+			ir.dir = path_in(bus, cl);
 			if (read_whole_file(ir.dir + "/name", name))
 				continue;
 			ir.name = first_line(name);
@@ -156,7 +156,7 @@ const RcClass &rc_class(System &sys)
 		return rc;
 	}
 	for (const std::string &name : names)
-		rc.devices.emplace_back(name, root_resolve(cls + "/" + name));
+		rc.devices.emplace_back(name, root_resolve(path_in(cls, name)));
 	return rc;
 }
 
@@ -183,7 +183,7 @@ void read_remote(System &sys, CardStatus &c)
 			continue;
 		RcDevice rc;
 		rc.name = name;
-		rc.dir = cls + "/" + name;
+		rc.dir = path_in(cls, name);
 		read_rc(sys, rc);
 		r.rc.push_back(rc);
 	}
@@ -205,16 +205,20 @@ void judge_remote(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		if (rc.enabled.empty()) {
 			l.why = rc.name + " decodes no protocol";
+			std::vector<std::string> offered;
+			for (const std::string &p : rc.offered)
+				offered.push_back(shell_word(p));
 			set_advice(l, "enable the remote's protocol, one of " +
-					      join(rc.offered, " ") +
-					      " (ir-keytable -s " + rc.name +
+					      join(offered, " ") +
+					      " (ir-keytable -s " +
+					      shell_word(rc.name) +
 					      " -p PROTOCOL)");
 			return;
 		}
 		if (rc.input.empty() || rc.event.name.empty()) {
 			l.why = rc.name + " has no input device";
 			set_advice(l,
-				   "see dmesg | grep " + rc.name +
+				   "see dmesg | grep " + shell_word(rc.name) +
 					   " (rc-core made no input device)");
 			return;
 		}
@@ -241,8 +245,8 @@ void judge_remote(const CardStatus &c, Link &l)
 			set_fix(l, { std::string("modprobe ") + ir_module });
 		else
 			set_advice(l, "see dmesg | grep " +
-					      ir.dir.substr(ir.dir.rfind('/') +
-							    1) +
+					      shell_word(ir.dir.substr(
+						      ir.dir.rfind('/') + 1)) +
 					      " (" + ir_module +
 					      " did not take the IR receiver)");
 		return;

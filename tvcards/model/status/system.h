@@ -71,6 +71,8 @@ std::string remover(const std::string &path);
 bool denied(const std::string &path);
 FileTime mtime_of(const std::string &path);
 std::string first_line(const std::string &text);
+// DIR/NAME.
+std::string path_in(const std::string &dir, const std::string &name);
 HWCONFINFO entry_of(const PciFunction &fn);
 
 const AliasList &alias_list(System &sys, const std::string &path);
