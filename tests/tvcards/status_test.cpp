@@ -553,6 +553,13 @@ std::vector<StatusCase> status_cases()
 		must(unlink((root + "/dev/input/event5").c_str()) == 0,
 		     "unlink");
 	};
+	// What the sound driver's sysfs holds stays text.
+	add("sound_card_with_a_hostile_id", nullptr, ok_chain).tweak =
+		[](const std::string &root) {
+			write_file(real_path(device_dir(root, "0000:00:05.0")) +
+					   "/sound/card0/id",
+				   "SAA'$(id)\x1b]0;\xff\x07\n");
+		};
 	StatusCase &sound_hidden =
 		add("sound_only_root_may_read", nullptr, ok_chain);
 	sound_hidden.as_nobody = true;
