@@ -4,7 +4,9 @@
 // .ko, or the kernel image for vmlinux): each pattern's format must be in
 // its module word for word, and the pattern must read the line that the
 // format prints with sample values. A kernel that rewords a message fails
-// here. Prints one line a pattern; exits 1 on any failure.
+// here. Then the board link's case table runs on logs printed with the
+// modules' own formats. Prints one line a pattern and a case; exits 1 on
+// any failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "board_cases.h"
 #include "model/board.h"
 #include "model/sound_log.h"
 
 using namespace tvcards;
+using namespace tvcards_test;
 
 namespace
 {
@@ -43,73 +47,6 @@ std::vector<std::string> strings_of(const std::string &path)
 	return v;
 }
 
-// What printf prints for FORMAT with ARGS as the values: widths and
-// precisions kept, each value given as text; false where the counts differ.
-bool render(const std::string &format, const std::vector<const char *> &args,
-	    std::string &out)
-{
-	size_t next = 0;
-
-	for (size_t i = 0; i < format.size(); i++) {
-		if (format[i] != '%') {
-			out += format[i];
-			continue;
-		}
-		if (format[i + 1] == '%') {
-			out += '%';
-			i++;
-			continue;
-		}
-		bool left = false, zero = false;
-		size_t j = i + 1;
-		for (; strchr("-0+ #", format[j]); j++) {
-			left = left || format[j] == '-';
-			zero = zero || format[j] == '0';
-		}
-		size_t width = 0, prec = std::string::npos;
-		for (; isdigit((unsigned char)format[j]); j++)
-			width = width * 10 + (size_t)(format[j] - '0');
-		if (format[j] == '.') {
-			prec = 0;
-			for (j++; isdigit((unsigned char)format[j]); j++)
-				prec = prec * 10 + (size_t)(format[j] - '0');
-		}
-		while (strchr("hlzjt", format[j]))
-			j++;
-		if (!strchr("sdiuxXpc", format[j]) || next >= args.size())
-			return false;
-		std::string v = args[next++];
-		if (format[j] == 's' && v.size() > prec)
-			v.resize(prec);
-		if (v.size() < width && left)
-			v.append(width - v.size(), ' ');
-		else if (v.size() < width)
-			v.insert(0, width - v.size(), zero ? '0' : ' ');
-		out += v;
-		i = j;
-	}
-	return next == args.size();
-}
-
-// The line as /dev/kmsg gives it.
-std::string record(size_t seq, const std::string &text)
-{
-	static const char hex[] = "0123456789abcdef";
-	std::string r = "6," + std::to_string(seq) + ",0,-;";
-	std::string t = text;
-
-	if (!t.empty() && t.back() == '\n')
-		t.pop_back();
-	for (char ch : t) {
-		unsigned char c = (unsigned char)ch;
-		if (c < 0x20 || c >= 0x7f || c == '\\')
-			r += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-		else
-			r += ch;
-	}
-	return r + "\n";
-}
-
 // The samples' lines of each family's patterns in the order a probe
 // prints them, read as status reads them: the card, its board, the list.
 int read_back(const std::vector<std::string> &printed)
@@ -127,7 +64,7 @@ int read_back(const std::vector<std::string> &printed)
 			if (m.compare(0, strlen(drivers[family]),
 				      drivers[family]) != 0)
 				continue;
-			log += record(i, printed[i]);
+			log += kmsg_record(6, i, printed[i]);
 			const std::vector<const char *> &v = p[i].sample;
 			if (p[i].role == LogRole::probe)
 				address = m == "bttv" ? v[3] : v[v.size() - 5];
@@ -143,7 +80,7 @@ int read_back(const std::vector<std::string> &printed)
 			}
 		}
 		BoardLog b = parse_board_log(parse_kmsg(log), family);
-		const LoggedBoard &g = b.boards[address];
+		const LoggedBoard &g = b.boards[pci_slot(address)];
 		bool ok = g.probed && g.chosen &&
 			  std::to_string(g.card) == card && g.name == name &&
 			  g.how == how && !g.unknown.empty() &&
@@ -158,11 +95,14 @@ int read_back(const std::vector<std::string> &printed)
 	std::string log;
 	for (size_t i = 0; i < p.size(); i++)
 		if (p[i].role == LogRole::firmware)
-			log += record(i, printed[i]);
+			log += kmsg_record(6, i, printed[i]);
 	BoardLog b = parse_board_log(parse_kmsg(log), 2);
-	bool ok = b.firmware.size() == 2;
+	bool ok = b.firmware.size() == 2 && b.firmware[0].device == "1-0061" &&
+		  b.firmware[0].file == "xc3028-v27.fw" &&
+		  b.firmware[1].device == "0000:01:00.2" &&
+		  b.firmware[1].file == "v4l-cx2341x-enc.fw";
 	for (const FirmwareFailure &f : b.firmware)
-		ok = ok && f.file == "xc3028-v27.fw" && f.error == -2;
+		ok = ok && f.error == -2;
 	printf("%s firmware read back: %zu failures\n", ok ? "ok  " : "FAIL",
 	       b.firmware.size());
 	return ok ? bad : 1;
@@ -178,7 +118,7 @@ int read_back_sound(const std::vector<std::string> &printed)
 	int bad = 0;
 
 	for (size_t i = 0; i < p.size(); i++)
-		log += record(i, printed[i]);
+		log += kmsg_record(6, i, printed[i]);
 	SoundLog s = parse_sound_log(parse_kmsg(log));
 	const std::pair<const char *, SoundRole> want[] = {
 		{ "0000:00:06.1", SoundRole::unknown_board },
@@ -198,12 +138,14 @@ int read_back_sound(const std::vector<std::string> &printed)
 }
 
 // Each pattern of PATTERNS checked against its module's strings in
-// MODULES; what its format prints with the samples goes to PRINTED.
+// MODULES; what its format prints with the samples goes to PRINTED, and
+// the formats found, by pattern, to FORMATS.
 template <typename Pattern>
 int check(const std::vector<Pattern> &patterns,
 	  bool (*matches)(size_t, const std::string &),
 	  const std::map<std::string, std::vector<std::string>> &modules,
-	  std::vector<std::string> &printed)
+	  std::vector<std::string> &printed,
+	  std::map<size_t, std::string> &formats)
 {
 	int bad = 0;
 
@@ -228,7 +170,13 @@ int check(const std::vector<Pattern> &patterns,
 			found = found || s == want;
 		std::string text, line;
 		const std::string body = leveled ? pt.format + 1 : pt.format;
-		bool counted = render(body, pt.sample, text);
+		bool counted =
+			render(body,
+			       std::vector<std::string>(pt.sample.begin(),
+							pt.sample.end()),
+			       text);
+		if (found)
+			formats[i] = pt.format;
 		text.insert(0, pt.prefix);
 		printed.push_back(text);
 		bool read = false;
@@ -265,8 +213,20 @@ int main(int argc, char **argv)
 			strings_of(eq + 1);
 	}
 	std::vector<std::string> printed, sound;
-	int bad = check(log_patterns(), pattern_matches, modules, printed);
-	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound);
+	// The formats as the modules hold them: the board link's cases are
+	// logged with these.
+	std::map<size_t, std::string> formats, sound_formats;
+	int bad = check(log_patterns(), pattern_matches, modules, printed,
+			formats);
+	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound,
+		     sound_formats);
 	bad |= read_back(printed);
-	return bad | read_back_sound(sound);
+	bad |= read_back_sound(sound);
+	for (const BoardCase &c : board_cases()) {
+		const std::string why = check_board_case(c, formats);
+		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL",
+		       c.name, why.empty() ? "" : ": ", why.c_str());
+		bad |= !why.empty();
+	}
+	return bad;
 }

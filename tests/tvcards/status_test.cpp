@@ -6,6 +6,7 @@
 // same states (and, for a few, compared whole with status/CASE.prom).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
@@ -25,9 +26,14 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "model/import.h"
+#include "model/status/bus.h"
+#include "model/status/link_type.h"
 #include "model/status_prometheus.h"
 #include "shared/exitcodes.h"
+#include "shared/file_io.h"
+#include "shared/json_text.h"
 #include "shared/marks.h"
+#include "shared/text.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -386,13 +392,14 @@ std::vector<StatusCase> status_cases()
 	// it says.
 	StatusCase &hostile = add("bound_to_a_driver_with_a_hostile_name",
 				  "driver", driver_broken);
-	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
+	// A backslash of the name's own is no escape: \x5c.
+	hostile.bus[2].driver = "x;touch pwned\\x1b\x1b[2J\n";
 	hostile.video.clear();
 	hostile.functions = { function_states_no_driver };
 	add("node_with_a_hostile_name", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
-		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
+		const std::string name = "video9'$(id)\\x07\x1b]0;\xff\x07";
 		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
 				   name + "/dev",
 			   "81:9\n");
@@ -493,8 +500,17 @@ std::vector<StatusCase> status_cases()
 			     (root + TVDETECT_START_SCRIPT).c_str()) == 0,
 		     "symlink");
 	};
-	add("board_unknown", "board", board_broken).kmsg = {
-		"saa7134-unknown.kmsg"
+	// saa7134-alsa holds saa7134: the fix removes it first.
+	StatusCase &board = add("board_unknown", "board", board_broken);
+	board.kmsg = { "saa7134-unknown.kmsg" };
+	board.loaded = { "saa7134", "saa7134_alsa" };
+	board.tweak = [](const std::string &root) {
+		write_file(root + "/sys/module/saa7134/holders/saa7134_alsa",
+			   "");
+		write_file(root + "/lib/modules/" + release + "/modules.dep",
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
+			   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 	};
 	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
 	fw.kmsg = { "saa7134-firmware.kmsg" };
@@ -776,6 +792,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		must(mkfifo((root + "/dev/kmsg").c_str(), 0600) == 0, "mkfifo");
 	else if (!c.kmsg.empty())
 		write_file(root + "/dev/kmsg", log);
+	// kmod's package makes the directory.
+	write_file(root + "/etc/modprobe.d/.keep", "");
 	if (!c.modprobe.empty())
 		write_file(root + "/etc/modprobe.d/tv.conf", c.modprobe);
 	if (!c.card_param.empty())
@@ -1221,6 +1239,26 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 	EXPECT_EQ(promtool_findings(text), "");
 }
 
+// pci.ids' names with backslashes of their own: the text and the JSON
+// write them \x5c, so that a \xNN shown is always a byte escaped.
+TEST(StatusText, NamesBackslashesEscaped)
+{
+	CardStatus c;
+	c.address = "0000:00:05.0";
+	c.fn = { 0, 0, 5, 0, 0x1131, 0x7133, 0x1043, 0x4843, 0x0480, "" };
+	c.vendor_name = "Philips\\Semiconductors";
+	c.device_name = "SAA\\x1b7133";
+	c.subsystem_name = "TV-FM\x1b 7133";
+	const std::string text = bus_link.text(c);
+	EXPECT_EQ(
+		printable(text),
+		"0000:00:05.0 1131:7133 1043:4843  Philips\\x5cSemiconductors "
+		"SAA\\x5cx1b7133 [TV-FM\\x1b 7133]");
+	const json j = json::parse(json_document(bus_link.json(c)));
+	EXPECT_EQ(j["device_name"], "SAA\\x5cx1b7133");
+	EXPECT_EQ(j["subsystem_name"], "TV-FM\x1b 7133");
+}
+
 // A status that could not be told says so, and gives no card series that
 // would read as "no card".
 TEST(StatusPrometheus, UntoldStatusIsKnownZero)
@@ -1318,12 +1356,19 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
-		static const std::regex unload_module("^modprobe -r (\\S+)$");
+		static const std::regex modprobe_all(
+			"^modprobe -a((?: \\S+)+)$");
+		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
+		static const std::regex remove("^modprobe -r (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
-		if (std::regex_match(command, m, unload_module))
-			return unload(m[1]);
+		if (std::regex_match(command, m, modprobe_all))
+			return each(m[1], &FakeSystem::load);
+		if (std::regex_match(command, m, rmmod))
+			return each(m[1], &FakeSystem::unload);
+		if (std::regex_match(command, m, remove))
+			return unload(sysfs_name(m[1]));
 		if (command == "udevadm trigger --subsystem-match=sound")
 			return trigger_class("sound", "/dev/snd/");
 		if (command == "udevadm trigger --subsystem-match=input")
@@ -1351,6 +1396,17 @@ class FakeSystem
       private:
 	std::string root_, pci_ids_;
 
+	// FN on each of the NAMES in turn, up to the first that fails.
+	std::string each(const std::string &names,
+			 std::string (FakeSystem::*fn)(const std::string &))
+	{
+		std::istringstream in(names);
+		std::string name, err;
+		while (err.empty() && in >> name)
+			err = (this->*fn)(name);
+		return err;
+	}
+
 	static std::string unquote(const std::string &s)
 	{
 		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
@@ -1373,14 +1429,7 @@ class FakeSystem
 
 	std::vector<std::string> addresses() const
 	{
-		std::vector<std::string> v;
-		DIR *d = opendir(devices().c_str());
-		for (struct dirent *e; d && (e = readdir(d));)
-			if (e->d_name[0] != '.')
-				v.push_back(e->d_name);
-		if (d)
-			closedir(d);
-		return v;
+		return directory_names(devices());
 	}
 
 	unsigned id(const std::string &addr, const char *file) const
@@ -1427,7 +1476,7 @@ class FakeSystem
 	std::string load_sound(const std::string &module)
 	{
 		bool load_all = false;
-		if (module == "snd-bt87x") {
+		if (module == "snd_bt87x") {
 			const char options[] =
 				"cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null";
 			ToolResult r = run_program(
@@ -1443,7 +1492,7 @@ class FakeSystem
 			const unsigned v = id(addr, "vendor"),
 				       d = id(addr, "device");
 			const std::string dir = devices() + addr;
-			if (module == "saa7134-alsa") {
+			if (module == "saa7134_alsa") {
 				if (v == 0x1131 && d != 0x7130 &&
 				    driver(addr) == "saa7134" &&
 				    access((dir + "/sound").c_str(), F_OK) != 0)
@@ -1457,9 +1506,9 @@ class FakeSystem
 				 "pci:v%08Xd%08Xsv%08Xsd%08Xbc*sc*i* snd_bt87x",
 				 v, d, id(addr, "subsystem_vendor"),
 				 id(addr, "subsystem_device"));
-			const bool cx = module == "cx88-alsa" && v == 0x14f1 &&
+			const bool cx = module == "cx88_alsa" && v == 0x14f1 &&
 					(d == 0x8801 || d == 0x8811);
-			const bool bt = module == "snd-bt87x" && v == 0x109e &&
+			const bool bt = module == "snd_bt87x" && v == 0x109e &&
 					(d == 0x0878 || d == 0x0879) &&
 					(load_all || aliases.find(alias) !=
 							     std::string::npos);
@@ -1495,41 +1544,6 @@ class FakeSystem
 			rc_device(root_, client, "[rc-5]\n");
 		}
 		return "";
-	}
-
-	// Unloaded, a PCI driver lets its devices go, and its sound cards
-	// and their nodes go with them.
-	std::string unload(const std::string &module)
-	{
-		const std::string m =
-			root_ + "/sys/module/" + sysfs_name(module);
-		if (access(m.c_str(), F_OK) != 0)
-			return "modprobe -r: " + module + " is not loaded";
-		const std::string drv = module == "snd-bt87x" ? "snd_bt87x"
-					: module == "cx88-alsa"
-						? "cx88_audio"
-						: sysfs_name(module);
-		std::string gone = m;
-		for (const std::string &addr : addresses()) {
-			if (driver(addr) != drv)
-				continue;
-			must(unlink((devices() + addr + "/driver").c_str()) ==
-				     0,
-			     "unlink");
-			gone += " " + real_path(devices() + addr) + "/sound";
-		}
-		ToolResult r =
-			run_program({ "sh", "-c", "rm -rf $1", "sh", gone });
-		// What no longer leads anywhere, udev takes away.
-		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
-			      "-delete" });
-		const char stale_nodes[] =
-			"for n in \"$1\"/dev/snd/*; do "
-			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
-			"\"$n\"; "
-			"done";
-		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
-		return r.status == 0 ? "" : "rm: " + r.err;
 	}
 
 	std::string driver(const std::string &addr) const
@@ -1573,6 +1587,113 @@ class FakeSystem
 		return "";
 	}
 
+	// A sound module's cards go with it, and their nodes with them; a
+	// PCI driver of its own lets its devices go.
+	void drop_sound(const std::string &module)
+	{
+		const std::string drv = module == "snd_bt87x"	? "snd_bt87x"
+					: module == "cx88_alsa" ? "cx88_audio"
+								: "";
+		std::string gone;
+		for (const std::string &addr : addresses()) {
+			const std::string d = driver(addr);
+			if (drv.empty() ? !(module == "saa7134_alsa" &&
+					    d == "saa7134")
+					: d != drv)
+				continue;
+			if (!drv.empty())
+				must(unlink((devices() + addr + "/driver")
+						    .c_str()) == 0,
+				     "unlink");
+			gone += " " + real_path(devices() + addr) + "/sound";
+		}
+		if (gone.empty())
+			return;
+		must(run_program({ "sh", "-c", "rm -rf $1", "sh", gone })
+				     .status == 0,
+		     "rm");
+		// What no longer leads anywhere, udev takes away.
+		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
+			      "-delete" });
+		const char stale_nodes[] =
+			"for n in \"$1\"/dev/snd/*; do "
+			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
+			"\"$n\"; "
+			"done";
+		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
+	}
+
+	// The kernel removes a module that nothing holds, and the devices
+	// it had are free.
+	std::string unload(const std::string &module)
+	{
+		const std::string dir = root_ + "/sys/module/" + module;
+		if (access((dir + "/refcnt").c_str(), F_OK) != 0)
+			return "rmmod: " + module + " is not loaded";
+		for (const std::string &h : directory_names(dir + "/holders"))
+			if (access((root_ + "/sys/module/" + h + "/refcnt")
+					   .c_str(),
+				   F_OK) == 0)
+				return "rmmod: " + module + " is in use by " +
+				       std::string(h);
+		drop_sound(module);
+		// The kernel takes the module's whole directory away.
+		must(run_program({ "rm", "-rf", dir }).status == 0, "rm");
+		for (const std::string &addr : addresses()) {
+			char target[4096];
+			const std::string link = devices() + addr + "/driver";
+			ssize_t n = readlink(link.c_str(), target,
+					     sizeof(target) - 1);
+			if (n > 0 && std::string(target, (size_t)n)
+						     .rfind("/" + module) ==
+					     (size_t)n - module.size() - 1)
+				must(unlink(link.c_str()) == 0, "unlink");
+		}
+		return "";
+	}
+
+	// The card= option that modprobe.d gives MODULE, "" for none.
+	std::string card_option(const std::string &module) const
+	{
+		std::string line, value;
+		for (const std::string &n :
+		     directory_names(root_ + "/etc/modprobe.d")) {
+			std::istringstream in(
+				read_file(root_ + "/etc/modprobe.d/" + n));
+			std::smatch m;
+			static const std::regex card(
+				"^options (\\S+) .*\\bcard=(\\S+)");
+			while (std::getline(in, line))
+				if (std::regex_search(line, m, card) &&
+				    m[1] == module)
+					value = m[2];
+		}
+		return value;
+	}
+
+	// saa7134 logs the card it takes, and the board the card= option
+	// gives it, as the real driver does.
+	void log_probe(const std::string &module, const std::string &addr,
+		       size_t nr)
+	{
+		if (module != "saa7134")
+			return;
+		std::string option = card_option(module), entry;
+		std::istringstream entries(option);
+		for (size_t i = 0; i <= nr; i++)
+			if (!std::getline(entries, entry, ','))
+				entry = "-1";
+		const std::string name = "saa7134[" + std::to_string(nr) + "]";
+		std::string log = read_file(root_ + "/dev/kmsg");
+		log += "6,90000,1,-;saa7134: " + name + ": found at " + addr +
+		       ", rev: 1, irq: 11, latency: 0, mmio: 0xfebc0000\n";
+		if (entry != "-1")
+			log += "6,90001,2,-;saa7134: " + name +
+			       ": subsystem: 1043:4843, board: board " + entry +
+			       " [card=" + entry + ",insmod option]\n";
+		write_file(root_ + "/dev/kmsg", log);
+	}
+
 	// The kernel binds a free device that one of the module's aliases
 	// names when the module is loaded.
 	std::string load(const std::string &module)
@@ -1582,13 +1703,15 @@ class FakeSystem
 		write_file(root_ + "/sys/module/" + sysfs_name(module) +
 				   "/refcnt",
 			   "1\n");
-		if (module == "saa7134-alsa" || module == "cx88-alsa" ||
-		    module == "snd-bt87x")
-			return load_sound(module);
-		if (module == "ir-kbd-i2c")
+		const std::string name = sysfs_name(module);
+		if (name == "saa7134_alsa" || name == "cx88_alsa" ||
+		    name == "snd_bt87x")
+			return load_sound(name);
+		if (name == "ir_kbd_i2c")
 			return load_ir();
 		if (read_alias_file(alias_list(), aliases))
 			return "modprobe: no alias list";
+		size_t nr = 0;
 		for (const std::string &addr : addresses())
 			for (const Alias &a : aliases)
 				if (!bound(addr) &&
@@ -1596,8 +1719,10 @@ class FakeSystem
 				    alias_binds(a, id(addr, "vendor"),
 						id(addr, "device"),
 						id(addr, "subsystem_vendor"),
-						id(addr, "subsystem_device")))
+						id(addr, "subsystem_device"))) {
 					bind(addr, module);
+					log_probe(module, addr, nr++);
+				}
 		return "";
 	}
 

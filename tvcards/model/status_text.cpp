@@ -59,6 +59,12 @@ std::string not_known_text(const Status &s)
 	return "no TV card found, but what names one cannot be read: " + why;
 }
 
+// "fix: COMMANDS", or "advice: ..." for a link that has none.
+std::string remedy(const Link &l)
+{
+	return l.fix.empty() ? "advice: " + l.advice : "fix: " + l.fix;
+}
+
 // Where a card breaks: the link of its chain, or, with the chain whole up
 // to its video devices, the functions that work and those that do not.
 std::string broken_text(const CardStatus &c)
@@ -70,16 +76,16 @@ std::string broken_text(const CardStatus &c)
 
 	if ((size_t)c.broken < first)
 		return c.address + " breaks at the " +
-		       chain[(size_t)c.broken]->title +
-		       " (fix: " + c.links[(size_t)c.broken].fix + ")";
+		       chain[(size_t)c.broken]->title + " (" +
+		       remedy(c.links[(size_t)c.broken]) + ")";
 	for (size_t i = first; i < chain.size(); i++) {
 		const Link &l = c.links[i];
 		if (l.state == LinkState::ok)
 			working.emplace_back(chain[i]->title);
 		if (l.state == LinkState::broken)
 			t += std::string("; no ") + chain[i]->title +
-			     (l.why.empty() ? "" : ": " + l.why) +
-			     " (fix: " + l.fix + ")";
+			     (l.why.empty() ? "" : ": " + l.why) + " (" +
+			     remedy(l) + ")";
 	}
 	std::string works;
 	for (size_t i = 0; i < working.size(); i++)
@@ -116,6 +122,9 @@ std::string status_text(const Status &s)
 			if (!l.fix.empty())
 				out += line("  " + padded("") +
 					    "fix: " + l.fix);
+			if (!l.advice.empty())
+				out += line("  " + padded("") +
+					    "advice: " + l.advice);
 		}
 		if (c.broken >= 0)
 			verdict +=

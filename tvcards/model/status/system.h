@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "model/board.h"
 #include "model/explain.h"
 #include "model/hwconf.h"
 #include "model/import.h"
-#include "model/kmsg.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/remote.h"
@@ -58,7 +58,9 @@ struct System {
 	bool script_read = false;
 	ScriptLink script;
 	JobsLink jobs;
-	KmsgRead log; // the kernel's log
+	// The kernel's log, read and parsed once for every card, and the
+	// modules.
+	BoardSources boards;
 	SoundSystem sound;
 	RcClass rc;
 };
