@@ -807,11 +807,12 @@ BoardFix board_fix(const BoardLink &b)
 		if (fw.file.rfind("dvb-fe-", 0) == 0)
 			continue;
 		f.broken = true;
-		std::string why = "the firmware file " + quote_bytes(fw.file) +
-				  " for " + quote_bytes(fw.device) +
-				  " is missing: put it at " +
-				  quote_bytes("/lib/firmware/" + fw.file) +
-				  ", then run: " + remove + " && " + load;
+		std::string why = "the firmware file " + quote_bytes(fw.file);
+		why += " for " + quote_bytes(fw.device);
+		why += " is missing: put it at " +
+		       quote_bytes("/lib/firmware/" + fw.file);
+		why += ", then run: " + remove;
+		why += " && " + load;
 		if (!f.advice.empty())
 			why += "; " + f.advice;
 		f.advice = why;
