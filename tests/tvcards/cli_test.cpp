@@ -531,18 +531,15 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		{ "import", "-m", alias, "-p", "-", "--listing" },
 	};
 #if defined(__SANITIZE_ADDRESS__)
-	const std::string limit;
-	// The sanitizers' own memory grows with the program's size: what
-	// counts is what the input adds to the program's own.
-	const bool from_base = true;
+	// The sanitizer keeps freed blocks resident in its quarantine, so
+	// every step of a string's growth would count; with a small
+	// quarantine the figure is the reader's own again.
+	const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_"
+				  "OPTIONS:}quarantine_size_mb=1\"; "
+				  "export ASAN_OPTIONS";
 #else
 	const std::string limit = "ulimit -v 1048576";
-	const bool from_base = false;
 #endif
-	const long base = from_base ? run_tool_from_shell(limit, "</dev/null",
-							  { "--version" })
-					      .max_rss_kib
-				    : 0;
 	for (const std::vector<std::string> &args : runs) {
 		ToolResult r = run_tool_from_shell(limit, "</dev/zero", args);
 		std::string label = args[0] + " " + args[1] + " " + args.back();
@@ -550,10 +547,7 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		EXPECT_NE(r.err.find(": larger than 16 MiB\n"),
 			  std::string::npos)
 			<< label << ": " << r.err;
-		EXPECT_LT(r.max_rss_kib - base,
-			  from_base ? 64 * 1024 : 96 * 1024)
-			<< label << ": " << r.max_rss_kib
-			<< " KiB, the program " << base << " KiB";
+		EXPECT_LT(r.max_rss_kib, 96 * 1024) << label;
 	}
 	EXPECT_FALSE(file_exists(dir + "/t"));
 }

@@ -29,6 +29,7 @@
 #include "model/status/bus.h"
 #include "model/status/link_type.h"
 #include "model/status_prometheus.h"
+#include "privileges.h"
 #include "shared/exitcodes.h"
 #include "shared/file_io.h"
 #include "shared/json_text.h"
@@ -827,8 +828,15 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 				   "/" TVDETECT_FAMILY2_TABLE ".list",
 			   c.local);
 	write_file(root + TVDETECT_TABLE_DIR "/.keep", "");
-	ToolResult r = run_tool({ "update", "--root", root, "--pci-ids",
-				  import_fixtures + "/pci.ids" });
+	// What another user runs reads its names from the root: the tree's
+	// own fixture may be below a directory only root may enter.
+	std::string pci_ids = import_fixtures + "/pci.ids";
+	if (c.as_nobody) {
+		pci_ids = root + "/pci.ids";
+		write_file(pci_ids, read_file(import_fixtures + "/pci.ids"));
+	}
+	ToolResult r =
+		run_tool({ "update", "--root", root, "--pci-ids", pci_ids });
 	if (r.status != 0)
 		throw std::runtime_error(TVCARDS_UPDATE_MARK + r.err);
 	if (!c.saa_listing.empty()) {
@@ -897,6 +905,8 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 			pci_ids = root_ + "/bad.ids";
 			write_file(pci_ids, c.pci_ids);
 		}
+		if (c.as_nobody) // the root's copy (lay_out_system)
+			pci_ids = root_ + "/pci.ids";
 		std::vector<std::string> args = { TVCARDS_BIN, "status",
 						  "--root",    root_,
 						  "--pci-ids", pci_ids };
@@ -911,6 +921,16 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 		return args;
 	}
 
+	// Skips the case run as another user where that user cannot reach
+	// the case's root.
+	void require_other_user(const StatusCase &c)
+	{
+		std::string why;
+		if (c.as_nobody &&
+		    !another_user_may(root_ + "/pci.ids", R_OK, &why))
+			GTEST_SKIP() << why;
+	}
+
 	TempDir tmp_;
 	std::string root_ = tmp_.path();
 };
@@ -919,6 +939,9 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
@@ -999,6 +1022,9 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 		GTEST_SKIP() << "promtool (package prometheus) not found";
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	std::vector<std::string> prom_args = args;
 	prom_args.push_back("--prometheus");
