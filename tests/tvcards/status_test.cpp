@@ -14,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -973,6 +974,19 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 			states += (states.empty() ? "" : " ") +
 				  replace_all(l["state"], " ", "-");
 		EXPECT_EQ(states, states_of(c, i)) << "card " << i;
+		// The functions are the links that stand for one, with their
+		// states; a broken one is a broken link, and the command's
+		// status says so.
+		json functions = json::object();
+		for (const json &l : card["links"])
+			if (!l["function"].is_null()) {
+				functions[l["function"].get<std::string>()] =
+					l["state"];
+				if (l["state"] == "broken") {
+					EXPECT_EQ(c.status, 1) << l["link"];
+				}
+			}
+		EXPECT_EQ(card["functions"], functions) << "card " << i;
 		if (c.cards[i].first == nullptr) {
 			EXPECT_TRUE(card["broken_link"].is_null());
 			EXPECT_TRUE(card["works"].get<bool>());
@@ -1167,6 +1181,76 @@ TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
 
 	walk(json::parse(read_file(schema)), "");
 	EXPECT_EQ(where, std::vector<std::string>{ "" });
+}
+
+// Calls VISIT with each object in NODE, at its path, those in arrays among
+// them.
+void each_object(
+	const json &node, const std::string &path,
+	const std::function<void(const json &, const std::string &)> &visit)
+{
+	if (node.is_array()) {
+		for (size_t i = 0; i < node.size(); i++)
+			each_object(node[i], path + "/" + std::to_string(i),
+				    visit);
+		return;
+	}
+	if (!node.is_object())
+		return;
+	visit(node, path);
+	for (const auto &[key, value] : node.items())
+		each_object(value, cat({ path, "/", key }), visit);
+}
+
+// Every object the schema describes lists each of its keys as required,
+// and no other key, so that a key the output leaves out, or one it adds
+// that the schema does not know, fails the cases' validation. A link's
+// common keys are required in its own definition, which the links' add
+// to and close.
+TEST(StatusJson, SchemaRequiresEveryKeyItNames)
+{
+	const json doc = json::parse(read_file(schema));
+	const json &defs = doc["$defs"];
+	const std::string prefix = "#/$defs/";
+	std::set<std::string> bases; // definitions that others add to
+	std::vector<std::string> faults;
+	// What the object requires, with the definitions it adds to.
+	auto required_of = [&](const json &node) {
+		std::set<std::string> required;
+		for (const json &r : node.value("required", json::array()))
+			required.insert(r.get<std::string>());
+		for (const json &a : node.value("allOf", json::array()))
+			for (const json &r :
+			     defs[a.value("$ref", "").substr(prefix.size())]
+				     .value("required", json::array()))
+				required.insert(r.get<std::string>());
+		return required;
+	};
+
+	each_object(doc, "", [&](const json &node, const std::string &) {
+		for (const json &a : node.value("allOf", json::array()))
+			bases.insert(a.value("$ref", ""));
+	});
+	each_object(doc, "", [&](const json &node, const std::string &path) {
+		if (!node.contains("properties"))
+			return;
+		const std::set<std::string> required = required_of(node);
+		for (const auto &[key, value] : node["properties"].items())
+			if (required.count(key) == 0)
+				faults.push_back(cat(
+					{ path, ": ", key, " not required" }));
+		auto is_false = [&](const char *k) {
+			return node.contains(k) && node[k] == false;
+		};
+		const bool closed = is_false("additionalProperties") ||
+				    is_false("unevaluatedProperties");
+		if (!closed && bases.count("#" + path) == 0)
+			faults.push_back(path + ": other keys allowed");
+	});
+	EXPECT_EQ(faults, std::vector<std::string>{});
+	// The states, one list for every link and function.
+	EXPECT_EQ(defs["state"]["enum"],
+		  json({ "ok", "broken", "not known", "not present" }));
 }
 
 TEST(StatusText, NoBusIsBrokenNotAnAbort)
