@@ -87,7 +87,8 @@ json radio_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType radio_link = { "radio",	   "radio",    true,	   read_radio,
-			      judge_radio, radio_text, radio_json, nullptr, "radio" };
+const LinkType radio_link = { "radio",	  "radio",     true,
+			      read_radio, judge_radio, radio_text,
+			      radio_json, nullptr,     "radio" };
 
 } // namespace tvcards

@@ -324,6 +324,6 @@ json remote_json(const CardStatus &c)
 
 const LinkType remote_link = { "remote",    "remote",	  true,
 			       read_remote, judge_remote, remote_text,
-			       remote_json, nullptr, "remote" };
+			       remote_json, nullptr,	  "remote" };
 
 } // namespace tvcards

@@ -440,7 +440,8 @@ json sound_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType sound_link = { "sound",	   "sound",    true,	   read_sound,
-			      judge_sound, sound_text, sound_json, nullptr, "sound" };
+const LinkType sound_link = { "sound",	  "sound",     true,
+			      read_sound, judge_sound, sound_text,
+			      sound_json, nullptr,     "sound" };
 
 } // namespace tvcards
