@@ -987,6 +987,17 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 				}
 			}
 		EXPECT_EQ(card["functions"], functions) << "card " << i;
+		// The sound link names the PCI function that carries the
+		// sound: the card's own, or its audio function .1 beside it.
+		std::string address = card["address"];
+		for (const json &l : card["links"])
+			if (l["link"] == "sound" &&
+			    !l["pci_function"].is_null()) {
+				std::string f = l["pci_function"];
+				EXPECT_EQ(f.substr(0, f.size() - 1),
+					  address.substr(0, address.size() - 1))
+					<< "card " << i;
+			}
 		if (c.cards[i].first == nullptr) {
 			EXPECT_TRUE(card["broken_link"].is_null());
 			EXPECT_TRUE(card["works"].get<bool>());

@@ -419,7 +419,7 @@ json sound_json(const CardStatus &c)
 				    { "line", o.line },
 				    { "text", o.text } });
 	return { { "module", text_or_null(s.module) },
-		 { "function", text_or_null(s.function) },
+		 { "pci_function", text_or_null(s.function) },
 		 { "present", s.none.empty() },
 		 { "absent_because", text_or_null(s.none) },
 		 { "bound", text_or_null(s.bound) },
