@@ -54,10 +54,15 @@ for suite in bookworm trixie; do
 	deb=$(suite_kernels "$suite" 1 "$dir/kernels-$suite")
 	x=$work/$suite
 	mkdir -p "$x"
+	# The card's other functions: DVB and the tuner.
+	functions=(cx8802 cx88-dvb saa7134-dvb dvb-core tuner tuner-simple tuner-types)
+	globs=()
+	for m in "${functions[@]}"; do globs+=("*/$m.ko*"); done
 	dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$x" --wildcards \
-		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' './boot/vmlinuz-*' './boot/config-*'
+		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' './boot/vmlinuz-*' './boot/config-*' \
+		"${globs[@]}"
 	args=()
-	for m in bttv cx88xx cx8800 saa7134; do
+	for m in bttv cx88xx cx8800 saa7134 "${functions[@]}"; do
 		ko=$(find "$x" -name "$m.ko" -o -name "$m.ko.xz" | head -n 1)
 		[ -n "$ko" ] || die "${deb##*/} has no $m module"
 		case $ko in *.xz) xz -dc "$ko" >"$x/$m.ko" ;; *) cp "$ko" "$x/$m.ko" ;; esac

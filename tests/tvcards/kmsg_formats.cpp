@@ -14,12 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "kmsg_formats.h"
 #include "model/board.h"
 
 using namespace tvcards;
-
-namespace
-{
 
 // The NUL-terminated strings of a binary.
 std::vector<std::string> strings_of(const std::string &path)
@@ -108,6 +106,9 @@ std::string record(size_t seq, const std::string &text)
 	}
 	return r + "\n";
 }
+
+namespace
+{
 
 // The samples' lines of each family's patterns in the order a probe
 // prints them, read as status reads them: the card, its board, the list.
@@ -223,5 +224,6 @@ int main(int argc, char **argv)
 		       counted ? "" : " [samples do not fit the format]",
 		       read ? "" : " [the pattern does not read it]");
 	}
-	return bad | read_back(printed);
+	bad |= read_back(printed);
+	return bad | check_function_formats(modules);
 }

@@ -160,3 +160,76 @@ void lay_out_sysfs(const std::vector<PciFn> &fns, const std::string &root)
 		link("../../../../" + rel, drv + "/" + pci_address(f));
 	}
 }
+
+namespace
+{
+
+// The function's directory below SYS/devices, as its bus link names it.
+std::string function_dir(const std::string &sys, const std::string &address)
+{
+	char buf[4096];
+	const std::string link = sys + "/bus/pci/devices/" + address;
+	const ssize_t n = readlink(link.c_str(), buf, sizeof(buf) - 1);
+
+	if (n <= 0)
+		throw std::runtime_error("readlink " + link);
+	std::string target(buf, (size_t)n);
+	const size_t at = target.find("devices/");
+	if (at == std::string::npos)
+		throw std::runtime_error("not a device link: " + link);
+	return target.substr(at);
+}
+
+} // namespace
+
+void lay_out_dvb(const std::string &sys, const std::string &address,
+		 int adapter, unsigned minor)
+{
+	const std::string rel = function_dir(sys, address);
+	const std::string a = std::to_string(adapter);
+
+	for (const char *type : { "frontend", "demux", "dvr" }) {
+		const std::string name = "dvb" + a + "." + type + "0";
+		const std::string dir = rel + "/dvb/" + name;
+		const std::string number = std::to_string(minor++);
+		write_file(sys + "/" + dir + "/dev", "212:" + number + "\n");
+		write_file(sys + "/" + dir + "/uevent",
+			   "MAJOR=212\nMINOR=" + number +
+				   "\nDEVNAME=dvb/adapter" + a + "/" + type +
+				   "0\nDVB_ADAPTER_NUM=" + a +
+				   "\nDVB_DEVICE_TYPE=" + type +
+				   "\nDVB_DEVICE_NUM=0\n");
+		link(up_to_root(dir) + "class/dvb",
+		     sys + "/" + dir + "/subsystem");
+		link("../../../" + address, sys + "/" + dir + "/device");
+		write_file(sys + "/class/dvb/.keep", "");
+		link("../../" + dir, sys + "/class/dvb/" + name);
+	}
+}
+
+void lay_out_i2c_client(const std::string &sys, const std::string &address,
+			int bus, unsigned addr, const std::string &name,
+			const std::string &driver)
+{
+	const std::string rel = function_dir(sys, address);
+	const std::string adapter = "i2c-" + std::to_string(bus);
+	const std::string client =
+		std::to_string(bus) + "-" + text("%04x", addr);
+	const std::string dir = rel + "/" + adapter + "/" + client;
+
+	if (access((sys + "/" + rel + "/" + adapter + "/name").c_str(), F_OK) !=
+	    0)
+		write_file(sys + "/" + rel + "/" + adapter + "/name",
+			   address + "\n");
+	write_file(sys + "/" + dir + "/name", name + "\n");
+	write_file(sys + "/" + dir + "/modalias", "i2c:" + name + "\n");
+	write_file(sys + "/bus/i2c/devices/.keep", "");
+	link("../../../" + dir, sys + "/bus/i2c/devices/" + client);
+	if (driver.empty())
+		return;
+	write_file(sys + "/bus/i2c/drivers/" + driver + "/.keep", "");
+	link(up_to_root(dir) + "bus/i2c/drivers/" + driver,
+	     sys + "/" + dir + "/driver");
+	link("../../../../" + dir,
+	     sys + "/bus/i2c/drivers/" + driver + "/" + client);
+}

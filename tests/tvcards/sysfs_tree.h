@@ -24,4 +24,18 @@ void lay_out_sysfs(const std::vector<PciFn> &fns, const std::string &root);
 // "0000:05:00.0"
 std::string pci_address(const PciFn &f);
 
+// The dvb class devices of adapter ADAPTER below the PCI function ADDRESS
+// under SYS (a root's /sys, laid out): dvbA.frontend0, dvbA.demux0 and
+// dvbA.dvr0 with their dev and uevent files (major 212, MINOR and up) and
+// their /sys/class/dvb links, as dvb-core makes them.
+void lay_out_dvb(const std::string &sys, const std::string &address,
+		 int adapter, unsigned minor);
+
+// The I2C bus i2c-BUS of the PCI function ADDRESS, with a client
+// BUS-00ADDR named NAME and, unless DRIVER is "", bound to it: as the
+// card's driver makes its bus and the tuner module takes the tuner.
+void lay_out_i2c_client(const std::string &sys, const std::string &address,
+			int bus, unsigned addr, const std::string &name,
+			const std::string &driver);
+
 #endif
