@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
-# The kernel log lines that tvcards status reads for the board link, checked
-# against the drivers' own printk formats: the bttv, cx88xx, cx8800 and
-# saa7134 modules and the kernel image (its firmware loader is built in) of
-# the newest bookworm and trixie kernel packages, downloaded once into
+# The kernel log lines that tvcards status reads for the board, sound, DVB
+# and tuner links, checked against the drivers' own printk formats: the
+# bttv, cx88xx, cx8800, saa7134, snd-bt87x, cx88-alsa, saa7134-alsa,
+# cx8802, cx88-dvb, saa7134-dvb, dvb-core, tuner, tuner-simple and
+# tuner-types modules and the kernel image (its firmware loader is built
+# in) of the newest bookworm and trixie kernel packages, downloaded once into
 # out/kernel-messages/kernels-SUITE/. Each pattern's format must be in its
 # module word for word and the pattern must read what the format prints, so
 # that a kernel which rewords a message fails here.
@@ -59,10 +61,11 @@ for suite in bookworm trixie; do
 	globs=()
 	for m in "${functions[@]}"; do globs+=("*/$m.ko*"); done
 	dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$x" --wildcards \
-		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' './boot/vmlinuz-*' './boot/config-*' \
+		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' \
+		'*/snd-bt87x.ko*' '*/cx88-alsa.ko*' '*/saa7134-alsa.ko*' './boot/vmlinuz-*' './boot/config-*' \
 		"${globs[@]}"
 	args=()
-	for m in bttv cx88xx cx8800 saa7134 "${functions[@]}"; do
+	for m in bttv cx88xx cx8800 saa7134 snd-bt87x cx88-alsa saa7134-alsa "${functions[@]}"; do
 		ko=$(find "$x" -name "$m.ko" -o -name "$m.ko.xz" | head -n 1)
 		[ -n "$ko" ] || die "${deb##*/} has no $m module"
 		case $ko in *.xz) xz -dc "$ko" >"$x/$m.ko" ;; *) cp "$ko" "$x/$m.ko" ;; esac

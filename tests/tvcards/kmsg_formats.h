@@ -17,8 +17,10 @@ bool render(const std::string &format, const std::vector<const char *> &args,
 // The line as /dev/kmsg gives it.
 std::string record(size_t seq, const std::string &text);
 
-// The DVB and tuner patterns and the drivers' lists against MODULES;
-// prints a line each, gives 1 on any failure.
-int check_function_formats(const ModuleStrings &modules);
+// Whether the DVB and tuner patterns' samples PRINTED read back as status
+// reads them; whether every name of the drivers' board and tuner lists is
+// in the module that holds it. Each prints a line; 1 on a failure.
+int read_back_functions(const std::vector<std::string> &printed);
+int card_lists_in(const ModuleStrings &modules);
 
 #endif

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The DVB and tuner patterns checked as the board's are: each format in its
-// module word for word, each pattern reading what its format prints, the
-// samples' lines read back into what the links use; and the drivers' board
-// and tuner lists, by name, in the modules that hold them.
+// The DVB and tuner patterns' samples read back into what the links use,
+// and the drivers' board and tuner lists, by name, in the modules that hold
+// them.
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -59,10 +58,12 @@ std::vector<const char *> board_names(const std::vector<ListedBoard> &list)
 	return v;
 }
 
+} // namespace
+
 // The samples' lines in turn, as a log: a cx88 card taken by cx88-dvb
 // whose frontend failed, a saa7134 card whose frontend registered, and
 // the tuner lines of a client whose type was not known.
-int read_back(const std::vector<std::string> &printed)
+int read_back_functions(const std::vector<std::string> &printed)
 {
 	const std::vector<FnPattern> &p = function_patterns();
 	std::string log;
@@ -89,41 +90,10 @@ int read_back(const std::vector<std::string> &printed)
 	return ok ? 0 : 1;
 }
 
-} // namespace
-
-int check_function_formats(const ModuleStrings &modules)
+int card_lists_in(const ModuleStrings &modules)
 {
-	const std::vector<FnPattern> &p = function_patterns();
-	std::vector<std::string> printed;
 	int bad = 0;
 
-	for (size_t i = 0; i < p.size(); i++) {
-		auto m = modules.find(p[i].module);
-		const std::string body =
-			p[i].device ? p[i].format : p[i].format + 1;
-		const std::string want =
-			p[i].device ? body : "\001" + std::string(p[i].format);
-		const bool found = m != modules.end() &&
-				   std::find(m->second.begin(), m->second.end(),
-					     want) != m->second.end();
-		std::string text, line;
-		const bool counted = render(body, p[i].sample, text);
-		text.insert(0, p[i].prefix);
-		printed.push_back(text);
-		bool read = false;
-		std::istringstream lines(text);
-		while (std::getline(lines, line))
-			read = read || function_pattern_matches(i, line);
-		bad |= !(found && counted && read);
-		std::string shown = body;
-		shown.resize(std::min(shown.size(), shown.find('\n')));
-		printf("%s %-12s %s%s%s%s\n",
-		       found && counted && read ? "ok  " : "FAIL", p[i].module,
-		       shown.c_str(), found ? "" : " [not in the module]",
-		       counted ? "" : " [samples do not fit the format]",
-		       read ? "" : " [the pattern does not read it]");
-	}
-	bad |= read_back(printed);
 	bad |= names_in(modules, "bttv", board_names(bttv_boards), "boards");
 	bad |= names_in(modules, "cx88xx", board_names(cx88_boards), "boards");
 	bad |= names_in(modules, "saa7134", board_names(saa7134_boards),

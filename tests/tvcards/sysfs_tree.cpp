@@ -161,75 +161,110 @@ void lay_out_sysfs(const std::vector<PciFn> &fns, const std::string &root)
 	}
 }
 
+std::string sysfs_dir(const std::vector<PciFn> &fns, const PciFn &f,
+		      const std::string &root)
+{
+	return root + "/devices/" + device_path(f, fns);
+}
+
 namespace
 {
 
-// The function's directory below SYS/devices, as its bus link names it.
-std::string function_dir(const std::string &sys, const std::string &address)
+// A link at ROOT/REL_LINK to ROOT/REL_TARGET, relative as sysfs makes it.
+void link_in(const std::string &root, const std::string &rel_target,
+	     const std::string &rel_link)
 {
-	char buf[4096];
-	const std::string link = sys + "/bus/pci/devices/" + address;
-	const ssize_t n = readlink(link.c_str(), buf, sizeof(buf) - 1);
+	std::string dir = rel_link.substr(0, rel_link.rfind('/'));
+	link(up_to_root(dir) + rel_target, root + "/" + rel_link);
+}
 
-	if (n <= 0)
-		throw std::runtime_error("readlink " + link);
-	std::string target(buf, (size_t)n);
-	const size_t at = target.find("devices/");
-	if (at == std::string::npos)
-		throw std::runtime_error("not a device link: " + link);
-	return target.substr(at);
+std::string below(const std::string &root, const std::string &path)
+{
+	if (path.compare(0, root.size() + 1, root + "/") != 0)
+		throw std::runtime_error(path + " is not under " + root);
+	return path.substr(root.size() + 1);
 }
 
 } // namespace
 
-void lay_out_dvb(const std::string &sys, const std::string &address,
-		 int adapter, unsigned minor)
+void lay_out_sound(const std::string &dir, int number, const std::string &id,
+		   const std::vector<std::string> &pcms, unsigned first_minor,
+		   const std::string &root)
 {
-	const std::string rel = function_dir(sys, address);
+	const std::string n = std::to_string(number);
+	const std::string card = dir + "/sound/card" + n;
+	const std::string rel = below(root, card);
+	unsigned minor = first_minor;
+
+	write_file(card + "/id", id + "\n");
+	write_file(card + "/number", n + "\n");
+	write_file(root + "/class/sound/.keep", "");
+	link_in(root, rel, "class/sound/card" + n);
+	std::vector<std::string> devices = { "controlC" + n };
+	for (const std::string &p : pcms)
+		devices.push_back(p);
+	for (const std::string &d : devices) {
+		write_file(card + "/" + d + "/dev",
+			   "116:" + std::to_string(minor++) + "\n");
+		link_in(root, rel + "/" + d, "class/sound/" + d);
+	}
+}
+
+void lay_out_rc(const std::string &dir, int number,
+		const std::string &protocols, int input,
+		const std::string &root)
+{
+	const std::string rc = dir + "/rc/rc" + std::to_string(number);
+
+	write_file(rc + "/protocols", protocols);
+	write_file(root + "/class/rc/.keep", "");
+	link_in(root, below(root, rc), "class/rc/rc" + std::to_string(number));
+	if (input < 0)
+		return;
+	const std::string in = rc + "/input" + std::to_string(input);
+	write_file(in + "/name", "rc remote\n");
+	write_file(in + "/event" + std::to_string(input) + "/dev",
+		   "13:" + std::to_string(64 + input) + "\n");
+}
+
+std::string lay_out_i2c_client(const std::string &dir, int bus, unsigned addr,
+			       const std::string &name,
+			       const std::string &driver,
+			       const std::string &root)
+{
+	char client[32];
+
+	snprintf(client, sizeof(client), "%d-%04x", bus, addr);
+	const std::string adapter = dir + "/i2c-" + std::to_string(bus);
+	const std::string c = adapter + "/" + client;
+	write_file(c + "/name", name + "\n");
+	if (!driver.empty()) {
+		write_file(root + "/bus/i2c/drivers/" + driver + "/.keep", "");
+		link_in(root, "bus/i2c/drivers/" + driver,
+			below(root, c) + "/driver");
+	}
+	return c;
+}
+
+void lay_out_dvb(const std::string &dir, int adapter, unsigned minor,
+		 const std::string &root)
+{
 	const std::string a = std::to_string(adapter);
 
+	write_file(root + "/class/dvb/.keep", "");
 	for (const char *type : { "frontend", "demux", "dvr" }) {
 		const std::string name = "dvb" + a + "." + type + "0";
-		const std::string dir = rel + "/dvb/" + name;
+		const std::string dev = dir + "/dvb/" + name;
 		const std::string number = std::to_string(minor++);
-		write_file(sys + "/" + dir + "/dev", "212:" + number + "\n");
-		write_file(sys + "/" + dir + "/uevent",
+		write_file(dev + "/dev", "212:" + number + "\n");
+		write_file(dev + "/uevent",
 			   "MAJOR=212\nMINOR=" + number +
 				   "\nDEVNAME=dvb/adapter" + a + "/" + type +
 				   "0\nDVB_ADAPTER_NUM=" + a +
 				   "\nDVB_DEVICE_TYPE=" + type +
 				   "\nDVB_DEVICE_NUM=0\n");
-		link(up_to_root(dir) + "class/dvb",
-		     sys + "/" + dir + "/subsystem");
-		link("../../../" + address, sys + "/" + dir + "/device");
-		write_file(sys + "/class/dvb/.keep", "");
-		link("../../" + dir, sys + "/class/dvb/" + name);
+		link_in(root, "class/dvb", below(root, dev) + "/subsystem");
+		link_in(root, below(root, dir), below(root, dev) + "/device");
+		link_in(root, below(root, dev), "class/dvb/" + name);
 	}
-}
-
-void lay_out_i2c_client(const std::string &sys, const std::string &address,
-			int bus, unsigned addr, const std::string &name,
-			const std::string &driver)
-{
-	const std::string rel = function_dir(sys, address);
-	const std::string adapter = "i2c-" + std::to_string(bus);
-	const std::string client =
-		std::to_string(bus) + "-" + text("%04x", addr);
-	const std::string dir = rel + "/" + adapter + "/" + client;
-
-	if (access((sys + "/" + rel + "/" + adapter + "/name").c_str(), F_OK) !=
-	    0)
-		write_file(sys + "/" + rel + "/" + adapter + "/name",
-			   address + "\n");
-	write_file(sys + "/" + dir + "/name", name + "\n");
-	write_file(sys + "/" + dir + "/modalias", "i2c:" + name + "\n");
-	write_file(sys + "/bus/i2c/devices/.keep", "");
-	link("../../../" + dir, sys + "/bus/i2c/devices/" + client);
-	if (driver.empty())
-		return;
-	write_file(sys + "/bus/i2c/drivers/" + driver + "/.keep", "");
-	link(up_to_root(dir) + "bus/i2c/drivers/" + driver,
-	     sys + "/" + dir + "/driver");
-	link("../../../../" + dir,
-	     sys + "/bus/i2c/drivers/" + driver + "/" + client);
 }

@@ -30,14 +30,13 @@ enum class FnRole {
 };
 
 // As the board link's patterns: the module's printk format (the level
-// digit first unless DEVICE: a dev_printk format has its level elsewhere),
-// a regular expression for the line it prints, sample values and what
+// digit first; none for a device's message, whose level is elsewhere), a
+// regular expression for the line it prints, sample values and what
 // dev_printk puts before it.
 struct FnPattern {
 	FnRole role;
 	const char *module; // the module file's name, vmlinux for the kernel's
 	const char *format;
-	bool device;
 	const char *regex;
 	std::vector<const char *> sample;
 	const char *prefix;
