@@ -251,8 +251,11 @@ struct Parser {
 			break;
 		}
 		case FnRole::tuner_invalid:
-			if (!last_tuner.empty())
+			if (!last_tuner.empty()) {
 				log.tuners[last_tuner].invalid = m[2];
+				log.tuners[last_tuner].invalid_type =
+					number(m[3]);
+			}
 			break;
 		case FnRole::driver_tuner:
 		case FnRole::driver_no_tuner: {

@@ -65,6 +65,7 @@ struct LoggedTuner {
 	int type = -2; // the type set on it, -2 for none
 	std::string name;
 	std::string invalid; // what was said of a type not known
+	int invalid_type = -2;
 	unsigned long long seq = 0;
 };
 

@@ -52,6 +52,7 @@ const std::vector<const LinkType *> &status_chain()
 	static const std::vector<const LinkType *> chain = {
 		&bus_link,  &hwconf_link, &table_link, &script_link,
 		&jobs_link, &driver_link, &board_link, &nodes_link,
+		&dvb_link,  &tuner_link,
 	};
 
 	return chain;
@@ -95,6 +96,8 @@ const char *link_state_name(LinkState state)
 		return "ok";
 	case LinkState::broken:
 		return "broken";
+	case LinkState::not_present:
+		return "not present";
 	case LinkState::unknown:
 		break;
 	}

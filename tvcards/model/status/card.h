@@ -11,12 +11,14 @@
 #include "model/status/board.h"
 #include "model/status/bus.h"
 #include "model/status/driver.h"
+#include "model/status/dvb.h"
 #include "model/status/hwconf.h"
 #include "model/status/jobs.h"
 #include "model/status/link.h"
 #include "model/status/nodes.h"
 #include "model/status/script.h"
 #include "model/status/table.h"
+#include "model/status/tuner.h"
 
 namespace tvcards
 {
@@ -34,6 +36,8 @@ struct CardStatus {
 	DriverLink driver;
 	BoardLink board;
 	NodesLink nodes;
+	DvbLink dvb;
+	TunerLink tuner;
 	// One for each link of the chain, in order.
 	std::vector<Link> links = std::vector<Link>(link_count());
 	int broken = -1; // the first broken link

@@ -16,6 +16,7 @@ enum class LinkState {
 	ok,
 	broken,
 	unknown, // not known here: it breaks nothing, and proves nothing
+	not_present, // the board has no such function: nothing to break
 };
 
 const char *link_state_name(LinkState state);

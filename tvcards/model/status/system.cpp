@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status/system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,54 @@ const PciIds *pci_ids(System &sys)
 			sys.ids_error = e.text();
 	}
 	return sys.ids_error.empty() ? &sys.ids : nullptr;
+}
+
+const FunctionLog &function_log(System &sys)
+{
+	if (!sys.functions_read) {
+		sys.functions_read = true;
+		sys.functions = parse_function_log(sys.log.records);
+	}
+	return sys.functions;
+}
+
+std::vector<std::string> card_functions(System &sys, const std::string &address)
+{
+	const std::string slot = address.substr(0, address.rfind('.') + 1);
+	std::vector<std::string> v;
+
+	if (!sys.devices_read) {
+		sys.devices_read = true;
+		DIR *d = opendir(
+			root_resolve(sys.prefix + "/sys/bus/pci/devices")
+				.c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.')
+				sys.devices.push_back(e->d_name);
+		if (d)
+			closedir(d);
+		std::sort(sys.devices.begin(), sys.devices.end());
+	}
+	for (auto it = std::lower_bound(sys.devices.begin(), sys.devices.end(),
+					slot);
+	     it != sys.devices.end() && it->rfind(slot, 0) == 0; ++it)
+		v.push_back(*it);
+	return v;
+}
+
+std::string sysfs_module_name(std::string module)
+{
+	std::replace(module.begin(), module.end(), '-', '_');
+	return module;
+}
+
+bool module_loaded(System &sys, const std::string &module)
+{
+	struct stat st;
+
+	return root_stat(sys.prefix + "/sys/module/" +
+				 sysfs_module_name(module),
+			 st) == 0;
 }
 
 } // namespace tvcards

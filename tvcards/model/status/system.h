@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/explain.h"
+#include "model/function_log.h"
 #include "model/hwconf.h"
 #include "model/import.h"
 #include "model/kmsg.h"
@@ -57,6 +58,10 @@ struct System {
 	ScriptLink script;
 	JobsLink jobs;
 	KmsgRead log; // the kernel's log
+	bool functions_read = false;
+	FunctionLog functions; // what it says of the cards' functions
+	bool devices_read = false;
+	std::vector<std::string> devices; // /sys/bus/pci/devices, sorted
 };
 
 // How to take away what is at PATH when it is there and no plain file,
@@ -76,6 +81,15 @@ const LocalCards &local_cards(System &sys, int family);
 std::vector<std::string> update_lists(System &sys);
 // pci.ids, read once; none where it cannot be.
 const PciIds *pci_ids(System &sys);
+// What the log says of the cards' DVB and tuners, parsed once.
+const FunctionLog &function_log(System &sys);
+// The PCI functions of the card at ADDRESS: those of its slot, sorted.
+std::vector<std::string> card_functions(System &sys,
+					const std::string &address);
+// Whether MODULE (- and _ alike) is in /sys/module.
+bool module_loaded(System &sys, const std::string &module);
+// MODULE as /sys/module spells it: saa7134_dvb.
+std::string sysfs_module_name(std::string module);
 
 } // namespace tvcards
 

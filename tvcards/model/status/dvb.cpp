@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "model/status/dvb.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "model/card_lists.h"
+#include "model/status.h"
+#include "model/status/link_type.h"
+#include "model/status/metrics.h"
+#include "model/status/system.h"
+#include "shared/file_io.h"
+#include "shared/json_text.h"
+#include "shared/root_path.h"
+#include "shared/text.h"
+
+namespace tvcards
+{
+
+using nlohmann::json;
+
+namespace
+{
+
+// The DVB module of each family: bttv's boards have none of their own.
+const char *const dvb_modules[] = { "", "cx88-dvb", "saa7134-dvb" };
+
+// Frontends' firmware files are named so by the kernel's DVB drivers.
+bool frontend_firmware(const std::string &file)
+{
+	return file.rfind("dvb-fe-", 0) == 0;
+}
+
+// "dvb0.frontend0" -> "/dev/dvb/adapter0/frontend0", as dvb-core names
+// its nodes; "" for a name that is not one.
+std::string dvb_node(const std::string &name)
+{
+	const size_t dot = name.find('.');
+
+	if (name.compare(0, 3, "dvb") != 0 || dot == std::string::npos ||
+	    dot == 3 || name.find_first_not_of("0123456789", 3) != dot)
+		return "";
+	return "/dev/dvb/adapter" + name.substr(3, dot - 3) + "/" +
+	       name.substr(dot + 1);
+}
+
+bool is_frontend(const DvbDevice &d)
+{
+	return d.name.find(".frontend") != std::string::npos;
+}
+
+// The devices under FN/dvb; false where the directory cannot be read for
+// another reason than that it is not there.
+bool read_devices(const std::string &prefix, const std::string &fn, DvbLink &l)
+{
+	const std::string dir = prefix + "/sys/bus/pci/devices/" + fn + "/dvb";
+	struct dirent **names;
+	const int n =
+		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
+
+	if (n < 0) {
+		if (errno == ENOENT)
+			return true;
+		l.error = dir + ": " + strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		DvbDevice d;
+		d.name = names[i]->d_name;
+		d.function = fn;
+		d.path = dvb_node(d.name);
+		free(names[i]);
+		if (d.path.empty())
+			continue;
+		std::string number;
+		if (!read_whole_file(dir + "/" + d.name + "/dev", number))
+			d.sysfs_number = first_line(number);
+		struct stat st;
+		if (root_stat(prefix + d.path, st) != 0) {
+			d.error = strerror(errno);
+		} else {
+			d.chardev = S_ISCHR(st.st_mode);
+			d.number = std::to_string(major(st.st_rdev)) + ":" +
+				   std::to_string(minor(st.st_rdev));
+		}
+		l.devices.push_back(d);
+	}
+	free(names);
+	return true;
+}
+
+void read_dvb(System &sys, CardStatus &c)
+{
+	DvbLink &l = c.dvb;
+	const LoggedBoard &g = c.board.logged;
+
+	l.module = dvb_modules[c.family];
+	if (g.chosen) {
+		l.card = g.card;
+		l.board = g.name;
+		const ListedBoard *b = listed_board(c.family, g.card);
+		l.has = b != nullptr && b->dvb ? 1 : 0;
+	}
+	l.loaded = !l.module.empty() && module_loaded(sys, l.module);
+	const FunctionLog &log = function_log(sys);
+	for (const std::string &fn : card_functions(sys, c.address)) {
+		if (!read_devices(sys.prefix, fn, l))
+			return;
+		auto it = log.dvb.find(fn);
+		if (it != log.dvb.end() && it->second.seq >= l.logged.seq)
+			l.logged = it->second;
+	}
+	// saa7134-dvb names the card by its instance when it fails.
+	auto it = log.dvb.find(g.instance);
+	if (!g.instance.empty() && it != log.dvb.end() &&
+	    it->second.seq >= l.logged.seq)
+		l.logged = it->second;
+	for (const FirmwareFailure &f : c.board.firmware)
+		if (frontend_firmware(f.file))
+			l.firmware.push_back(f);
+}
+
+std::string reload(const std::string &module)
+{
+	return "rmmod " + sysfs_module_name(module) + " && modprobe " + module;
+}
+
+void judge_dvb(const CardStatus &c, Link &l)
+{
+	const DvbLink &d = c.dvb;
+
+	l.state = LinkState::ok;
+	if (!d.error.empty()) {
+		l.state = LinkState::unknown;
+		return;
+	}
+	if (d.devices.empty()) {
+		if (d.module.empty() || d.has == 0) {
+			l.state = LinkState::not_present;
+		} else if (d.has < 0) {
+			l.state = LinkState::unknown;
+		} else if (!d.loaded) {
+			l.state = LinkState::broken;
+			set_fix(l, { "modprobe " + d.module });
+		} else if (!d.logged.failure.empty()) {
+			l.state = LinkState::broken;
+			set_advice(l, d.module + " attached no frontend (" +
+					      quote_bytes(d.logged.failure) +
+					      "): the card may be another "
+					      "board than card=" +
+					      std::to_string(d.card) +
+					      ", see the board link");
+		} else {
+			l.state = LinkState::broken;
+			set_advice(l, "see dmesg | grep " +
+					      sysfs_module_name(d.module) +
+					      " (it made no DVB device for the "
+					      "card)");
+		}
+		return;
+	}
+	bool frontend = false;
+	for (const DvbDevice &v : d.devices) {
+		frontend = frontend || is_frontend(v);
+		if (v.chardev && v.error.empty() && v.number == v.sysfs_number)
+			continue;
+		l.state = LinkState::broken;
+		std::vector<std::string> cmds;
+		if (v.error.empty())
+			cmds.push_back("rm " + shell_word(v.path));
+		cmds.push_back("udevadm trigger --subsystem-match=dvb");
+		set_fix(l, cmds);
+		return;
+	}
+	if (!d.firmware.empty()) {
+		const FirmwareFailure &f = d.firmware[0];
+		l.state = LinkState::broken;
+		set_advice(l, "the frontend's firmware " + quote_bytes(f.file) +
+				      " is missing: put it at " +
+				      quote_bytes("/lib/firmware/" + f.file) +
+				      ", then run: " + reload(d.module));
+	} else if (!frontend) {
+		l.state = LinkState::broken;
+		set_advice(l, "see dmesg | grep " +
+				      sysfs_module_name(d.module) +
+				      " (the card's DVB adapter has no "
+				      "frontend)");
+	}
+}
+
+std::string dvb_text(const CardStatus &c)
+{
+	const DvbLink &d = c.dvb;
+	std::string s;
+
+	if (!d.error.empty())
+		return d.error;
+	if (d.module.empty() && d.devices.empty())
+		return std::string(tv_families[c.family].driver) +
+		       "'s boards have no DVB of their own";
+	if (d.has < 0)
+		s = "the board is not known";
+	else
+		s = "board card=" + std::to_string(d.card) + " " +
+		    quote_bytes(d.board) +
+		    (d.has ? " has DVB" : " has no DVB") +
+		    " (the driver's board list)";
+	if (d.has == 0 && d.devices.empty())
+		return s;
+	if (!d.module.empty())
+		s += "; " + d.module + (d.loaded ? " loaded" : " not loaded");
+	if (d.devices.empty())
+		s += "; no dvb device of the card in sysfs";
+	for (const DvbDevice &v : d.devices) {
+		s += "; " + quote_bytes(v.path);
+		if (!v.error.empty())
+			s += ": " + v.error;
+		else if (!v.chardev)
+			s += ", not a character device";
+		else if (v.number != v.sysfs_number)
+			s += ", device " + v.number + ", not " +
+			     (v.sysfs_number.empty() ? std::string("known")
+						     : v.sysfs_number) +
+			     " as sysfs gives it";
+		else
+			s += " " + v.number;
+	}
+	for (const LoggedFrontend &f : d.logged.frontends)
+		s += "; frontend " + std::to_string(f.frontend) +
+		     " of adapter " + std::to_string(f.adapter) + ": " +
+		     quote_bytes(f.name);
+	if (!d.logged.failure.empty())
+		s += "; the log: " + quote_bytes(d.logged.failure);
+	for (const FirmwareFailure &f : d.firmware)
+		s += "; firmware " + quote_bytes(f.file) + " for " +
+		     quote_bytes(f.device) + " not loaded (error " +
+		     std::to_string(f.error) + ")";
+	return s;
+}
+
+json dvb_json(const CardStatus &c)
+{
+	const DvbLink &d = c.dvb;
+	json devices = json::array(), frontends = json::array(),
+	     firmware = json::array();
+
+	for (const DvbDevice &v : d.devices)
+		devices.push_back(
+			{ { "name", v.name },
+			  { "function", v.function },
+			  { "path", v.path },
+			  { "error", text_or_null(v.error) },
+			  { "character_device",
+			    v.error.empty() ? json(v.chardev) : json(nullptr) },
+			  { "number", text_or_null(v.number) },
+			  { "sysfs_number", text_or_null(v.sysfs_number) } });
+	for (const LoggedFrontend &f : d.logged.frontends)
+		frontends.push_back({ { "adapter", f.adapter },
+				      { "frontend", f.frontend },
+				      { "name", f.name } });
+	for (const FirmwareFailure &f : d.firmware)
+		firmware.push_back({ { "file", f.file },
+				     { "device", f.device },
+				     { "error", f.error } });
+	return { { "module", text_or_null(d.module) },
+		 { "module_loaded", d.loaded },
+		 { "has_dvb", d.has < 0 ? json(nullptr) : json(d.has == 1) },
+		 { "board", d.card < 0 ? json(nullptr)
+				       : json({ { "card", d.card },
+						{ "name", d.board } }) },
+		 { "error", text_or_null(d.error) },
+		 { "devices", devices },
+		 { "frontends_logged", frontends },
+		 { "failure_logged", text_or_null(d.logged.failure) },
+		 { "firmware_not_loaded", firmware } };
+}
+
+} // namespace
+
+const LinkType dvb_link = { "dvb",     "DVB",	 false,	   read_dvb,
+			    judge_dvb, dvb_text, dvb_json, nullptr };
+
+} // namespace tvcards
