@@ -50,9 +50,10 @@ const std::vector<const LinkType *> &status_chain()
 	// it, and the first broken one is where the card breaks. Built on
 	// first use, so that a card made before main() has its links too.
 	static const std::vector<const LinkType *> chain = {
-		&bus_link,  &hwconf_link, &table_link, &script_link,
-		&jobs_link, &driver_link, &board_link, &nodes_link,
-		&dvb_link,  &tuner_link,
+		&bus_link,   &hwconf_link, &table_link, &script_link,
+		&jobs_link,  &driver_link, &board_link, &nodes_link,
+		&sound_link, &dvb_link,	   &tuner_link, &remote_link,
+		&radio_link,
 	};
 
 	return chain;

@@ -59,6 +59,37 @@ std::string not_known_text(const Status &s)
 	return "no TV card found, but what names one cannot be read: " + why;
 }
 
+// Where a card breaks: the link of its chain, or, with the chain whole up
+// to its video devices, the functions that work and those that do not.
+std::string broken_text(const CardStatus &c)
+{
+	const std::vector<const LinkType *> &chain = status_chain();
+	const size_t first = link_index(nodes_link) + 1;
+	std::vector<std::string> working = { "video" };
+	std::string t;
+
+	if ((size_t)c.broken < first)
+		return c.address + " breaks at the " +
+		       chain[(size_t)c.broken]->title +
+		       " (fix: " + c.links[(size_t)c.broken].fix + ")";
+	for (size_t i = first; i < chain.size(); i++) {
+		const Link &l = c.links[i];
+		if (l.state == LinkState::ok)
+			working.emplace_back(chain[i]->title);
+		if (l.state == LinkState::broken)
+			t += std::string("; no ") + chain[i]->title +
+			     (l.why.empty() ? "" : ": " + l.why) +
+			     " (fix: " + l.fix + ")";
+	}
+	std::string works;
+	for (size_t i = 0; i < working.size(); i++)
+		works += (i == 0		    ? ""
+			  : i + 1 == working.size() ? " and "
+						    : ", ") +
+			 working[i];
+	return c.address + " works for " + works + t;
+}
+
 } // namespace
 
 std::string status_text(const Status &s)
@@ -87,10 +118,8 @@ std::string status_text(const Status &s)
 					    "fix: " + l.fix);
 		}
 		if (c.broken >= 0)
-			verdict += (verdict.empty() ? "" : "; ") + c.address +
-				   " breaks at the " +
-				   chain[(size_t)c.broken]->title +
-				   " (fix: " + c.links[c.broken].fix + ")";
+			verdict +=
+				(verdict.empty() ? "" : "; ") + broken_text(c);
 	}
 	switch (s.verdict) {
 	case Verdict::not_known:

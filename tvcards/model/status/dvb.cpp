@@ -5,8 +5,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include "model/card_lists.h"
 #include "model/status.h"
@@ -50,14 +48,15 @@ std::string dvb_node(const std::string &name)
 
 bool is_frontend(const DvbDevice &d)
 {
-	return d.name.find(".frontend") != std::string::npos;
+	return d.node.name.find(".frontend") != std::string::npos;
 }
 
 // The devices under FN/dvb; false where the directory cannot be read for
 // another reason than that it is not there.
-bool read_devices(const std::string &prefix, const std::string &fn, DvbLink &l)
+bool read_devices(const System &sys, const std::string &fn, DvbLink &l)
 {
-	const std::string dir = prefix + "/sys/bus/pci/devices/" + fn + "/dvb";
+	const std::string dir =
+		sys.prefix + "/sys/bus/pci/devices/" + fn + "/dvb";
 	struct dirent **names;
 	const int n =
 		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
@@ -70,23 +69,13 @@ bool read_devices(const std::string &prefix, const std::string &fn, DvbLink &l)
 	}
 	for (int i = 0; i < n; i++) {
 		DvbDevice d;
-		d.name = names[i]->d_name;
 		d.function = fn;
-		d.path = dvb_node(d.name);
+		d.node.name = names[i]->d_name;
+		d.node.path = dvb_node(d.node.name);
 		free(names[i]);
-		if (d.path.empty())
+		if (d.node.path.empty())
 			continue;
-		std::string number;
-		if (!read_whole_file(dir + "/" + d.name + "/dev", number))
-			d.sysfs_number = first_line(number);
-		struct stat st;
-		if (root_stat(prefix + d.path, st) != 0) {
-			d.error = strerror(errno);
-		} else {
-			d.chardev = S_ISCHR(st.st_mode);
-			d.number = std::to_string(major(st.st_rdev)) + ":" +
-				   std::to_string(minor(st.st_rdev));
-		}
+		read_device_node(sys, dir + "/" + d.node.name + "/dev", d.node);
 		l.devices.push_back(d);
 	}
 	free(names);
@@ -108,7 +97,7 @@ void read_dvb(System &sys, CardStatus &c)
 	l.loaded = !l.module.empty() && module_loaded(sys, l.module);
 	const FunctionLog &log = function_log(sys);
 	for (const std::string &fn : card_functions(sys, c.address)) {
-		if (!read_devices(sys.prefix, fn, l))
+		if (!read_devices(sys, fn, l))
 			return;
 		auto it = log.dvb.find(fn);
 		if (it != log.dvb.end() && it->second.seq >= l.logged.seq)
@@ -145,9 +134,11 @@ void judge_dvb(const CardStatus &c, Link &l)
 			l.state = LinkState::unknown;
 		} else if (!d.loaded) {
 			l.state = LinkState::broken;
+			l.why = d.module + " is not loaded";
 			set_fix(l, { "modprobe " + d.module });
 		} else if (!d.logged.failure.empty()) {
 			l.state = LinkState::broken;
+			l.why = d.module + " attached no frontend";
 			set_advice(l, d.module + " attached no frontend (" +
 					      quote_bytes(d.logged.failure) +
 					      "): the card may be another "
@@ -156,6 +147,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 					      ", see the board link");
 		} else {
 			l.state = LinkState::broken;
+			l.why = d.module + " made no DVB device";
 			set_advice(l, "see dmesg | grep " +
 					      sysfs_module_name(d.module) +
 					      " (it made no DVB device for the "
@@ -166,12 +158,13 @@ void judge_dvb(const CardStatus &c, Link &l)
 	bool frontend = false;
 	for (const DvbDevice &v : d.devices) {
 		frontend = frontend || is_frontend(v);
-		if (v.chardev && v.error.empty() && v.number == v.sysfs_number)
+		if (node_fits(v.node))
 			continue;
 		l.state = LinkState::broken;
+		l.why = v.node.path + " is not the card's";
 		std::vector<std::string> cmds;
-		if (v.error.empty())
-			cmds.push_back("rm " + shell_word(v.path));
+		if (v.node.error.empty())
+			cmds.push_back("rm " + shell_word(v.node.path));
 		cmds.push_back("udevadm trigger --subsystem-match=dvb");
 		set_fix(l, cmds);
 		return;
@@ -179,12 +172,15 @@ void judge_dvb(const CardStatus &c, Link &l)
 	if (!d.firmware.empty()) {
 		const FirmwareFailure &f = d.firmware[0];
 		l.state = LinkState::broken;
+		l.why = "the frontend's firmware " + quote_bytes(f.file) +
+			" is missing";
 		set_advice(l, "the frontend's firmware " + quote_bytes(f.file) +
 				      " is missing: put it at " +
 				      quote_bytes("/lib/firmware/" + f.file) +
 				      ", then run: " + reload(d.module));
 	} else if (!frontend) {
 		l.state = LinkState::broken;
+		l.why = "the DVB adapter has no frontend";
 		set_advice(l, "see dmesg | grep " +
 				      sysfs_module_name(d.module) +
 				      " (the card's DVB adapter has no "
@@ -215,20 +211,8 @@ std::string dvb_text(const CardStatus &c)
 		s += "; " + d.module + (d.loaded ? " loaded" : " not loaded");
 	if (d.devices.empty())
 		s += "; no dvb device of the card in sysfs";
-	for (const DvbDevice &v : d.devices) {
-		s += "; " + quote_bytes(v.path);
-		if (!v.error.empty())
-			s += ": " + v.error;
-		else if (!v.chardev)
-			s += ", not a character device";
-		else if (v.number != v.sysfs_number)
-			s += ", device " + v.number + ", not " +
-			     (v.sysfs_number.empty() ? std::string("known")
-						     : v.sysfs_number) +
-			     " as sysfs gives it";
-		else
-			s += " " + v.number;
-	}
+	for (const DvbDevice &v : d.devices)
+		s += "; " + node_text(v.node);
 	for (const LoggedFrontend &f : d.logged.frontends)
 		s += "; frontend " + std::to_string(f.frontend) +
 		     " of adapter " + std::to_string(f.adapter) + ": " +
@@ -248,16 +232,11 @@ json dvb_json(const CardStatus &c)
 	json devices = json::array(), frontends = json::array(),
 	     firmware = json::array();
 
-	for (const DvbDevice &v : d.devices)
-		devices.push_back(
-			{ { "name", v.name },
-			  { "function", v.function },
-			  { "path", v.path },
-			  { "error", text_or_null(v.error) },
-			  { "character_device",
-			    v.error.empty() ? json(v.chardev) : json(nullptr) },
-			  { "number", text_or_null(v.number) },
-			  { "sysfs_number", text_or_null(v.sysfs_number) } });
+	for (const DvbDevice &v : d.devices) {
+		json n = node_json(v.node);
+		n["function"] = v.function;
+		devices.push_back(n);
+	}
 	for (const LoggedFrontend &f : d.logged.frontends)
 		frontends.push_back({ { "adapter", f.adapter },
 				      { "frontend", f.frontend },

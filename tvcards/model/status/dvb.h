@@ -11,17 +11,14 @@
 #include "model/board.h"
 #include "model/function_log.h"
 #include "model/status/link.h"
+#include "model/status/nodes.h"
 
 namespace tvcards
 {
 
 struct DvbDevice {
-	std::string name; // dvb0.frontend0
 	std::string function; // the PCI function it is of: 0000:01:00.2
-	std::string path; // /dev/dvb/adapter0/frontend0
-	std::string error; // the node cannot be read: why
-	bool chardev = false;
-	std::string sysfs_number, number; // "212:0", as for video nodes
+	DeviceNode node; // dvb0.frontend0, /dev/dvb/adapter0/frontend0
 };
 
 struct DvbLink {

@@ -18,6 +18,7 @@
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/script.h"
+#include "model/status/sound.h"
 
 namespace tvcards
 {
@@ -58,6 +59,7 @@ struct System {
 	ScriptLink script;
 	JobsLink jobs;
 	KmsgRead log; // the kernel's log
+	SoundSystem sound;
 	bool functions_read = false;
 	FunctionLog functions; // what it says of the cards' functions
 	bool devices_read = false;

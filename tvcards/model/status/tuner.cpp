@@ -271,6 +271,10 @@ void judge_tuner(const CardStatus &c, Link &l)
 	}
 	if (!t.problem.empty() && !t.stale) {
 		l.state = LinkState::broken;
+		l.why = t.problem_type == tuner_unset
+				? "the driver has no tuner type for the card"
+				: "the driver does not know tuner " +
+					  std::to_string(t.problem_type);
 		if (t.ranked.empty()) {
 			set_advice(l, "choose the card's tuner by its number "
 				      "(none of " +
