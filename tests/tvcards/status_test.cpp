@@ -128,13 +128,29 @@ struct StatusCase {
 	// For each card: the states of the links after the chain, the
 	// card's functions (sound, remote, radio), as the JSON gives them.
 	std::vector<const char *> functions;
+	// DVB adapters as dvb-core makes them, with their nodes: the PCI
+	// function (address) and the adapter's number.
+	std::vector<std::pair<std::string, int>> dvb;
+	// Tuners the tuner module took: the function and the client's
+	// address on its I2C bus 1.
+	std::vector<std::pair<std::string, unsigned>> tuners;
+	// For each card: the DVB and tuner links' states, which stand after
+	// the sound link; none given: "not-present not-known".
+	std::vector<const char *> dvb_tuner;
 };
 
 // The states of card I's links as the JSON gives them, one word each.
 std::string states_of(const StatusCase &c, size_t i)
 {
-	return std::string(c.cards[i].second) + " " +
-	       (i < c.functions.size() ? c.functions[i] : "(none given)");
+	std::string f =
+		i < c.functions.size() ? c.functions[i] : "(none given)";
+	const std::string dvb_tuner = i < c.dvb_tuner.size()
+					      ? c.dvb_tuner[i]
+					      : "not-present not-known";
+	const size_t sound = f.find(' ');
+	f.insert(sound == std::string::npos ? f.size() : sound,
+		 " " + dvb_tuner);
+	return std::string(c.cards[i].second) + " " + f;
 }
 
 void PrintTo(const StatusCase &c, std::ostream *os)
@@ -237,6 +253,23 @@ unsigned hex_in(const std::string &path)
 
 // The ALSA card that the sound driver of the function at ADDRESS makes,
 // numbered as the next free one, and its nodes as udev makes them.
+// Adapter ADAPTER of the function at ADDRESS, as dvb-core makes it, and
+// its nodes as udev makes them.
+void dvb_adapter(const std::string &root, const std::string &address,
+		 int adapter)
+{
+	const std::string a = std::to_string(adapter);
+	const unsigned first = 3 * (unsigned)adapter;
+
+	lay_out_dvb(real_path(root + "/sys/bus/pci/devices/" + address),
+		    adapter, first, real_path(root + "/sys"));
+	write_file(root + "/dev/dvb/adapter" + a + "/.keep", "");
+	unsigned minor = first;
+	for (const char *type : { "frontend0", "demux0", "dvr0" })
+		device_node(root + "/dev/dvb/adapter" + a + "/" + type, minor++,
+			    212);
+}
+
 void sound_card(const std::string &root, const std::string &address)
 {
 	const std::string sys = real_path(root + "/sys");
@@ -674,6 +707,96 @@ std::vector<StatusCase> status_cases()
 				     .status == 0,
 		     "rm");
 	};
+	// Where the log names no board for the card, whether it has DVB is
+	// not known either.
+	for (StatusCase &c : v) {
+		const std::string n = c.name;
+		if (n == "local_board_no_alias_of_its_driver" ||
+		    n == "unknown_board_bound_to_saa7134" ||
+		    n == "driver_built_into_the_kernel" ||
+		    n == "kernel_log_missing" || n == "kernel_log_a_pipe" ||
+		    n == "cx88_sound" || n == "cx88_sound_module_not_loaded")
+			c.dvb_tuner = { "not-known not-known" };
+		if (n == "two_saa7134_cards" ||
+		    n == "two_saa7134_cards_one_without_sound")
+			c.dvb_tuner = { "not-present not-known",
+					"not-known not-known" };
+	}
+	// DVB: a cx88 board that has it, with its frontend; without the
+	// module, with a frontend the module could not attach or whose
+	// firmware is missing; two cards of one driver.
+	auto cx_dvb = [&add](const char *name, const char *broken,
+			     const char *kmsg) -> StatusCase & {
+		StatusCase &c = add(name, broken, ok_chain);
+		c.bus = { host_bridge, e1000, cx8800, cx8801, cx8802 };
+		c.loaded = { "cx88xx", "cx8800", "cx8802", "cx88_alsa",
+			     "cx88_dvb" };
+		c.video = { "0000:00:07.0" };
+		c.sound = { "0000:00:07.1" };
+		c.script = "\n" TVDETECT_FAMILY1_COMMAND "\n";
+		c.kmsg = { kmsg };
+		c.dvb = { { "0000:00:07.2", 0 } };
+		c.functions = { "ok not-present not-present" };
+		c.dvb_tuner = { "ok not-known" };
+		return c;
+	};
+	cx_dvb("cx88_dvb", nullptr, "../functions/cx88-dvb.kmsg");
+	StatusCase &no_dvb = cx_dvb("cx88_dvb_module_not_loaded", "dvb",
+				    "../functions/cx88-board.kmsg");
+	no_dvb.loaded.pop_back();
+	no_dvb.dvb.clear();
+	no_dvb.dvb_tuner = { "broken not-known" };
+	StatusCase &no_fe = cx_dvb("cx88_dvb_frontend_failed", "dvb",
+				   "../functions/cx88-dvb-failed.kmsg");
+	no_fe.dvb.clear();
+	no_fe.dvb_tuner = { "broken not-known" };
+	StatusCase &dvb_fw =
+		cx_dvb("cx88_dvb_frontend_firmware_missing", "board",
+		       "../functions/cx88-dvb-firmware.kmsg");
+	for (PciFn *f : { &dvb_fw.bus[2], &dvb_fw.bus[3], &dvb_fw.bus[4] }) {
+		f->subvendor = 0xd460;
+		f->subdevice = 0x9022;
+	}
+	dvb_fw.cards = { { "board", "ok ok ok ok not-known ok broken ok" } };
+	dvb_fw.dvb_tuner = { "broken not-known" };
+	StatusCase &two_cx = cx_dvb("two_cx88_cards_one_frontend_failed", "dvb",
+				    "../functions/cx88-two-dvb.kmsg");
+	PciFn second[] = { cx8800, cx8801, cx8802 };
+	for (PciFn &f : second) {
+		f.dev = 8;
+		two_cx.bus.push_back(f);
+	}
+	two_cx.video = { "0000:00:07.0", "0000:00:08.0" };
+	two_cx.sound = { "0000:00:07.1", "0000:00:08.1" };
+	two_cx.cards = { { nullptr, ok_chain }, { "dvb", ok_chain } };
+	two_cx.functions = { "ok not-present not-present",
+			     "ok not-present not-present" };
+	two_cx.dvb_tuner = { "ok not-known", "broken not-known" };
+	// The tuner: taken on the card's bus; a type the tuner modules do
+	// not know, or none; a board without one.
+	StatusCase &tuned = add("tuner", nullptr, ok_chain);
+	tuned.kmsg.push_back("../functions/saa7134-tuner.kmsg");
+	tuned.tuners = { { "0000:00:05.0", 0x4b } };
+	tuned.dvb_tuner = { "not-present ok" };
+	StatusCase &typo = add("tuner_type_not_known", "tuner", ok_chain);
+	typo.kmsg.push_back("../functions/saa7134-tuner-invalid.kmsg");
+	typo.tuners = { { "0000:00:05.0", 0x4b } };
+	typo.modprobe = "options saa7134 tuner=200\n";
+	typo.dvb_tuner = { "not-present broken" };
+	typo.tweak = [](const std::string &root) {
+		write_file(root + "/sys/module/saa7134/parameters/tuner",
+			   "200,-1,-1,-1\n");
+	};
+	StatusCase &unset =
+		bt_card("bt878_tuner_type_unset", "tuner", bt878, bt878_audio);
+	unset.loaded.push_back("snd_bt87x");
+	unset.sound = { "0000:00:06.1" };
+	unset.kmsg.push_back("../functions/bttv-tuner-unset.kmsg");
+	unset.tuners = { { "0000:00:06.0", 0x61 } };
+	unset.dvb_tuner = { "not-present broken" };
+	StatusCase &untuned = add("board_without_a_tuner", nullptr, ok_chain);
+	untuned.kmsg = { "../functions/saa7134-no-tuner.kmsg" };
+	untuned.dvb_tuner = { "not-present not-present" };
 	return v;
 }
 
@@ -738,6 +861,12 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	for (const std::string &a : c.remote)
 		rc_device(root, real_path(root + "/sys/bus/pci/devices/" + a),
 			  raw_protocols);
+	for (const auto &[a, adapter] : c.dvb)
+		dvb_adapter(root, a, adapter);
+	for (const auto &[a, addr] : c.tuners)
+		lay_out_i2c_client(real_path(device_dir(root, a.c_str())), 1,
+				   addr, "tuner", "tuner",
+				   real_path(root + "/sys"));
 	write_file(root + "/etc/modprobe.d/.keep", "");
 	std::string log;
 	for (const std::string &k : c.kmsg)
@@ -1291,11 +1420,20 @@ class FakeSystem
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
 		static const std::regex unload_module("^modprobe -r (\\S+)$");
+		static const std::regex remove_modules("^rmmod ((\\S+ ?)+)$");
+		static const std::regex load_modules(
+			"^modprobe -a ((\\S+ ?)+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
 		if (std::regex_match(command, m, unload_module))
 			return unload(m[1]);
+		if (std::regex_match(command, m, remove_modules))
+			return each_module(m[1], &FakeSystem::unload);
+		if (std::regex_match(command, m, load_modules))
+			return each_module(m[1], &FakeSystem::load);
+		if (command == "udevadm trigger --subsystem-match=dvb")
+			return trigger_dvb();
 		if (command == "udevadm trigger --subsystem-match=sound")
 			return trigger_class("sound", "/dev/snd/");
 		if (command == "udevadm trigger --subsystem-match=input")
@@ -1545,6 +1683,93 @@ class FakeSystem
 		return "";
 	}
 
+	// rmmod and modprobe -a: each module in turn, as modprobe names
+	// them (- for _ where the module's file has it).
+	std::string
+	each_module(const std::string &names,
+		    std::string (FakeSystem::*step)(const std::string &))
+	{
+		std::istringstream in(names);
+		for (std::string m; in >> m;) {
+			for (const char *file :
+			     { "saa7134-alsa", "saa7134-dvb", "cx88-alsa",
+			       "cx88-dvb", "snd-bt87x", "ir-kbd-i2c" })
+				if (sysfs_name(file) == m)
+					m = file;
+			const std::string e = (this->*step)(m);
+			if (!e.empty())
+				return e;
+		}
+		return "";
+	}
+
+	// What modprobe gives the module: each option of modprobe.d in turn,
+	// the last one of a parameter the one it keeps.
+	void options(const std::string &module)
+	{
+		ToolResult r = run_program(
+			{ "sh", "-c",
+			  "cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null", "sh",
+			  root_ });
+		std::istringstream lines(r.out);
+		for (std::string line; std::getline(lines, line);) {
+			std::istringstream w(line);
+			std::string word, m;
+			w >> word >> m;
+			if (word != "options" ||
+			    sysfs_name(m) != sysfs_name(module))
+				continue;
+			while (w >> word) {
+				const size_t eq = word.find('=');
+				if (eq != std::string::npos)
+					write_file(root_ + "/sys/module/" +
+							   sysfs_name(module) +
+							   "/parameters/" +
+							   word.substr(0, eq),
+						   word.substr(eq + 1) + "\n");
+			}
+		}
+	}
+
+	// A DVB module attaches a frontend to each card of its driver that
+	// has none, and udev makes its nodes.
+	std::string load_dvb(const std::string &module)
+	{
+		const std::string pci_driver =
+			module == "cx88-dvb" ? "cx8802" : "saa7134";
+		int adapter = 0;
+		for (const std::string &addr : addresses())
+			if (access((devices() + addr + "/dvb").c_str(), F_OK) ==
+			    0)
+				adapter++;
+		for (const std::string &addr : addresses())
+			if (driver(addr) == pci_driver &&
+			    access((devices() + addr + "/dvb").c_str(), F_OK) !=
+				    0)
+				dvb_adapter(root_, addr, adapter++);
+		return "";
+	}
+
+	std::string trigger_dvb()
+	{
+		const std::string dir = root_ + "/sys/class/dvb/";
+		DIR *d = opendir(dir.c_str());
+		for (struct dirent *e; d && (e = readdir(d));) {
+			const std::string uevent = dir + e->d_name + "/uevent";
+			if (access(uevent.c_str(), F_OK) != 0)
+				continue;
+			std::smatch m;
+			const std::string text = read_file(uevent);
+			static const std::regex devname("DEVNAME=(\\S+)");
+			if (std::regex_search(text, m, devname))
+				node_of(root_ + "/dev/" + m[1].str(),
+					dir + e->d_name + "/dev");
+		}
+		if (d)
+			closedir(d);
+		return "";
+	}
+
 	// The kernel binds a free device that one of the module's aliases
 	// names when the module is loaded.
 	std::string load(const std::string &module)
@@ -1554,6 +1779,9 @@ class FakeSystem
 		write_file(root_ + "/sys/module/" + sysfs_name(module) +
 				   "/refcnt",
 			   "1\n");
+		options(module);
+		if (module == "cx88-dvb" || module == "saa7134-dvb")
+			return load_dvb(module);
 		if (module == "saa7134-alsa" || module == "cx88-alsa" ||
 		    module == "snd-bt87x")
 			return load_sound(module);

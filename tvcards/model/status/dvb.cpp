@@ -139,12 +139,12 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else if (!d.logged.failure.empty()) {
 			l.state = LinkState::broken;
 			l.why = d.module + " attached no frontend";
-			set_advice(l, d.module + " attached no frontend (" +
+			set_advice(l, "the log says " +
 					      quote_bytes(d.logged.failure) +
-					      "): the card may be another "
+					      ": the card may be another "
 					      "board than card=" +
 					      std::to_string(d.card) +
-					      ", see the board link");
+					      "; see the board link");
 		} else {
 			l.state = LinkState::broken;
 			l.why = d.module + " made no DVB device";
@@ -232,11 +232,9 @@ json dvb_json(const CardStatus &c)
 	json devices = json::array(), frontends = json::array(),
 	     firmware = json::array();
 
-	for (const DvbDevice &v : d.devices) {
-		json n = node_json(v.node);
-		n["function"] = v.function;
-		devices.push_back(n);
-	}
+	for (const DvbDevice &v : d.devices)
+		devices.push_back({ { "function", v.function },
+				    { "node", node_json(v.node) } });
 	for (const LoggedFrontend &f : d.logged.frontends)
 		frontends.push_back({ { "adapter", f.adapter },
 				      { "frontend", f.frontend },

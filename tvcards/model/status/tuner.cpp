@@ -133,35 +133,30 @@ bool real_tuner(int type)
 	       tuner_name(type) != nullptr;
 }
 
-// The tuners of the driver's boards closest to the card's names, ranked
-// as the board link ranks boards; the tuner types' own names where none
-// of those boards has one.
-std::vector<BoardChoice> rank_tuners(int family, const std::string &wanted,
-				     int failed)
+// The tuner of the board chosen (CHOSEN), then those of the driver's
+// boards closest to the card's names, ranked as the board link ranks
+// boards; none the same as FAILED.
+std::vector<TunerChoice> rank_tuners(int family, int chosen,
+				     const std::string &wanted, int failed)
 {
-	std::vector<BoardChoice> boards, v;
-
-	for (const ListedBoard &b : family_boards(family))
-		boards.push_back({ b.card, b.name, "", 0 });
-	for (const BoardChoice &b : rank_boards(boards, wanted, 10)) {
-		const ListedBoard *l = listed_board(family, b.card);
+	std::vector<BoardChoice> boards;
+	std::vector<TunerChoice> v;
+	auto add = [&v, failed, family](int card) {
+		const ListedBoard *l = listed_board(family, card);
 		const int t = l ? l->tuner : tuner_unset;
 		if (!real_tuner(t) || t == failed ||
-		    std::any_of(v.begin(), v.end(), [t](const BoardChoice &c) {
-			    return c.card == t;
+		    std::any_of(v.begin(), v.end(), [t](const TunerChoice &c) {
+			    return c.type == t;
 		    }))
-			continue;
-		v.push_back({ t, tuner_name(t),
-			      "card=" + std::to_string(b.card) + " " + b.name,
-			      b.score });
-	}
-	if (v.empty()) {
-		std::vector<BoardChoice> types;
-		for (const TunerType &t : tuner_types)
-			if (real_tuner(t.type) && t.type != failed)
-				types.push_back({ t.type, t.name, "", 0 });
-		v = rank_boards(types, wanted, 3);
-	}
+			return;
+		v.push_back({ t, tuner_name(t), card, l->name });
+	};
+
+	add(chosen);
+	for (const ListedBoard &b : family_boards(family))
+		boards.push_back({ b.card, b.name, "", 0 });
+	for (const BoardChoice &b : rank_boards(boards, wanted, 10))
+		add(b.card);
 	if (v.size() > 3)
 		v.resize(3);
 	return v;
@@ -230,7 +225,8 @@ void read_tuner(System &sys, CardStatus &c)
 		!l.problem.empty() && real_tuner(now) && now != l.problem_type;
 	l.wanted = b.wanted;
 	if (!l.problem.empty())
-		l.ranked = rank_tuners(c.family, b.wanted, l.problem_type);
+		l.ranked = rank_tuners(c.family, g.chosen ? g.card : -1,
+				       b.wanted, l.problem_type);
 }
 
 std::string words(const std::vector<std::string> &v)
@@ -277,30 +273,33 @@ void judge_tuner(const CardStatus &c, Link &l)
 					  std::to_string(t.problem_type);
 		if (t.ranked.empty()) {
 			set_advice(l, "choose the card's tuner by its number "
-				      "(none of " +
+				      "(neither its board nor those of " +
 					      t.module +
-					      "'s boards near the card's name "
-					      "has one) and give it as entry " +
+					      " named like the card give one) "
+					      "and give it as entry " +
 					      std::to_string(t.index + 1) +
 					      " of the tuner option of " +
 					      t.module + " in " +
 					      modprobe_file);
 			return;
 		}
+		const TunerChoice &first = t.ranked[0];
 		const std::string line = "options " + t.module + " tuner=" +
-					 tuner_option(c, t.ranked[0].card);
+					 tuner_option(c, first.type);
 		std::string tail =
-			" (tuner " + std::to_string(t.ranked[0].card) + " " +
-			quote_bytes(t.ranked[0].name) +
-			(t.ranked[0].ids.empty()
-				 ? std::string()
-				 : ", the tuner of " +
-					   quote_bytes(t.ranked[0].ids)) +
-			", is the closest to " + quote_bytes(t.wanted);
+			" (tuner " + std::to_string(first.type) + " " +
+			quote_bytes(first.name) +
+			" is that of card=" + std::to_string(first.card) + " " +
+			quote_bytes(first.board) +
+			(first.card == c.board.logged.card
+				 ? ", the board chosen"
+				 : ", the board closest to " +
+					   quote_bytes(t.wanted));
 		for (size_t i = 1; i < t.ranked.size(); i++)
 			tail += (i == 1 ? "; then " : ", ") +
-				std::to_string(t.ranked[i].card) + " " +
-				quote_bytes(t.ranked[i].name);
+				std::to_string(t.ranked[i].type) + " " +
+				quote_bytes(t.ranked[i].name) +
+				" of card=" + std::to_string(t.ranked[i].card);
 		set_fix(l,
 			{ "printf '%s\\n' " + shell_word(line) + " >>" +
 				  modprobe_file,
@@ -380,10 +379,11 @@ json tuner_json(const CardStatus &c)
 			  { "type", cl.logged.type >= 0 ? json(cl.logged.type)
 							: json(nullptr) },
 			  { "type_name", text_or_null(cl.logged.name) } });
-	for (const BoardChoice &r : t.ranked)
-		ranked.push_back({ { "tuner", r.card },
+	for (const TunerChoice &r : t.ranked)
+		ranked.push_back({ { "tuner", r.type },
 				   { "name", r.name },
-				   { "board", text_or_null(r.ids) } });
+				   { "card", r.card },
+				   { "board", r.board } });
 	return { { "module", t.module },
 		 { "parameter", text_or_null(t.param) },
 		 { "board_tuner",

@@ -21,6 +21,15 @@ struct TunerClient {
 	LoggedTuner logged; // what the tuner modules logged of it
 };
 
+// A tuner type to try: that of the board chosen, or of a board of the
+// driver's list named like the card.
+struct TunerChoice {
+	int type = -1;
+	std::string name;
+	int card = -1; // the board whose tuner it is
+	std::string board;
+};
+
 struct TunerLink {
 	std::string module; // whose tuner= parameter: cx88xx for cx8800
 	std::string param; // its value for the card; "" not known
@@ -39,7 +48,7 @@ struct TunerLink {
 	// What is removed (holders first) and loaded again for an option to
 	// take: modules as /sys/module names them.
 	std::vector<std::string> remove, load;
-	std::vector<BoardChoice> ranked; // tuner types, closest first
+	std::vector<TunerChoice> ranked; // closest first
 	std::string wanted; // what they are ranked against
 };
 
