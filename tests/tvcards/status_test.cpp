@@ -1135,6 +1135,20 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 			j["cards"][i]["address"].get<std::string>() + "\"";
 		EXPECT_EQ(m["tvdetect_card_works{" + card + "}"],
 			  c.cards[i].first ? "0" : "1");
+		// The frontends with their nodes, as the DVB link lists them.
+		size_t frontends = 0;
+		for (const json &l : j["cards"][i]["links"])
+			for (const json &d :
+			     l.value("devices", json::array())) {
+				const json &n = d["node"];
+				frontends += n["name"].get<std::string>().find(
+						     ".frontend") !=
+						     std::string::npos &&
+					     n["character_device"] == true &&
+					     n["number"] == n["sysfs_number"];
+			}
+		EXPECT_EQ(m["tvdetect_card_dvb_frontends{" + card + "}"],
+			  std::to_string(frontends));
 		std::istringstream states(states_of(c, i));
 		for (const json &l : j["cards"][i]["links"]) {
 			const std::string link = card + ",link=\"" +

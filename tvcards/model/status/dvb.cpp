@@ -256,9 +256,29 @@ json dvb_json(const CardStatus &c)
 		 { "firmware_not_loaded", firmware } };
 }
 
+// Every card has the series, so that it neither comes nor goes with the
+// state: an alert on 0 leaves out the cards whose board has no DVB.
+std::string dvb_metrics(const Status &s, const StatusFiles & /*f*/)
+{
+	MetricFamily frontends(
+		"tvdetect_card_dvb_frontends",
+		"The DVB frontends of the card, each a dvb class device with "
+		"its node in /dev/dvb.");
+
+	if (s.verdict == Verdict::not_known)
+		return "";
+	for (const CardStatus &c : s.cards) {
+		long long n = 0;
+		for (const DvbDevice &v : c.dvb.devices)
+			n += is_frontend(v) && node_fits(v.node);
+		frontends.add({ { "card", c.address } }, n);
+	}
+	return frontends.text();
+}
+
 } // namespace
 
 const LinkType dvb_link = { "dvb",     "DVB",	 false,	   read_dvb,
-			    judge_dvb, dvb_text, dvb_json, nullptr };
+			    judge_dvb, dvb_text, dvb_json, dvb_metrics };
 
 } // namespace tvcards
