@@ -294,7 +294,7 @@ void sound_card(const std::string &root, const std::string &address)
 		      pcms, 2 + 8 * (unsigned)n, sys);
 	pcms.push_back("control" + c);
 	for (const std::string &d : pcms)
-		node_of(root + "/dev/snd/" + d,
+		node_of(cat({ root, "/dev/snd/", d }),
 			cat({ dir, "/sound/card", std::to_string(n), "/", d,
 			      "/dev" }));
 }
@@ -578,6 +578,27 @@ std::vector<StatusCase> status_cases()
 		write_file(root + "/sys/class/rc/rc0/protocols",
 			   "rc-5 nec rc-6 jvc sony [lirc]\n");
 	};
+	StatusCase &no_event =
+		add("remote_event_node_missing", "remote", ok_chain);
+	no_event.remote = { "0000:00:05.0" };
+	no_event.functions = { "ok broken not-present" };
+	no_event.tweak = [](const std::string &root) {
+		must(unlink((root + "/dev/input/event5").c_str()) == 0,
+		     "unlink");
+	};
+	StatusCase &sound_hidden =
+		add("sound_only_root_may_read", nullptr, ok_chain);
+	sound_hidden.as_nobody = true;
+	sound_hidden.status = TVCARDS_EXIT_NOT_KNOWN;
+	sound_hidden.verdict = "not known";
+	sound_hidden.functions = { "not-known not-present not-present" };
+	sound_hidden.tweak = [](const std::string &root) {
+		must(chmod((real_path(device_dir(root, "0000:00:05.0")) +
+			    "/sound")
+				   .c_str(),
+			   0700) == 0,
+		     "chmod");
+	};
 	StatusCase &ir =
 		add("remote_receiver_without_its_driver", "remote", ok_chain);
 	ir.functions = { "ok broken not-present" };
@@ -699,11 +720,10 @@ std::vector<StatusCase> status_cases()
 	one_mute.tweak = [](const std::string &root) {
 		const std::string card1 =
 			real_path(device_dir(root, "0000:00:06.0")) + "/sound";
-		must(run_program({ "sh", "-c",
-				   "rm -rf \"$1\" \"$2\"/sys/class/sound/*C1* "
-				   "\"$2\"/sys/class/sound/card1 "
-				   "\"$2\"/dev/snd/*C1*",
-				   "sh", card1, root })
+		const char rm_card1[] =
+			"rm -rf \"$1\" \"$2\"/sys/class/sound/*C1* "
+			"\"$2\"/sys/class/sound/card1 \"$2\"/dev/snd/*C1*";
+		must(run_program({ "sh", "-c", rm_card1, "sh", card1, root })
 				     .status == 0,
 		     "rm");
 	};
@@ -844,7 +864,7 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 	for (const std::string &m : c.loaded)
 		saa_alsa = saa_alsa || m == "saa7134_alsa";
 	for (const std::string &v : c.video) {
-		const std::string d = root + "/sys/bus/pci/devices/" + v;
+		const std::string d = cat({ root, "/sys/bus/pci/devices/", v });
 		if (saa_alsa && hex_in(d + "/vendor") == 0x1131 &&
 		    hex_in(d + "/device") != 0x7130)
 			sound_card(root, v);
@@ -859,7 +879,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		device_node(cat({ root, "/dev/radio", n }), 60 + (unsigned)i);
 	}
 	for (const std::string &a : c.remote)
-		rc_device(root, real_path(root + "/sys/bus/pci/devices/" + a),
+		rc_device(root,
+			  real_path(cat({ root, "/sys/bus/pci/devices/", a })),
 			  raw_protocols);
 	for (const auto &[a, adapter] : c.dvb)
 		dvb_adapter(root, a, adapter);
@@ -1552,11 +1573,10 @@ class FakeSystem
 	{
 		bool load_all = false;
 		if (module == "snd-bt87x") {
+			const char options[] =
+				"cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null";
 			ToolResult r = run_program(
-				{ "sh", "-c",
-				  "cat \"$1\"/etc/modprobe.d/*.conf "
-				  "2>/dev/null",
-				  "sh", root_ });
+				{ "sh", "-c", options, "sh", root_ });
 			load_all = r.out.find("options snd-bt87x load_all=1") !=
 				   std::string::npos;
 			write_file(root_ + "/sys/module/snd_bt87x/parameters/"
@@ -1600,11 +1620,10 @@ class FakeSystem
 	// card's I2C bus, and rc-core makes its rc and input devices.
 	std::string load_ir()
 	{
+		const char receivers[] =
+			"grep -l '^ir_' \"$1\"/sys/devices/*/*/i2c-*/*-*/name";
 		ToolResult r =
-			run_program({ "sh", "-c",
-				      "grep -l '^ir_' "
-				      "\"$1\"/sys/devices/*/*/i2c-*/*-*/name",
-				      "sh", root_ });
+			run_program({ "sh", "-c", receivers, "sh", root_ });
 		std::istringstream names(r.out);
 		for (std::string name; std::getline(names, name);) {
 			const std::string client =
@@ -1649,10 +1668,12 @@ class FakeSystem
 		// What no longer leads anywhere, udev takes away.
 		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
 			      "-delete" });
-		run_program({ "sh", "-c",
-			      "for n in \"$1\"/dev/snd/*; do [ -e \"$1/sys/"
-			      "class/sound/${n##*/}\" ] || rm -f \"$n\"; done",
-			      "sh", root_ });
+		const char stale_nodes[] =
+			"for n in \"$1\"/dev/snd/*; do "
+			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
+			"\"$n\"; "
+			"done";
+		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
 		return r.status == 0 ? "" : "rm: " + r.err;
 	}
 

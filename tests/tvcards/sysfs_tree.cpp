@@ -204,9 +204,12 @@ void lay_out_sound(const std::string &dir, int number, const std::string &id,
 	for (const std::string &p : pcms)
 		devices.push_back(p);
 	for (const std::string &d : devices) {
-		write_file(card + "/" + d + "/dev",
-			   "116:" + std::to_string(minor++) + "\n");
-		link_in(root, rel + "/" + d, "class/sound/" + d);
+		std::string dev = card, target = rel, name = "class/sound/";
+		dev.append("/").append(d).append("/dev");
+		target.append("/").append(d);
+		name += d;
+		write_file(dev, "116:" + std::to_string(minor++) + "\n");
+		link_in(root, target, name);
 	}
 }
 
@@ -236,7 +239,7 @@ std::string lay_out_i2c_client(const std::string &dir, int bus, unsigned addr,
 
 	snprintf(client, sizeof(client), "%d-%04x", bus, addr);
 	const std::string adapter = dir + "/i2c-" + std::to_string(bus);
-	const std::string c = adapter + "/" + client;
+	std::string c = adapter + "/" + client;
 	write_file(c + "/name", name + "\n");
 	if (!driver.empty()) {
 		write_file(root + "/bus/i2c/drivers/" + driver + "/.keep", "");

@@ -49,6 +49,7 @@ const std::vector<std::regex> &regexes()
 {
 	static const std::vector<std::regex> v = [] {
 		std::vector<std::regex> r;
+		r.reserve(patterns.size());
 		for (const SoundPattern &p : patterns)
 			r.emplace_back(p.regex, std::regex::ECMAScript);
 		return r;

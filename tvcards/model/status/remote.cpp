@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "detect_module.h"
 #include "model/status.h"
 #include "model/status/link_type.h"
 #include "model/status/system.h"
@@ -54,19 +55,21 @@ int names_in(const std::string &dir, const char *start,
 	return 0;
 }
 
-// The card's functions in sysfs, each as the path its links resolve to:
-// the TV driver registers the remote on whichever of them it probed.
+// The card's functions that its driver registers a remote on, each as the
+// path its links resolve to: the card itself, and for a cx88 chip the MPEG
+// function too, whose driver may be the first to probe the chip.
 std::vector<std::string> function_dirs(const System &sys, const CardStatus &c)
 {
 	const std::string devices = sys.prefix + "/sys/bus/pci/devices/";
-	const std::string slot = c.address.substr(0, c.address.size() - 1);
-	std::vector<std::string> v;
+	std::vector<std::string> v = { root_resolve(devices + c.address) };
+	struct stat st;
 
-	for (char f = '0'; f <= '7'; f++) {
-		struct stat st;
-		const std::string dir = devices + slot + f;
-		if (root_stat(dir, st) == 0 && S_ISDIR(st.st_mode))
-			v.push_back(root_resolve(dir));
+	if (tv_families[c.family].driver == std::string("cx8800")) {
+		const std::string mpeg =
+			devices + c.address.substr(0, c.address.size() - 1) +
+			"2";
+		if (root_stat(mpeg, st) == 0 && S_ISDIR(st.st_mode))
+			v.push_back(root_resolve(mpeg));
 	}
 	return v;
 }
@@ -102,7 +105,7 @@ void read_rc(const System &sys, RcDevice &rc)
 	read_device_node(sys, in + "/" + rc.event.name + "/dev", rc.event);
 }
 
-void read_receivers(const System &sys, const std::string &fn, RemoteLink &r)
+void read_receivers(const std::string &fn, RemoteLink &r)
 {
 	std::vector<std::string> buses;
 
@@ -110,13 +113,13 @@ void read_receivers(const System &sys, const std::string &fn, RemoteLink &r)
 		return;
 	for (const std::string &b : buses) {
 		std::vector<std::string> clients;
-		const std::string bus = fn + "/" + b;
+		const std::string bus = path_in(fn, b);
 		if (names_in(bus, (b.substr(4) + "-").c_str(), clients) != 0)
 			continue;
 		for (const std::string &cl : clients) {
 			IrClient ir;
 			std::string name;
-			ir.dir = bus + "/" + cl;
+			ir.dir = path_in(bus, cl);
 			if (read_whole_file(ir.dir + "/name", name))
 				continue;
 			ir.name = first_line(name);
@@ -133,7 +136,28 @@ void read_receivers(const System &sys, const std::string &fn, RemoteLink &r)
 			r.receivers.push_back(ir);
 		}
 	}
-	(void)sys;
+}
+
+// The rc class, once for all the cards.
+const RcClass &rc_class(System &sys)
+{
+	RcClass &rc = sys.rc;
+	const std::string cls = sys.prefix + "/sys/class/rc";
+	std::vector<std::string> names;
+
+	if (rc.read)
+		return rc;
+	rc.read = true;
+	if (names_in(cls, "rc", names) != 0) {
+		// No rc-core loaded: no class, and no remote.
+		if (errno != ENOENT)
+			rc.error = cls + ": " + strerror(errno);
+		rc.denied = errno == EACCES;
+		return rc;
+	}
+	for (const std::string &name : names)
+		rc.devices.emplace_back(name, root_resolve(path_in(cls, name)));
+	return rc;
 }
 
 void read_remote(System &sys, CardStatus &c)
@@ -141,22 +165,16 @@ void read_remote(System &sys, CardStatus &c)
 	RemoteLink &r = c.remote;
 	const std::string cls = sys.prefix + "/sys/class/rc";
 	const std::vector<std::string> fns = function_dirs(sys, c);
-	std::vector<std::string> rcs;
+	const RcClass &rcs = rc_class(sys);
 	struct stat st;
 
 	r.ir_module_loaded =
 		root_stat(sys.prefix + "/sys/module/ir_kbd_i2c", st) == 0;
 	for (const std::string &fn : fns)
-		read_receivers(sys, fn, r);
-	if (names_in(cls, "rc", rcs) != 0) {
-		// No rc-core loaded: no class, and no remote.
-		if (errno != ENOENT)
-			r.error = cls + ": " + strerror(errno);
-		r.denied = errno == EACCES;
-		return;
-	}
-	for (const std::string &name : rcs) {
-		const std::string real = root_resolve(cls + "/" + name);
+		read_receivers(fn, r);
+	r.error = rcs.error;
+	r.denied = rcs.denied;
+	for (const auto &[name, real] : rcs.devices) {
 		bool ours = false;
 		for (const std::string &fn : fns)
 			ours = ours ||
@@ -165,7 +183,7 @@ void read_remote(System &sys, CardStatus &c)
 			continue;
 		RcDevice rc;
 		rc.name = name;
-		rc.dir = cls + "/" + name;
+		rc.dir = path_in(cls, name);
 		read_rc(sys, rc);
 		r.rc.push_back(rc);
 	}
@@ -187,16 +205,20 @@ void judge_remote(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		if (rc.enabled.empty()) {
 			l.why = rc.name + " decodes no protocol";
+			std::vector<std::string> offered;
+			for (const std::string &p : rc.offered)
+				offered.push_back(shell_word(p));
 			set_advice(l, "enable the remote's protocol, one of " +
-					      join(rc.offered, " ") +
-					      " (ir-keytable -s " + rc.name +
+					      join(offered, " ") +
+					      " (ir-keytable -s " +
+					      shell_word(rc.name) +
 					      " -p PROTOCOL)");
 			return;
 		}
 		if (rc.input.empty() || rc.event.name.empty()) {
 			l.why = rc.name + " has no input device";
 			set_advice(l,
-				   "see dmesg | grep " + rc.name +
+				   "see dmesg | grep " + shell_word(rc.name) +
 					   " (rc-core made no input device)");
 			return;
 		}
@@ -223,8 +245,8 @@ void judge_remote(const CardStatus &c, Link &l)
 			set_fix(l, { std::string("modprobe ") + ir_module });
 		else
 			set_advice(l, "see dmesg | grep " +
-					      ir.dir.substr(ir.dir.rfind('/') +
-							    1) +
+					      shell_word(ir.dir.substr(
+						      ir.dir.rfind('/') + 1)) +
 					      " (" + ir_module +
 					      " did not take the IR receiver)");
 		return;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The remote link: the rc-core devices (/sys/class/rc/rcN) below the
-// card's functions in sysfs, made by its driver or by ir-kbd-i2c for an IR
-// receiver on the card's I2C bus, with their protocols and input device.
+// card's PCI function in sysfs (a cx88 chip's MPEG function too), made by
+// its driver or by ir-kbd-i2c for an IR receiver on the card's I2C bus,
+// with their protocols and input device.
 #ifndef TVCARDS_STATUS_REMOTE_H
 #define TVCARDS_STATUS_REMOTE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/status/link.h"
@@ -37,6 +39,15 @@ struct RemoteLink {
 	std::vector<RcDevice> rc;
 	std::vector<IrClient> receivers;
 	bool ir_module_loaded = false; // ir-kbd-i2c
+};
+
+// The rc class as read once for every card: each device's name and the
+// path its link resolves to.
+struct RcClass {
+	bool read = false;
+	std::string error; // it cannot be read: why
+	bool denied = false;
+	std::vector<std::pair<std::string, std::string>> devices;
 };
 
 extern const LinkType remote_link;

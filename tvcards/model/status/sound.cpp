@@ -186,7 +186,8 @@ void read_card(const System &sys, SoundLink &s)
 		DeviceNode node;
 		node.name = name;
 		node.path = "/dev/snd/" + name;
-		read_device_node(sys, card + "/" + name + "/dev", node);
+		read_device_node(sys, path_in(path_in(card, name), "dev"),
+				 node);
 		s.nodes.push_back(node);
 	}
 	free(names);
@@ -351,9 +352,17 @@ void judge_sound(const CardStatus &c, Link &l)
 		set_fix(l, { "modprobe " + s.module });
 		return;
 	}
+	// snd-bt87x's messages name the device; the others', the module
+	// and the instance.
+	std::string word = s.module;
+	for (char &ch : word)
+		ch = ch == '-' ? '_' : ch;
+	if (s.module == "snd-bt87x")
+		word = s.function;
 	l.why = s.module + " made no sound card";
-	set_advice(l, "see dmesg | grep " + s.function + " (" + s.module +
-			      " is loaded and made no sound card for it)");
+	set_advice(l, "see dmesg | grep " + word + " (" + s.module +
+			      " is loaded and made no sound card for " +
+			      s.function + ")");
 }
 
 std::string sound_text(const CardStatus &c)

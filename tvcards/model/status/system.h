@@ -17,6 +17,7 @@
 #include "model/kmsg.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
+#include "model/status/remote.h"
 #include "model/status/script.h"
 #include "model/status/sound.h"
 
@@ -60,6 +61,7 @@ struct System {
 	JobsLink jobs;
 	KmsgRead log; // the kernel's log
 	SoundSystem sound;
+	RcClass rc;
 	bool functions_read = false;
 	FunctionLog functions; // what it says of the cards' functions
 	bool devices_read = false;
@@ -74,6 +76,8 @@ std::string remover(const std::string &path);
 bool denied(const std::string &path);
 FileTime mtime_of(const std::string &path);
 std::string first_line(const std::string &text);
+// DIR/NAME.
+std::string path_in(const std::string &dir, const std::string &name);
 HWCONFINFO entry_of(const PciFunction &fn);
 
 const AliasList &alias_list(System &sys, const std::string &path);
