@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status/dvb.h"
 
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <nlohmann/json.hpp>
 
 #include "model/card_lists.h"
@@ -11,9 +8,7 @@
 #include "model/status/link_type.h"
 #include "model/status/metrics.h"
 #include "model/status/system.h"
-#include "shared/file_io.h"
 #include "shared/json_text.h"
-#include "shared/root_path.h"
 #include "shared/text.h"
 
 namespace tvcards
@@ -57,28 +52,20 @@ bool read_devices(const System &sys, const std::string &fn, DvbLink &l)
 {
 	const std::string dir =
 		sys.prefix + "/sys/bus/pci/devices/" + fn + "/dvb";
-	struct dirent **names;
-	const int n =
-		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
+	std::vector<std::string> names;
 
-	if (n < 0) {
-		if (errno == ENOENT)
-			return true;
-		l.error = dir + ": " + strerror(errno);
+	if (!dir_entries(dir, "dvb", names, l.error))
 		return false;
-	}
-	for (int i = 0; i < n; i++) {
+	for (const std::string &name : names) {
 		DvbDevice d;
 		d.function = fn;
-		d.node.name = names[i]->d_name;
-		d.node.path = dvb_node(d.node.name);
-		free(names[i]);
+		d.node.name = name;
+		d.node.path = dvb_node(name);
 		if (d.node.path.empty())
 			continue;
-		read_device_node(sys, dir + "/" + d.node.name + "/dev", d.node);
+		read_device_node(sys, dir + "/" + name + "/dev", d.node);
 		l.devices.push_back(d);
 	}
-	free(names);
 	return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,6 +174,29 @@ bool module_loaded(System &sys, const std::string &module)
 	return root_stat(sys.prefix + "/sys/module/" +
 				 sysfs_module_name(module),
 			 st) == 0;
+}
+
+bool dir_entries(const std::string &dir, const char *start,
+		 std::vector<std::string> &out, std::string &error)
+{
+	struct dirent **names;
+	const int n =
+		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
+
+	if (n < 0) {
+		if (errno == ENOENT)
+			return true;
+		error = dir + ": " + strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		const std::string name = names[i]->d_name;
+		if (name.rfind(start, 0) == 0)
+			out.push_back(name);
+		free(names[i]);
+	}
+	free(names);
+	return true;
 }
 
 } // namespace tvcards

@@ -92,6 +92,11 @@ const FunctionLog &function_log(System &sys);
 // The PCI functions of the card at ADDRESS: those of its slot, sorted.
 std::vector<std::string> card_functions(System &sys,
 					const std::string &address);
+// The entries of DIR (under the root) whose names START so, sorted; false
+// with ERROR where it cannot be read for another reason than that it is
+// not there.
+bool dir_entries(const std::string &dir, const char *start,
+		 std::vector<std::string> &out, std::string &error);
 // Whether MODULE (- and _ alike) is in /sys/module.
 bool module_loaded(System &sys, const std::string &module);
 // MODULE as /sys/module spells it: saa7134_dvb.

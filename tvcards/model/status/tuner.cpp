@@ -2,9 +2,6 @@
 #include "model/status/tuner.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -26,31 +23,6 @@ using nlohmann::json;
 namespace
 {
 
-// The entries of DIR whose names START so, sorted; false where it cannot
-// be read for another reason than that it is not there.
-bool entries(const std::string &dir, const char *start,
-	     std::vector<std::string> &out, std::string &error)
-{
-	struct dirent **names;
-	const int n =
-		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
-
-	if (n < 0) {
-		if (errno == ENOENT)
-			return true;
-		error = dir + ": " + strerror(errno);
-		return false;
-	}
-	for (int i = 0; i < n; i++) {
-		const std::string name = names[i]->d_name;
-		if (name.rfind(start, 0) == 0)
-			out.push_back(name);
-		free(names[i]);
-	}
-	free(names);
-	return true;
-}
-
 // The tuner clients on the I2C buses of the card's function FN.
 bool read_clients(const std::string &prefix, const std::string &fn,
 		  TunerLink &l)
@@ -58,12 +30,13 @@ bool read_clients(const std::string &prefix, const std::string &fn,
 	const std::string dir = prefix + "/sys/bus/pci/devices/" + fn;
 	std::vector<std::string> buses;
 
-	if (!entries(dir, "i2c-", buses, l.error))
+	if (!dir_entries(dir, "i2c-", buses, l.error))
 		return false;
 	for (const std::string &bus : buses) {
 		std::vector<std::string> clients;
 		const std::string number = bus.substr(4) + "-";
-		if (!entries(dir + "/" + bus, number.c_str(), clients, l.error))
+		if (!dir_entries(dir + "/" + bus, number.c_str(), clients,
+				 l.error))
 			return false;
 		for (const std::string &name : clients) {
 			const std::string at = dir + "/" + bus + "/" + name;
