@@ -9,12 +9,7 @@
 
 using ModuleStrings = std::map<std::string, std::vector<std::string>>;
 
-// The NUL-terminated strings of a binary.
-std::vector<std::string> strings_of(const std::string &path);
-// What printf prints for FORMAT with ARGS; false where the counts differ.
-bool render(const std::string &format, const std::vector<const char *> &args,
-	    std::string &out);
-// The line as /dev/kmsg gives it.
+// The line as /dev/kmsg gives it, at level 6.
 std::string record(size_t seq, const std::string &text);
 
 // Whether the DVB and tuner patterns' samples PRINTED read back as status

@@ -63,6 +63,7 @@ std::string status_json(const Status &s)
 			l["state"] = link_state_name(c.links[i].state);
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
+			l["advice"] = text_or_null(c.links[i].advice);
 			links.push_back(l);
 		}
 		cards.push_back(

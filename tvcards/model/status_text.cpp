@@ -61,6 +61,13 @@ std::string not_known_text(const Status &s)
 
 // Where a card breaks: the link of its chain, or, with the chain whole up
 // to its video devices, the functions that work and those that do not.
+// What the verdict says to do: the fix, or the advice where there is no
+// command.
+std::string fix_or_advice(const Link &l)
+{
+	return l.fix.empty() ? "advice: " + l.advice : "fix: " + l.fix;
+}
+
 std::string broken_text(const CardStatus &c)
 {
 	const std::vector<const LinkType *> &chain = status_chain();
@@ -70,16 +77,16 @@ std::string broken_text(const CardStatus &c)
 
 	if ((size_t)c.broken < first)
 		return c.address + " breaks at the " +
-		       chain[(size_t)c.broken]->title +
-		       " (fix: " + c.links[(size_t)c.broken].fix + ")";
+		       chain[(size_t)c.broken]->title + " (" +
+		       fix_or_advice(c.links[(size_t)c.broken]) + ")";
 	for (size_t i = first; i < chain.size(); i++) {
 		const Link &l = c.links[i];
 		if (l.state == LinkState::ok)
 			working.emplace_back(chain[i]->title);
 		if (l.state == LinkState::broken)
 			t += std::string("; no ") + chain[i]->title +
-			     (l.why.empty() ? "" : ": " + l.why) +
-			     " (fix: " + l.fix + ")";
+			     (l.why.empty() ? "" : ": " + l.why) + " (" +
+			     fix_or_advice(l) + ")";
 	}
 	std::string works;
 	for (size_t i = 0; i < working.size(); i++)
@@ -116,6 +123,9 @@ std::string status_text(const Status &s)
 			if (!l.fix.empty())
 				out += line("  " + padded("") +
 					    "fix: " + l.fix);
+			if (!l.advice.empty())
+				out += line("  " + padded("") +
+					    "advice: " + l.advice);
 		}
 		if (c.broken >= 0)
 			verdict +=

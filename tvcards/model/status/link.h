@@ -30,6 +30,9 @@ struct Link {
 	// Where broken, why in a few words, for the verdict: "saa7134-alsa
 	// is not loaded"; "" where the link's title says enough.
 	std::string why;
+	// What is for the user to choose or do besides the commands, said as
+	// advice and never mixed into them.
+	std::string advice;
 };
 
 // A link of the chain as status runs it (link_type.h).

@@ -169,7 +169,7 @@ bool node_fits(const DeviceNode &node)
 
 std::string node_text(const DeviceNode &node)
 {
-	std::string s = node.path;
+	std::string s = name_text(node.path);
 
 	if (!node.error.empty())
 		return s + ": " + node.error;
@@ -191,7 +191,7 @@ json node_json(const DeviceNode &node)
 	const bool known = node.error.empty();
 
 	return { { "name", node.name },
-		 { "path", node.path },
+		 { "path", name_text(node.path) },
 		 { "error", text_or_null(node.error) },
 		 { "character_device",
 		   known ? json(node.chardev) : json(nullptr) },

@@ -134,7 +134,7 @@ void read_once(System &sys)
 	if (!sys.kernel_aliases_path.empty() &&
 	    !read_whole_file(sys.kernel_aliases_path, text))
 		sys.sound.aliases = module_aliases(text);
-	sys.sound.log = parse_sound_log(sys.log.records);
+	sys.sound.log = parse_sound_log(sys.boards.log.records);
 }
 
 unsigned hex_file(const std::string &path)

@@ -132,7 +132,7 @@ const FunctionLog &function_log(System &sys)
 {
 	if (!sys.functions_read) {
 		sys.functions_read = true;
-		sys.functions = parse_function_log(sys.log.records);
+		sys.functions = parse_function_log(sys.boards.log.records);
 	}
 	return sys.functions;
 }

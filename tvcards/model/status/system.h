@@ -14,7 +14,7 @@
 #include "model/function_log.h"
 #include "model/hwconf.h"
 #include "model/import.h"
-#include "model/kmsg.h"
+#include "model/board.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/remote.h"
@@ -59,7 +59,9 @@ struct System {
 	bool script_read = false;
 	ScriptLink script;
 	JobsLink jobs;
-	KmsgRead log; // the kernel's log
+	// The kernel's log, read and parsed once for every card, and the
+	// modules.
+	BoardSources boards;
 	SoundSystem sound;
 	RcClass rc;
 	bool functions_read = false;
