@@ -334,6 +334,16 @@ std::string device_dir(const std::string &root, const char *address)
 	return root + "/sys/bus/pci/devices/" + address;
 }
 
+// saa7134-alsa holds saa7134, as the kernel's modules.dep and sysfs say.
+void alsa_holds_saa7134(const std::string &root)
+{
+	write_file(root + "/sys/module/saa7134/holders/saa7134_alsa", "");
+	write_file(root + "/lib/modules/" + release + "/modules.dep",
+		   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
+		   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
+		   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
+}
+
 std::vector<StatusCase> status_cases()
 {
 	const char *script_broken = "ok ok ok broken not-known ok ok ok";
@@ -537,14 +547,7 @@ std::vector<StatusCase> status_cases()
 	StatusCase &board = add("board_unknown", "board", board_broken);
 	board.kmsg = { "saa7134-unknown.kmsg" };
 	board.loaded = { "saa7134", "saa7134_alsa" };
-	board.tweak = [](const std::string &root) {
-		write_file(root + "/sys/module/saa7134/holders/saa7134_alsa",
-			   "");
-		write_file(root + "/lib/modules/" + release + "/modules.dep",
-			   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
-			   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
-			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
-	};
+	board.tweak = alsa_holds_saa7134;
 	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
 	fw.kmsg = { "saa7134-firmware.kmsg" };
 	fw.i2c = true;
@@ -820,6 +823,7 @@ std::vector<StatusCase> status_cases()
 	typo.modprobe = "options saa7134 tuner=200\n";
 	typo.dvb_tuner = { "not-present broken" };
 	typo.tweak = [](const std::string &root) {
+		alsa_holds_saa7134(root);
 		write_file(root + "/sys/module/saa7134/parameters/tuner",
 			   "200,-1,-1,-1\n");
 	};

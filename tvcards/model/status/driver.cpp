@@ -132,8 +132,8 @@ std::string driver_text(const CardStatus &c)
 	if (d.bound == d.module)
 		return s + " and bound to the card";
 	if (!d.bound.empty())
-		return s + "; the card is bound to " + name_text(d.bound) + ", not " +
-		       d.module;
+		return s + "; the card is bound to " + name_text(d.bound) +
+		       ", not " + d.module;
 	s += "; no driver is bound to the card";
 	if (!d.aliases_error.empty())
 		return s +

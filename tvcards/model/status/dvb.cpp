@@ -126,19 +126,19 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else if (!d.logged.failure.empty()) {
 			l.state = LinkState::broken;
 			l.why = d.module + " attached no frontend";
-			set_advice(l, "the log says " +
-					      quote_bytes(d.logged.failure) +
-					      ": the card may be another "
-					      "board than card=" +
-					      std::to_string(d.card) +
-					      "; see the board link");
+			l.advice = ("the log says " +
+				    quote_bytes(d.logged.failure) +
+				    ": the card may be another "
+				    "board than card=" +
+				    std::to_string(d.card) +
+				    "; see the board link");
 		} else {
 			l.state = LinkState::broken;
 			l.why = d.module + " made no DVB device";
-			set_advice(l, "see dmesg | grep " +
-					      sysfs_module_name(d.module) +
-					      " (it made no DVB device for the "
-					      "card)");
+			l.advice = ("see dmesg | grep " +
+				    sysfs_module_name(d.module) +
+				    " (it made no DVB device for the "
+				    "card)");
 		}
 		return;
 	}
@@ -161,17 +161,16 @@ void judge_dvb(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		l.why = "the frontend's firmware " + quote_bytes(f.file) +
 			" is missing";
-		set_advice(l, "the frontend's firmware " + quote_bytes(f.file) +
-				      " is missing: put it at " +
-				      quote_bytes("/lib/firmware/" + f.file) +
-				      ", then run: " + reload(d.module));
+		l.advice = ("the frontend's firmware " + quote_bytes(f.file) +
+			    " is missing: put it at " +
+			    quote_bytes("/lib/firmware/" + f.file) +
+			    ", then run: " + reload(d.module));
 	} else if (!frontend) {
 		l.state = LinkState::broken;
 		l.why = "the DVB adapter has no frontend";
-		set_advice(l, "see dmesg | grep " +
-				      sysfs_module_name(d.module) +
-				      " (the card's DVB adapter has no "
-				      "frontend)");
+		l.advice = ("see dmesg | grep " + sysfs_module_name(d.module) +
+			    " (the card's DVB adapter has no "
+			    "frontend)");
 	}
 }
 

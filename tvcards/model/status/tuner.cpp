@@ -57,14 +57,6 @@ bool read_clients(const std::string &prefix, const std::string &fn,
 	return true;
 }
 
-// What holds each family's driver: its functions' modules, then the core.
-const std::vector<const char *> family_modules[] = {
-	{ "bttv" },
-	{ "cx88-dvb", "cx88-blackbird", "cx8802", "cx88-alsa", "cx8800",
-	  "cx88xx" },
-	{ "saa7134-alsa", "saa7134-dvb", "saa7134-empress", "saa7134" },
-};
-
 // 0 for saa7134[0] and bttv0.
 size_t instance_index(const std::string &instance)
 {
@@ -146,17 +138,6 @@ void read_tuner(System &sys, CardStatus &c)
 	l.index = instance_index(g.instance);
 	if (read_whole_file(sys.prefix + b.params + "/tuner", l.values))
 		l.values.clear();
-	// The family's modules that hold its driver, each before what it
-	// holds, as loaded now; the card's driver is loaded again with them.
-	for (const char *m : family_modules[c.family])
-		if (module_loaded(sys, m))
-			l.remove.push_back(sysfs_module_name(m));
-	l.load.push_back(sysfs_module_name(tv_families[c.family].driver));
-	for (const std::string &m : l.remove)
-		if (std::find(l.load.begin(), l.load.end(), m) ==
-			    l.load.end() &&
-		    m != sysfs_module_name(b.param_module))
-			l.load.push_back(m);
 	if (g.chosen) {
 		const ListedBoard *lb = listed_board(c.family, g.card);
 		l.board_tuner = lb ? lb->tuner : tuner_unset;
@@ -245,22 +226,24 @@ void judge_tuner(const CardStatus &c, Link &l)
 				: "the driver does not know tuner " +
 					  std::to_string(t.problem_type);
 		if (t.ranked.empty()) {
-			set_advice(l, "choose the card's tuner by its number "
-				      "(neither its board nor those of " +
-					      t.module +
-					      " named like the card give one) "
-					      "and give it as entry " +
-					      std::to_string(t.index + 1) +
-					      " of the tuner option of " +
-					      t.module + " in " +
-					      modprobe_file);
+			l.advice =
+				("choose the card's tuner by its number "
+				 "(neither its board nor those of " +
+				 t.module +
+				 " named like the card give one) "
+				 "and give it as entry " +
+				 std::to_string(t.index + 1) +
+				 " of the tuner option of " + t.module +
+				 " in " + modprobe_file + ", then run: rmmod" +
+				 words(c.board.remove) + " && modprobe -a" +
+				 words(c.board.load));
 			return;
 		}
 		const TunerChoice &first = t.ranked[0];
 		const std::string line = "options " + t.module + " tuner=" +
 					 tuner_option(c, first.type);
 		std::string tail =
-			" (tuner " + std::to_string(first.type) + " " +
+			"tuner " + std::to_string(first.type) + " " +
 			quote_bytes(first.name) +
 			" is that of card=" + std::to_string(first.card) + " " +
 			quote_bytes(first.board) +
@@ -273,12 +256,11 @@ void judge_tuner(const CardStatus &c, Link &l)
 				std::to_string(t.ranked[i].type) + " " +
 				quote_bytes(t.ranked[i].name) +
 				" of card=" + std::to_string(t.ranked[i].card);
-		set_fix(l,
-			{ "printf '%s\\n' " + shell_word(line) + " >>" +
-				  modprobe_file,
-			  "rmmod" + words(t.remove),
-			  "modprobe -a" + words(t.load) },
-			"", tail + ")");
+		set_fix(l, { "printf '%s\\n' " + shell_word(line) + " >>" +
+				     modprobe_file,
+			     "rmmod" + words(c.board.remove),
+			     "modprobe -a" + words(c.board.load) });
+		l.advice = tail;
 		return;
 	}
 	if (bound) {

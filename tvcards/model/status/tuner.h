@@ -45,9 +45,6 @@ struct TunerLink {
 	bool stale = false;
 	size_t index = 0; // the card's instance: its entry in tuner=
 	std::string values; // tuner= of every instance, as sysfs gives it
-	// What is removed (holders first) and loaded again for an option to
-	// take: modules as /sys/module names them.
-	std::vector<std::string> remove, load;
 	std::vector<TunerChoice> ranked; // closest first
 	std::string wanted; // what they are ranked against
 };
