@@ -26,8 +26,8 @@ const std::vector<Loaded> saa_alsa = { { "saa7134", { "videodev" } },
 				       { "saa7134_alsa", { "saa7134" } },
 				       { "videodev", {} } };
 const std::vector<Loaded> cx88_all = {
-	{ "cx88xx", { "videodev" } },	   { "cx8800", { "cx88xx" } },
-	{ "cx88_alsa", { "cx88xx" } },	   { "cx8802", { "cx88xx" } },
+	{ "cx88xx", { "videodev" } },		{ "cx8800", { "cx88xx" } },
+	{ "cx88_alsa", { "cx88xx" } },		{ "cx8802", { "cx88xx" } },
 	{ "cx88_dvb", { "cx8802", "cx88xx" } }, { "videodev", {} }
 };
 const std::vector<Loaded> bttv_dvb = { { "bttv", { "videodev" } },
@@ -37,7 +37,8 @@ const std::vector<Loaded> bttv_dvb = { { "bttv", { "videodev" } },
 
 LogLine saa_probe(int nr, const char *address)
 {
-	return { "saa7134", "probe",
+	return { "saa7134",
+		 "probe",
 		 { "saa7134[" + std::to_string(nr) + "]", address, "1", "11",
 		   "0", "febc0000" } };
 }
@@ -69,8 +70,7 @@ std::vector<LogLine> saa_unknown(int nr, const char *address)
 			   "autodetected") };
 }
 
-LogLine cx88_board(const char *sub, const char *name, int card,
-		   const char *how)
+LogLine cx88_board(const char *sub, const char *name, int card, const char *how)
 {
 	return { "cx88xx",
 		 "board",
@@ -101,13 +101,15 @@ LogLine bttv_probe(int nr, const char *address)
 		   "febfe000" } };
 }
 
-template <typename T> std::vector<T> operator+(std::vector<T> a, const std::vector<T> &b)
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T> &b)
 {
 	a.insert(a.end(), b.begin(), b.end());
 	return a;
 }
 
-const std::string saa_option = std::string("printf '%s\\n' 'options saa7134 card=");
+const std::string saa_option =
+	std::string("printf '%s\\n' 'options saa7134 card=");
 const char conf[] = "' >>/etc/modprobe.d/tvcards.conf";
 const char saa_rm[] = "rmmod saa7134_alsa saa7134";
 const char saa_load[] = "modprobe -a saa7134 saa7134_alsa";
@@ -120,8 +122,7 @@ std::vector<BoardCase> board_cases()
 {
 	const std::vector<LogLine> saa_known0 = {
 		saa_probe(0, "0000:00:05.0"),
-		saa_board(0, "1043:4843", "ASUS TV-FM 7133", 25,
-			  "autodetected")
+		saa_board(0, "1043:4843", "ASUS TV-FM 7133", 25, "autodetected")
 	};
 	const std::vector<LogLine> saa_option0 = {
 		saa_probe(0, "0000:00:05.0"),
@@ -136,47 +137,79 @@ std::vector<BoardCase> board_cases()
 	const std::string tail = conf;
 	return {
 		// The fix removes what holds the module first.
-		{ "saa7134 unknown, saa7134-alsa holding it", saa7134,
-		  saa_unknown(0, "0000:00:05.0"), "0000:00:05.0",
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa, "-1,-1,-1,-1",
+		{ "saa7134 unknown, saa7134-alsa holding it",
+		  saa7134,
+		  saa_unknown(0, "0000:00:05.0"),
+		  "0000:00:05.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "-1,-1,-1,-1",
 		  "broken",
 		  { saa_option + "25" + tail, saa_rm, saa_load },
 		  "card 25 \"ASUS TV-FM 7133\" is the closest of saa7134's "
 		  "boards to \"ASUSTeK Computer Inc. TV-FM 7133\"; then 53 "
 		  "\"ASUS TV-FM 7135\", 78 \"ASUSTeK P7131 Dual\"" },
 		// Per card: the second card's entry, the first card's kept.
-		{ "saa7134 two cards, the second unknown", saa7134,
-		  saa_known0 + saa_unknown(1, "0000:00:06.0"), "0000:00:06.0",
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa, "-1,-1,-1,-1",
+		{ "saa7134 two cards, the second unknown",
+		  saa7134,
+		  saa_known0 + saa_unknown(1, "0000:00:06.0"),
+		  "0000:00:06.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "-1,-1,-1,-1",
 		  "broken",
 		  { saa_option + "-1,25" + tail, saa_rm, saa_load },
 		  "card 25" },
-		{ "saa7134 two cards, the first's board an option", saa7134,
-		  saa_option0 + saa_unknown(1, "0000:00:06.0"), "0000:00:06.0",
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa, "25,-1,-1,-1",
+		{ "saa7134 two cards, the first's board an option",
+		  saa7134,
+		  saa_option0 + saa_unknown(1, "0000:00:06.0"),
+		  "0000:00:06.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "25,-1,-1,-1",
 		  "broken",
 		  { saa_option + "25,25" + tail, saa_rm, saa_load },
 		  "card 25" },
-		{ "saa7134 two cards, the first known", saa7134,
-		  saa_known0 + saa_unknown(1, "0000:00:06.0"), "0000:00:05.0",
-		  "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa, "", "ok", {},
+		{ "saa7134 two cards, the first known",
+		  saa7134,
+		  saa_known0 + saa_unknown(1, "0000:00:06.0"),
+		  "0000:00:05.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "",
+		  "ok",
+		  {},
 		  "" },
 		// With no candidate: advice, and no card number to paste.
-		{ "saa7134 unknown, none named like the card", saa7134,
-		  saa_unknown(0, "0000:00:05.0"), "0000:00:05.0",
-		  "Acme Frobnicator", saa_alsa, "", "broken", {},
+		{ "saa7134 unknown, none named like the card",
+		  saa7134,
+		  saa_unknown(0, "0000:00:05.0"),
+		  "0000:00:05.0",
+		  "Acme Frobnicator",
+		  saa_alsa,
+		  "",
+		  "broken",
+		  {},
 		  "choose the card's board by its number (none of the 4 boards "
 		  "that saa7134 logged is named like \"Acme Frobnicator\") and "
 		  "give it as entry 1 of the card option of saa7134 in "
 		  "/etc/modprobe.d/tvcards.conf, then run: rmmod saa7134_alsa "
 		  "saa7134 && modprobe -a saa7134 saa7134_alsa" },
 		// A board given by card= is the board.
-		{ "saa7134 board given by card=", saa7134, saa_option0,
-		  "0000:00:05.0", "ASUSTeK Computer Inc. TV-FM 7133", saa_alsa,
-		  "25", "ok", {}, "" },
+		{ "saa7134 board given by card=",
+		  saa7134,
+		  saa_option0,
+		  "0000:00:05.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "25",
+		  "ok",
+		  {},
+		  "" },
 		// Each word counts once: a name that repeats "asus" is not the
 		// closer for it.
-		{ "saa7134 ranked by distinct words", saa7134,
+		{ "saa7134 ranked by distinct words",
+		  saa7134,
 		  std::vector<LogLine>{ saa_probe(0, "0000:00:05.0"),
 					{ "saa7134", "unknown2", {} },
 					saa_list(0, "UNKNOWN/GENERIC"),
@@ -185,79 +218,110 @@ std::vector<BoardCase> board_cases()
 					saa_board(0, "1043:48ff",
 						  "UNKNOWN/GENERIC", 0,
 						  "autodetected") },
-		  "0000:00:05.0", "ASUSTeK Computer Inc. TV-FM 7135", saa_alsa,
-		  "", "broken",
+		  "0000:00:05.0",
+		  "ASUSTeK Computer Inc. TV-FM 7135",
+		  saa_alsa,
+		  "",
+		  "broken",
 		  { saa_option + "91" + tail, saa_rm, saa_load },
 		  "card 91 \"ASUS TV-FM 7135\" is the closest" },
 		// Only the kernel's records: a line written from userspace is
 		// no driver's.
-		{ "saa7134 a board line written from userspace", saa7134,
-		  saa_known0 + std::vector<LogLine>{ { "saa7134",
-						       "board",
-						       { "saa7134[0]", "1043",
-							 "4843",
-							 "UNKNOWN/GENERIC", "0",
-							 "autodetected" },
-						       "",
-						       1 } },
-		  "0000:00:05.0", "ASUSTeK TV-FM 7133", saa_alsa, "", "ok", {},
+		{ "saa7134 a board line written from userspace",
+		  saa7134,
+		  saa_known0 +
+			  std::vector<LogLine>{
+				  { "saa7134",
+				    "board",
+				    { "saa7134[0]", "1043", "4843",
+				      "UNKNOWN/GENERIC", "0", "autodetected" },
+				    "",
+				    1 } },
+		  "0000:00:05.0",
+		  "ASUSTeK TV-FM 7133",
+		  saa_alsa,
+		  "",
+		  "ok",
+		  {},
 		  "" },
 		// A name's backslash and quote stay quoted in the advice.
-		{ "saa7134 a board name with a backslash and a quote", saa7134,
+		{ "saa7134 a board name with a backslash and a quote",
+		  saa7134,
 		  std::vector<LogLine>{ saa_probe(0, "0000:00:05.0"),
 					{ "saa7134", "unknown", {} },
 					saa_list(7, "ASUS \\x1b 'TV'"),
 					saa_board(0, "1043:48ff",
 						  "UNKNOWN/GENERIC", 0,
 						  "autodetected") },
-		  "0000:00:05.0", "ASUSTeK", saa_alsa, "", "broken",
+		  "0000:00:05.0",
+		  "ASUSTeK",
+		  saa_alsa,
+		  "",
+		  "broken",
 		  { saa_option + "7" + tail, saa_rm, saa_load },
 		  "card 7 \"ASUS \\\\x1b 'TV'\" is the closest" },
 		// cx88: cx8800, cx8802 and cx88-alsa hold cx88xx; the card's
 		// own driver, cx8800, is loaded again first.
-		{ "cx88 unknown, its functions' modules holding cx88xx", cx88,
+		{ "cx88 unknown, its functions' modules holding cx88xx",
+		  cx88,
 		  cx88_known_a + cx88_unknown() +
 			  std::vector<LogLine>{
 				  cx88_probe("cx8800", "0000:02:00.0") },
-		  "0000:02:00.0", "DViCO FusionHDTV 3 Gold-Q", cx88_all,
-		  "-1,-1,-1,-1", "broken",
+		  "0000:02:00.0",
+		  "DViCO FusionHDTV 3 Gold-Q",
+		  cx88_all,
+		  "-1,-1,-1,-1",
+		  "broken",
 		  { "printf '%s\\n' 'options cx88xx card=-1,44" + tail, cx88_rm,
 		    cx88_load },
 		  "card 44 \"DViCO FusionHDTV 5 Gold\"" },
-		{ "cx88 one card unknown", cx88,
+		{ "cx88 one card unknown",
+		  cx88,
 		  cx88_unknown() + std::vector<LogLine>{ cx88_probe(
 					   "cx8800", "0000:02:00.0") },
-		  "0000:02:00.0", "DViCO FusionHDTV", cx88_all, "-1,-1,-1,-1",
+		  "0000:02:00.0",
+		  "DViCO FusionHDTV",
+		  cx88_all,
+		  "-1,-1,-1,-1",
 		  "broken",
 		  { "printf '%s\\n' 'options cx88xx card=44" + tail, cx88_rm,
 		    cx88_load },
 		  "card 44" },
 		// cx88xx's board line names no card: it is the card whose
 		// function probes next, .2 as well as .0, for two cards.
-		{ "cx88 two cards, cores made by the MPEG function", cx88,
-		  std::vector<LogLine>{
-			  cx88_board("0070:9002", "Hauppauge Nova-T DVB-T", 18,
-				     "autodetected"),
-			  cx88_probe("cx8802", "0000:01:00.2") } +
+		{ "cx88 two cards, cores made by the MPEG function",
+		  cx88,
+		  std::vector<LogLine>{ cx88_board("0070:9002",
+						   "Hauppauge Nova-T DVB-T", 18,
+						   "autodetected"),
+					cx88_probe("cx8802", "0000:01:00.2") } +
 			  cx88_unknown() +
 			  std::vector<LogLine>{
 				  cx88_probe("cx8802", "0000:02:00.2"),
 				  cx88_probe("cx8800", "0000:02:00.0"),
 				  cx88_probe("cx8800", "0000:01:00.0") },
-		  "0000:01:00.0", "Hauppauge Nova-T", cx88_all, "", "ok", {},
+		  "0000:01:00.0",
+		  "Hauppauge Nova-T",
+		  cx88_all,
+		  "",
+		  "ok",
+		  {},
 		  "" },
 		{ "cx88 two cards, the second's core by the MPEG function",
 		  cx88,
-		  std::vector<LogLine>{
-			  cx88_board("0070:9002", "Hauppauge Nova-T DVB-T", 18,
-				     "autodetected"),
-			  cx88_probe("cx8802", "0000:01:00.2") } +
+		  std::vector<LogLine>{ cx88_board("0070:9002",
+						   "Hauppauge Nova-T DVB-T", 18,
+						   "autodetected"),
+					cx88_probe("cx8802", "0000:01:00.2") } +
 			  cx88_unknown() +
 			  std::vector<LogLine>{
 				  cx88_probe("cx8802", "0000:02:00.2"),
 				  cx88_probe("cx8800", "0000:02:00.0"),
 				  cx88_probe("cx8800", "0000:01:00.0") },
-		  "0000:02:00.0", "DViCO FusionHDTV", cx88_all, "-1,-1",
+		  "0000:02:00.0",
+		  "DViCO FusionHDTV",
+		  cx88_all,
+		  "-1,-1",
 		  "broken",
 		  { "printf '%s\\n' 'options cx88xx card=-1,44" + tail, cx88_rm,
 		    cx88_load },
@@ -265,7 +329,8 @@ std::vector<BoardCase> board_cases()
 		// The MPEG encoder's firmware, logged by "cx88-mpeg driver
 		// manager" for .2: the card's, for one card and not for the
 		// other.
-		{ "cx88 MPEG firmware failure on .2", cx88,
+		{ "cx88 MPEG firmware failure on .2",
+		  cx88,
 		  cx88_known_a +
 			  std::vector<LogLine>{
 				  { "vmlinux",
@@ -275,34 +340,55 @@ std::vector<BoardCase> board_cases()
 				  { "vmlinux",
 				    "firmware2",
 				    { "v4l-cx2341x-enc.fw", "-2" },
-				    "cx88-mpeg driver manager 0000:01:00.2: " } },
-		  "0000:01:00.0", "Hauppauge Nova-T", cx88_all, "", "broken", {},
+				    "cx88-mpeg driver manager "
+				    "0000:01:00.2: " } },
+		  "0000:01:00.0",
+		  "Hauppauge Nova-T",
+		  cx88_all,
+		  "",
+		  "broken",
+		  {},
 		  "the firmware file \"v4l-cx2341x-enc.fw\" for "
 		  "\"0000:01:00.2\" is missing: put it at "
-		  "\"/lib/firmware/v4l-cx2341x-enc.fw\", then run: rmmod cx8800 "
+		  "\"/lib/firmware/v4l-cx2341x-enc.fw\", then run: rmmod "
+		  "cx8800 "
 		  "cx88_dvb cx8802 cx88_alsa cx88xx && modprobe -a cx8800 "
 		  "cx88_dvb cx8802 cx88_alsa" },
-		{ "cx88 MPEG firmware failure of the other card", cx88,
+		{ "cx88 MPEG firmware failure of the other card",
+		  cx88,
 		  cx88_known_a + cx88_unknown() +
 			  std::vector<LogLine>{
 				  cx88_probe("cx8800", "0000:02:00.0"),
 				  { "vmlinux",
 				    "firmware",
 				    { "v4l-cx2341x-enc.fw", "-2" },
-				    "cx88-mpeg driver manager 0000:02:00.2: " } },
-		  "0000:01:00.0", "Hauppauge Nova-T", cx88_all, "", "ok", {},
+				    "cx88-mpeg driver manager "
+				    "0000:02:00.2: " } },
+		  "0000:01:00.0",
+		  "Hauppauge Nova-T",
+		  cx88_all,
+		  "",
+		  "ok",
+		  {},
 		  "" },
 		// bttv says UNKNOWN of a subsystem even when card= gave the
 		// board: the card is not broken.
-		{ "bttv UNKNOWN, the board given by card=", bttv,
+		{ "bttv UNKNOWN, the board given by card=",
+		  bttv,
 		  { bttv_probe(0, "0000:00:06.0"),
 		    { "bttv", "unknown", { "0", "0070", "13eb" } },
 		    { "bttv",
 		      "board",
 		      { "0", "Hauppauge (bt878)", "10", "insmod option" } } },
-		  "0000:00:06.0", "Hauppauge WinTV", bttv_dvb, "10,-1", "ok",
-		  {}, "" },
-		{ "bttv UNKNOWN autodetected, the second card", bttv,
+		  "0000:00:06.0",
+		  "Hauppauge WinTV",
+		  bttv_dvb,
+		  "10,-1",
+		  "ok",
+		  {},
+		  "" },
+		{ "bttv UNKNOWN autodetected, the second card",
+		  bttv,
 		  { bttv_probe(0, "0000:00:06.0"),
 		    { "bttv",
 		      "board",
@@ -313,20 +399,30 @@ std::vector<BoardCase> board_cases()
 		      "board",
 		      { "1", " *** UNKNOWN/GENERIC *** ", "0",
 			"autodetected" } } },
-		  "0000:00:07.0", "Hauppauge WinTV", bttv_dvb, "-1,-1",
-		  "broken", {},
+		  "0000:00:07.0",
+		  "Hauppauge WinTV",
+		  bttv_dvb,
+		  "-1,-1",
+		  "broken",
+		  {},
 		  "choose the card's board by its number (bttv logged no list "
 		  "of them) and give it as entry 2 of the card option of bttv "
 		  "in /etc/modprobe.d/tvcards.conf, then run: rmmod dvb_bt8xx "
 		  "bt878 bttv && modprobe -a bttv dvb_bt8xx bt878" },
-		{ "bttv two cards, the first known", bttv,
+		{ "bttv two cards, the first known",
+		  bttv,
 		  { bttv_probe(0, "0000:00:06.0"),
 		    { "bttv",
 		      "board",
 		      { "0", "Hauppauge (bt878)", "10", "autodetected" } },
 		    bttv_probe(1, "0000:00:07.0"),
 		    { "bttv", "unknown", { "1", "0070", "13eb" } } },
-		  "0000:00:06.0", "Hauppauge WinTV", bttv_dvb, "", "ok", {},
+		  "0000:00:06.0",
+		  "Hauppauge WinTV",
+		  bttv_dvb,
+		  "",
+		  "ok",
+		  {},
 		  "" },
 	};
 }
@@ -380,8 +476,8 @@ bool render(const std::string &format, const std::vector<std::string> &args,
 std::string kmsg_record(int priority, size_t seq, const std::string &text)
 {
 	static const char hex[] = "0123456789abcdef";
-	std::string r = std::to_string(priority) + "," + std::to_string(seq) +
-			",0,-;";
+	std::string r =
+		std::to_string(priority) + "," + std::to_string(seq) + ",0,-;";
 	std::string t = text;
 
 	if (!t.empty() && t.back() == '\n')
@@ -462,8 +558,8 @@ tvcards::BoardLink case_board(const BoardCase &c, const std::string &log,
 		dep += "\n";
 	}
 	write_file(root + "/lib/modules/r/modules.dep", dep);
-	const std::string param = c.family == cx88 ? "cx88xx"
-						    : tv_families[c.family].driver;
+	const std::string param =
+		c.family == cx88 ? "cx88xx" : tv_families[c.family].driver;
 	if (*c.card_param)
 		write_file(root + "/sys/module/" + param + "/parameters/card",
 			   std::string(c.card_param) + "\n");
@@ -473,8 +569,8 @@ tvcards::BoardLink case_board(const BoardCase &c, const std::string &log,
 	for (int i = 0; i < INFILE_NUM; i++)
 		src.parsed.push_back(parse_board_log(src.log.records, i));
 	src.modules = read_module_graph(root, "r");
-	BoardLink b = read_board(root, src, PciFunction{}, c.address, c.family,
-				 true);
+	BoardLink b =
+		read_board(root, src, PciFunction{}, c.address, c.family, true);
 	// No pci.ids here: the names are the case's.
 	b.wanted = c.wanted;
 	b.ranked = rank_boards(b.logged.list, b.wanted, 3);

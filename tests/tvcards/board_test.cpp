@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "board_cases.h"
 #include "detect_module.h"
 #include "facts.h"
 #include "fake_etc.h"
@@ -18,7 +19,6 @@
 #include "model/kmsg.h"
 #include "model/status.h"
 #include "temp_dir.h"
-#include "board_cases.h"
 #include "tool.h"
 
 using namespace tvcards;
@@ -132,29 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
 	Drivers, BoardLogTest,
 	testing::Values(
 		LogCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
-			   "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
-			   "I can't identify it automatically", 198 },
+			 "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			 "I can't identify it automatically", 198 },
 		LogCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
-			   "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
-			   "Board is currently unknown", 7 },
+			 "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			 "Board is currently unknown", 7 },
 		LogCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
-			   "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
-			   "", 0 },
+			 "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
+			 "", 0 },
 		LogCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
-			   "Hauppauge (bt878)", "autodetected", "", 0 },
+			 "Hauppauge (bt878)", "autodetected", "", 0 },
 		LogCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
-			   " *** UNKNOWN/GENERIC *** ", "autodetected",
-			   "UNKNOWN", 0 },
+			 " *** UNKNOWN/GENERIC *** ", "autodetected", "UNKNOWN",
+			 0 },
 		LogCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx88[0]", 18,
-			   "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
+			 "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
 		LogCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx88[1]", 0,
-			   "UNKNOWN/GENERIC", "autodetected",
-			   "Your board isn't known (yet) to the driver", 4 },
+			 "UNKNOWN/GENERIC", "autodetected",
+			 "Your board isn't known (yet) to the driver", 4 },
 		// Another driver's lines are not this one's.
 		LogCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
-			   "", 0 },
+			 "", 0 },
 		LogCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
-			   "", "", "", 0 }));
+			 "", "", "", 0 }));
 
 TEST(BoardLog, ListEntriesAndFirmware)
 {
@@ -281,20 +281,20 @@ TEST_P(BoardCaseTest, WhatStatusMakesOfIt)
 	EXPECT_EQ(check_board_case(c, builtin_formats()), "");
 	std::string why;
 	TempDir tmp;
-	const BoardLink b = case_board(c, case_log(c, builtin_formats(), why),
-				       tmp.path());
+	const BoardLink b =
+		case_board(c, case_log(c, builtin_formats(), why), tmp.path());
 	for (const std::string &cmd : board_fix(b).commands)
 		EXPECT_EQ(bash_faults(cmd), "") << cmd;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-	Cases, BoardCaseTest, testing::ValuesIn(board_cases()),
-	[](const testing::TestParamInfo<BoardCase> &info) {
-		std::string n;
-		for (const char *p = info.param.name; *p; p++)
-			n += isalnum((unsigned char)*p) ? *p : '_';
-		return n;
-	});
+INSTANTIATE_TEST_SUITE_P(Cases, BoardCaseTest, testing::ValuesIn(board_cases()),
+			 [](const testing::TestParamInfo<BoardCase> &info) {
+				 std::string n;
+				 for (const char *p = info.param.name; *p; p++)
+					 n += isalnum((unsigned char)*p) ? *p
+									 : '_';
+				 return n;
+			 });
 
 // The loaded modules that hold the one to reload come out before what
 // they hold, whichever source tells of them.
@@ -307,15 +307,16 @@ TEST(BoardModules, RemovalOrderFromDependenciesAndHolders)
 		write_file(root + "/sys/module/" + m + "/refcnt", "1\n");
 	// cx88_blackbird only in holders/, a dash in modules.dep's names.
 	write_file(root + "/sys/module/cx8802/holders/cx88_blackbird", "");
-	write_file(root + "/lib/modules/r/modules.dep",
-		   "kernel/cx88/cx8800.ko.xz: kernel/cx88/cx88xx.ko.xz "
-		   "kernel/videodev.ko.xz\n"
-		   "kernel/cx88/cx8802.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
-		   "kernel/cx88/cx88-dvb.ko.xz: kernel/cx88/cx8802.ko.xz "
-		   "kernel/cx88/cx88xx.ko.xz\n"
-		   "kernel/cx88/cx88-alsa.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
-		   "kernel/cx88/cx88-vp3054-i2c.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
-		   "kernel/cx88/cx88xx.ko.xz: kernel/videodev.ko.xz\n");
+	write_file(
+		root + "/lib/modules/r/modules.dep",
+		"kernel/cx88/cx8800.ko.xz: kernel/cx88/cx88xx.ko.xz "
+		"kernel/videodev.ko.xz\n"
+		"kernel/cx88/cx8802.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-dvb.ko.xz: kernel/cx88/cx8802.ko.xz "
+		"kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-alsa.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-vp3054-i2c.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88xx.ko.xz: kernel/videodev.ko.xz\n");
 	const ModuleGraph g = read_module_graph(root, "r");
 	const std::vector<std::string> order = removal_order(g, "cx88xx");
 	EXPECT_EQ(order, (std::vector<std::string>{ "cx8800", "cx88_blackbird",

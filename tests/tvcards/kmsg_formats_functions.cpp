@@ -53,6 +53,7 @@ int names_in(const ModuleStrings &modules, const char *module,
 std::vector<const char *> board_names(const std::vector<ListedBoard> &list)
 {
 	std::vector<const char *> v;
+	v.reserve(list.size());
 	for (const ListedBoard &b : list)
 		v.push_back(b.name);
 	return v;
@@ -99,6 +100,7 @@ int card_lists_in(const ModuleStrings &modules)
 	bad |= names_in(modules, "saa7134", board_names(saa7134_boards),
 			"boards");
 	std::vector<const char *> tuners;
+	tuners.reserve(tuner_types.size());
 	for (const TunerType &t : tuner_types)
 		tuners.push_back(t.name);
 	bad |= names_in(modules, "tuner-types", tuners, "tuner types");

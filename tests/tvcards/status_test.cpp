@@ -272,8 +272,8 @@ void dvb_adapter(const std::string &root, const std::string &address,
 	write_file(root + "/dev/dvb/adapter" + a + "/.keep", "");
 	unsigned minor = first;
 	for (const char *type : { "frontend0", "demux0", "dvr0" })
-		device_node(root + "/dev/dvb/adapter" + a + "/" + type, minor++,
-			    212);
+		device_node(cat({ root, "/dev/dvb/adapter", a, "/", type }),
+			    minor++, 212);
 }
 
 void sound_card(const std::string &root, const std::string &address)
@@ -1708,8 +1708,8 @@ class FakeSystem
 			if (access((root_ + "/sys/module/" + h + "/refcnt")
 					   .c_str(),
 				   F_OK) == 0)
-				return "rmmod: " + module + " is in use by " +
-				       h;
+				return cat({ "rmmod: ", module,
+					     " is in use by ", h });
 		const std::string drv = module == "snd-bt87x" ? "snd_bt87x"
 					: module == "cx88-alsa"
 						? "cx88_audio"

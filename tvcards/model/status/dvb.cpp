@@ -57,13 +57,17 @@ bool read_devices(const System &sys, const std::string &fn, DvbLink &l)
 	if (!dir_entries(dir, "dvb", names, l.error))
 		return false;
 	for (const std::string &name : names) {
+		std::string dev = dir;
+		dev += "/";
+		dev += name;
+		dev += "/dev";
 		DvbDevice d;
 		d.function = fn;
 		d.node.name = name;
 		d.node.path = dvb_node(name);
 		if (d.node.path.empty())
 			continue;
-		read_device_node(sys, dir + "/" + name + "/dev", d.node);
+		read_device_node(sys, dev, d.node);
 		l.devices.push_back(d);
 	}
 	return true;

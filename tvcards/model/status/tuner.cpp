@@ -35,11 +35,15 @@ bool read_clients(const std::string &prefix, const std::string &fn,
 	for (const std::string &bus : buses) {
 		std::vector<std::string> clients;
 		const std::string number = bus.substr(4) + "-";
-		if (!dir_entries(dir + "/" + bus, number.c_str(), clients,
-				 l.error))
+		std::string bus_dir = dir;
+		bus_dir += "/";
+		bus_dir += bus;
+		if (!dir_entries(bus_dir, number.c_str(), clients, l.error))
 			return false;
 		for (const std::string &name : clients) {
-			const std::string at = dir + "/" + bus + "/" + name;
+			std::string at = bus_dir;
+			at += "/";
+			at += name;
 			std::string text;
 			if (read_whole_file(at + "/name", text) ||
 			    first_line(text) != "tuner")
