@@ -811,6 +811,20 @@ std::vector<StatusCase> status_cases()
 	two_cx.functions = { "ok not-present not-present",
 			     "ok not-present not-present" };
 	two_cx.dvb_tuner = { "ok not-known", "broken not-known" };
+	StatusCase &stale_fe = cx_dvb("dvb_node_of_another_device", "dvb",
+				      "../functions/cx88-dvb.kmsg");
+	stale_fe.dvb_tuner = { "broken not-known" };
+	stale_fe.tweak = [](const std::string &root) {
+		const std::string node = root + "/dev/dvb/adapter0/frontend0";
+		must(unlink(node.c_str()) == 0, "unlink");
+		device_node(node, 7, 212);
+	};
+	// saa7134-dvb names the card by its instance when it fails.
+	StatusCase &saa_fe =
+		add("saa7134_dvb_frontend_failed", "dvb", ok_chain);
+	saa_fe.kmsg = { "../functions/saa7134-dvb-failed.kmsg" };
+	saa_fe.loaded.push_back("saa7134_dvb");
+	saa_fe.dvb_tuner = { "broken not-known" };
 	// The tuner: taken on the card's bus; a type the tuner modules do
 	// not know, or none; a board without one.
 	StatusCase &tuned = add("tuner", nullptr, ok_chain);
