@@ -65,9 +65,10 @@ const std::vector<FnPattern> patterns = {
 	{ FnRole::frontend,
 	  "dvb-core",
 	  "DVB: registering adapter %i frontend %i (%s)...\n",
-	  R"(^\S+ (\S+): DVB: registering adapter (\d+) frontend (\d+) \((.*)\)\.\.\.$)",
+	  // A driver's name may hold spaces: the device is the last word.
+	  R"(^.* (\S+): DVB: registering adapter (\d+) frontend (\d+) \((.*)\)\.\.\.$)",
 	  { "0", "0", "Conexant CX22702 DVB-T" },
-	  "cx8802 0000:01:00.2: " },
+	  "cx88-mpeg driver manager 0000:01:00.2: " },
 	{ FnRole::tuner_found,
 	  "tuner",
 	  "6tuner: %d-%04x: Tuner %d found with type(s)%s%s.\n",
