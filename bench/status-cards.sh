@@ -114,8 +114,10 @@ median() {
 # it.
 log_bytes=$(stat -c %s "$root/dev/kmsg")
 log_records=$(grep -c '^[0-9]' "$root/dev/kmsg")
-[ "$log_records" -ge 1700 ] && [ "$log_records" -le 1900 ] && [ "$log_bytes" -ge 150000 ] && [ "$log_bytes" -le 180000 ] ||
-	{ echo "status-cards.sh: the kernel log is $log_records records, $log_bytes bytes: not the real size" >&2; exit 1; }
+if [ "$log_records" -lt 1700 ] || [ "$log_records" -gt 1900 ] || [ "$log_bytes" -lt 150000 ] || [ "$log_bytes" -gt 180000 ]; then
+	echo "status-cards.sh: the kernel log is $log_records records, $log_bytes bytes: not the real size" >&2
+	exit 1
+fi
 found=$("$tvcards" status --root "$root" --pci-ids "$pci_ids" --json | python3 -c '
 import json, sys
 cards = json.load(sys.stdin)["cards"]

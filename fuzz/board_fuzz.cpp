@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "model/board.h"
 #include "model/pcinames.h"
+#include "model/sound_log.h"
 #include "model/status.h"
 
 using namespace tvcards;
@@ -37,8 +38,8 @@ bool one_word(const std::string &w)
 		       w.find("'\\''") != std::string::npos;
 	if (w.size() >= 3 && w.compare(0, 2, "$'") == 0 && w.back() == '\'')
 		return true;
-	return !w.empty() && w.find_first_of(" \t;&|<>()$`'\"\\#*?[") ==
-				     std::string::npos;
+	return !w.empty() &&
+	       w.find_first_of(" \t;&|<>()$`'\"\\#*?[") == std::string::npos;
 }
 
 void check_fix(const BoardLink &b)
@@ -59,9 +60,8 @@ void check_fix(const BoardLink &b)
 	FUZZ_CHECK(first.size() > head.size() + tail.size());
 	FUZZ_CHECK(first.compare(first.size() - tail.size(), tail.size(),
 				 tail) == 0);
-	FUZZ_CHECK(one_word(first.substr(head.size(), first.size() -
-							      head.size() -
-							      tail.size())));
+	FUZZ_CHECK(one_word(first.substr(
+		head.size(), first.size() - head.size() - tail.size())));
 	FUZZ_CHECK(f.commands[1].compare(0, 6, "rmmod ") == 0);
 	FUZZ_CHECK(f.commands[2].compare(0, 12, "modprobe -a ") == 0);
 }
@@ -98,10 +98,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (int family = 0; family < INFILE_NUM; family++)
 		src.parsed.push_back(parse_board_log(src.log.records, family));
+	// The sound drivers' lines of the same log: each is under the device
+	// or instance it names, and is one of the log's lines of its driver.
+	for (const auto &[by, roles] : parse_sound_log(src.log.records)) {
+		FUZZ_CHECK(!by.empty() && by.find(' ') == std::string::npos);
+		for (const auto &[role, line] : roles) {
+			FUZZ_CHECK(line.role == role && line.seq >= 1 &&
+				   line.seq <= src.log.records.size());
+			FUZZ_CHECK(src.log.records[line.seq - 1].message ==
+				   line.text);
+			FUZZ_CHECK(line.text.compare(0, 4, "snd_") == 0 ||
+				   line.text.compare(0, 8, "saa7134_") == 0 ||
+				   line.text.compare(0, 5, "cx88_") == 0);
+		}
+	}
 	src.modules.loaded = { "saa7134", "saa7134_alsa" };
 	src.modules.holders["saa7134"] = { "saa7134_alsa" };
 	for (int family = 0; family < INFILE_NUM; family++) {
-		for (const auto &[slot, g] : src.parsed[(size_t)family].boards) {
+		for (const auto &[slot, g] :
+		     src.parsed[(size_t)family].boards) {
 			FUZZ_CHECK(!g.probed || !g.instance.empty());
 			FUZZ_CHECK(g.card >= -1);
 			for (const BoardChoice &c : g.list)
@@ -112,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			// The card's address finds the board of its slot.
 			FUZZ_CHECK(b.logged.instance == g.instance &&
 				   b.logged.seq == g.seq);
-			// Names as pci.ids might give them, the log's own words.
+			// Names as pci.ids might give them, the log's own
+			// words.
 			b.wanted = g.name;
 			b.ranked = rank_boards(g.list, b.wanted, 3);
 			FUZZ_CHECK(b.ranked.size() <= 3);

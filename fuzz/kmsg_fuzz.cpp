@@ -32,9 +32,9 @@ std::string escaped(const std::string &s)
 
 std::string written(const KmsgRecord &r)
 {
-	std::string s = std::to_string(r.level) + "," +
-			std::to_string(r.seq) + "," + std::to_string(r.usec) +
-			",-;" + escaped(r.message) + "\n";
+	std::string s = std::to_string(r.level) + "," + std::to_string(r.seq) +
+			"," + std::to_string(r.usec) + ",-;" +
+			escaped(r.message) + "\n";
 	if (!r.device.empty())
 		s += " DEVICE=" + escaped(r.device) + "\n";
 	return s;

@@ -135,6 +135,16 @@ std::vector<BoardCase> board_cases()
 		cx88_probe("cx8800", "0000:01:00.0")
 	};
 	const std::string tail = conf;
+	// Two cards whose cores the MPEG function's probe made.
+	const std::vector<LogLine> cx88_mpeg_first =
+		std::vector<LogLine>{ cx88_board("0070:9002",
+						 "Hauppauge Nova-T DVB-T", 18,
+						 "autodetected"),
+				      cx88_probe("cx8802", "0000:01:00.2") } +
+		cx88_unknown() +
+		std::vector<LogLine>{ cx88_probe("cx8802", "0000:02:00.2"),
+				      cx88_probe("cx8800", "0000:02:00.0"),
+				      cx88_probe("cx8800", "0000:01:00.0") };
 	return {
 		// The fix removes what holds the module first.
 		{ "saa7134 unknown, saa7134-alsa holding it",
@@ -291,15 +301,7 @@ std::vector<BoardCase> board_cases()
 		// function probes next, .2 as well as .0, for two cards.
 		{ "cx88 two cards, cores made by the MPEG function",
 		  cx88,
-		  std::vector<LogLine>{ cx88_board("0070:9002",
-						   "Hauppauge Nova-T DVB-T", 18,
-						   "autodetected"),
-					cx88_probe("cx8802", "0000:01:00.2") } +
-			  cx88_unknown() +
-			  std::vector<LogLine>{
-				  cx88_probe("cx8802", "0000:02:00.2"),
-				  cx88_probe("cx8800", "0000:02:00.0"),
-				  cx88_probe("cx8800", "0000:01:00.0") },
+		  cx88_mpeg_first,
 		  "0000:01:00.0",
 		  "Hauppauge Nova-T",
 		  cx88_all,
@@ -309,15 +311,7 @@ std::vector<BoardCase> board_cases()
 		  "" },
 		{ "cx88 two cards, the second's core by the MPEG function",
 		  cx88,
-		  std::vector<LogLine>{ cx88_board("0070:9002",
-						   "Hauppauge Nova-T DVB-T", 18,
-						   "autodetected"),
-					cx88_probe("cx8802", "0000:01:00.2") } +
-			  cx88_unknown() +
-			  std::vector<LogLine>{
-				  cx88_probe("cx8802", "0000:02:00.2"),
-				  cx88_probe("cx8800", "0000:02:00.0"),
-				  cx88_probe("cx8800", "0000:01:00.0") },
+		  cx88_mpeg_first,
 		  "0000:02:00.0",
 		  "DViCO FusionHDTV",
 		  cx88_all,
@@ -354,6 +348,21 @@ std::vector<BoardCase> board_cases()
 		  "cx8800 "
 		  "cx88_dvb cx8802 cx88_alsa cx88xx && modprobe -a cx8800 "
 		  "cx88_dvb cx8802 cx88_alsa" },
+		// A DVB frontend's firmware is the DVB link's, not the board's.
+		{ "cx88 DVB frontend firmware failure",
+		  cx88,
+		  cx88_known_a +
+			  std::vector<LogLine>{ { "vmlinux",
+						  "firmware",
+						  { "dvb-fe-cx24116.fw", "-2" },
+						  "cx24116 0000:01:00.2: " } },
+		  "0000:01:00.0",
+		  "Hauppauge Nova-T",
+		  cx88_all,
+		  "",
+		  "ok",
+		  {},
+		  "" },
 		{ "cx88 MPEG firmware failure of the other card",
 		  cx88,
 		  cx88_known_a + cx88_unknown() +

@@ -125,7 +125,7 @@ int read_back_sound(const std::vector<std::string> &printed)
 	int bad = 0;
 
 	for (size_t i = 0; i < p.size(); i++)
-		log += record(i, printed[i]);
+		log += kmsg_record(6, i, printed[i]);
 	SoundLog s = parse_sound_log(parse_kmsg(log));
 	const std::pair<const char *, SoundRole> want[] = {
 		{ "0000:00:06.1", SoundRole::unknown_board },
@@ -145,12 +145,14 @@ int read_back_sound(const std::vector<std::string> &printed)
 }
 
 // Each pattern of PATTERNS checked against its module's strings in
-// MODULES; what its format prints with the samples goes to PRINTED.
+// MODULES; what its format prints with the samples goes to PRINTED, and
+// the formats found, by pattern, to FORMATS.
 template <typename Pattern>
 int check(const std::vector<Pattern> &patterns,
 	  bool (*matches)(size_t, const std::string &),
 	  const std::map<std::string, std::vector<std::string>> &modules,
-	  std::vector<std::string> &printed)
+	  std::vector<std::string> &printed,
+	  std::map<size_t, std::string> &formats)
 {
 	int bad = 0;
 
@@ -180,6 +182,8 @@ int check(const std::vector<Pattern> &patterns,
 			       std::vector<std::string>(pt.sample.begin(),
 							pt.sample.end()),
 			       text);
+		if (found)
+			formats[i] = pt.format;
 		text.insert(0, pt.prefix);
 		printed.push_back(text);
 		bool read = false;
@@ -205,7 +209,6 @@ int check(const std::vector<Pattern> &patterns,
 int main(int argc, char **argv)
 {
 	std::map<std::string, std::vector<std::string>> modules;
-	int bad = 0;
 
 	for (int i = 1; i < argc; i++) {
 		const char *eq = strchr(argv[i], '=');
@@ -216,60 +219,19 @@ int main(int argc, char **argv)
 		modules[std::string(argv[i], (size_t)(eq - argv[i]))] =
 			strings_of(eq + 1);
 	}
-	const std::vector<LogPattern> &p = log_patterns();
-	std::vector<std::string> printed;
+	std::vector<std::string> printed, sound;
 	// The formats as the modules hold them: the board link's cases are
 	// logged with these.
-	std::map<size_t, std::string> formats;
-	for (size_t i = 0; i < p.size(); i++) {
-		auto m = modules.find(p[i].module);
-		if (m == modules.end()) {
-			printf("FAIL %s: no such module given\n", p[i].module);
-			bad = 1;
-			continue;
-		}
-		// A module's own formats start with KERN_SOH and the level;
-		// a device's message in the kernel has its level elsewhere.
-		const std::string want =
-			std::string(p[i].module) == "vmlinux"
-				? std::string(p[i].format)
-				: "\001" + std::string(p[i].format);
-		bool found = false;
-		for (const std::string &s : m->second)
-			found = found || s == want;
-		std::string text, line;
-		const std::string body = std::string(p[i].module) == "vmlinux"
-						 ? p[i].format
-						 : p[i].format + 1;
-		bool counted =
-			render(body,
-			       std::vector<std::string>(p[i].sample.begin(),
-							p[i].sample.end()),
-			       text);
-		if (found)
-			formats[i] = p[i].format;
-		text.insert(0, p[i].prefix);
-		printed.push_back(text);
-		bool read = false;
-		std::istringstream lines(text);
-		while (std::getline(lines, line))
-			read = read || pattern_matches(i, line);
-		const char *verdict =
-			found && counted && read ? "ok  " : "FAIL";
-		if (!(found && counted && read))
-			bad = 1;
-		std::string shown = p[i].format;
-		shown.resize(std::min(shown.size(), shown.find('\n')));
-		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module,
-		       shown.c_str(), found ? "" : " [not in the module]",
-		       counted ? "" : " [samples do not fit the format]",
-		       read ? "" : " [the pattern does not read it]");
-	}
-	bad |= read_back(printed);
-	std::vector<std::string> sound, functions;
-	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound);
+	std::map<size_t, std::string> formats, sound_formats;
+	int bad = check(log_patterns(), pattern_matches, modules, printed,
+			formats);
+	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound,
+		     sound_formats);
+	std::vector<std::string> functions;
+	std::map<size_t, std::string> function_formats;
 	bad |= check(function_patterns(), function_pattern_matches, modules,
-		     functions);
+		     functions, function_formats);
+	bad |= read_back(printed);
 	bad |= read_back_sound(sound);
 	bad |= read_back_functions(functions) | card_lists_in(modules);
 	for (const BoardCase &c : board_cases()) {

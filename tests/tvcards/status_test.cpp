@@ -29,6 +29,7 @@
 #include "model/status/bus.h"
 #include "model/status/link_type.h"
 #include "model/status_prometheus.h"
+#include "privileges.h"
 #include "shared/exitcodes.h"
 #include "shared/file_io.h"
 #include "shared/json_text.h"
@@ -605,6 +606,13 @@ std::vector<StatusCase> status_cases()
 		must(unlink((root + "/dev/input/event5").c_str()) == 0,
 		     "unlink");
 	};
+	// What the sound driver's sysfs holds stays text.
+	add("sound_card_with_a_hostile_id", nullptr, ok_chain).tweak =
+		[](const std::string &root) {
+			write_file(real_path(device_dir(root, "0000:00:05.0")) +
+					   "/sound/card0/id",
+				   "SAA'$(id)\x1b]0;\xff\x07\n");
+		};
 	StatusCase &sound_hidden =
 		add("sound_only_root_may_read", nullptr, ok_chain);
 	sound_hidden.as_nobody = true;
@@ -789,14 +797,12 @@ std::vector<StatusCase> status_cases()
 				   "../functions/cx88-dvb-failed.kmsg");
 	no_fe.dvb.clear();
 	no_fe.dvb_tuner = { "broken not-known" };
-	StatusCase &dvb_fw =
-		cx_dvb("cx88_dvb_frontend_firmware_missing", "board",
-		       "../functions/cx88-dvb-firmware.kmsg");
+	StatusCase &dvb_fw = cx_dvb("cx88_dvb_frontend_firmware_missing", "dvb",
+				    "../functions/cx88-dvb-firmware.kmsg");
 	for (PciFn *f : { &dvb_fw.bus[2], &dvb_fw.bus[3], &dvb_fw.bus[4] }) {
 		f->subvendor = 0xd460;
 		f->subdevice = 0x9022;
 	}
-	dvb_fw.cards = { { "board", "ok ok ok ok not-known ok broken ok" } };
 	dvb_fw.dvb_tuner = { "broken not-known" };
 	StatusCase &two_cx = cx_dvb("two_cx88_cards_one_frontend_failed", "dvb",
 				    "../functions/cx88-two-dvb.kmsg");
@@ -967,8 +973,15 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 				   "/" TVDETECT_FAMILY2_TABLE ".list",
 			   c.local);
 	write_file(root + TVDETECT_TABLE_DIR "/.keep", "");
-	ToolResult r = run_tool({ "update", "--root", root, "--pci-ids",
-				  import_fixtures + "/pci.ids" });
+	// What another user runs reads its names from the root: the tree's
+	// own fixture may be below a directory only root may enter.
+	std::string pci_ids = import_fixtures + "/pci.ids";
+	if (c.as_nobody) {
+		pci_ids = root + "/pci.ids";
+		write_file(pci_ids, read_file(import_fixtures + "/pci.ids"));
+	}
+	ToolResult r =
+		run_tool({ "update", "--root", root, "--pci-ids", pci_ids });
 	if (r.status != 0)
 		throw std::runtime_error(TVCARDS_UPDATE_MARK + r.err);
 	if (!c.saa_listing.empty()) {
@@ -1037,6 +1050,8 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 			pci_ids = root_ + "/bad.ids";
 			write_file(pci_ids, c.pci_ids);
 		}
+		if (c.as_nobody) // the root's copy (lay_out_system)
+			pci_ids = root_ + "/pci.ids";
 		std::vector<std::string> args = { TVCARDS_BIN, "status",
 						  "--root",    root_,
 						  "--pci-ids", pci_ids };
@@ -1051,6 +1066,16 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 		return args;
 	}
 
+	// Skips the case run as another user where that user cannot reach
+	// the case's root.
+	void require_other_user(const StatusCase &c)
+	{
+		std::string why;
+		if (c.as_nobody &&
+		    !another_user_may(root_ + "/pci.ids", R_OK, &why))
+			GTEST_SKIP() << why;
+	}
+
 	TempDir tmp_;
 	std::string root_ = tmp_.path();
 };
@@ -1059,6 +1084,9 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
@@ -1139,6 +1167,9 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 		GTEST_SKIP() << "promtool (package prometheus) not found";
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	std::vector<std::string> prom_args = args;
 	prom_args.push_back("--prometheus");
@@ -1510,21 +1541,21 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
-		static const std::regex unload_module("^modprobe -r (\\S+)$");
 		static const std::regex modprobe_all(
 			"^modprobe -a((?: \\S+)+)$");
 		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
+		static const std::regex remove("^modprobe -r (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
-		if (std::regex_match(command, m, unload_module))
-			return unload(m[1]);
 		if (std::regex_match(command, m, modprobe_all))
 			return each(m[1], &FakeSystem::load);
 		if (std::regex_match(command, m, rmmod))
 			return each(m[1], &FakeSystem::unload);
 		if (command == "udevadm trigger --subsystem-match=dvb")
 			return trigger_dvb();
+		if (std::regex_match(command, m, remove))
+			return unload(sysfs_name(m[1]));
 		if (command == "udevadm trigger --subsystem-match=sound")
 			return trigger_class("sound", "/dev/snd/");
 		if (command == "udevadm trigger --subsystem-match=input")
@@ -1558,16 +1589,8 @@ class FakeSystem
 	{
 		std::istringstream in(names);
 		std::string name, err;
-		while (err.empty() && in >> name) {
-			// modprobe takes - and _ alike; the fake knows the
-			// modules by their files' names.
-			for (const char *file :
-			     { "saa7134-alsa", "saa7134-dvb", "cx88-alsa",
-			       "cx88-dvb", "snd-bt87x", "ir-kbd-i2c" })
-				if (sysfs_name(file) == name)
-					name = file;
+		while (err.empty() && in >> name)
 			err = (this->*fn)(name);
-		}
 		return err;
 	}
 
@@ -1640,7 +1663,7 @@ class FakeSystem
 	std::string load_sound(const std::string &module)
 	{
 		bool load_all = false;
-		if (module == "snd-bt87x") {
+		if (module == "snd_bt87x") {
 			const char options[] =
 				"cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null";
 			ToolResult r = run_program(
@@ -1656,7 +1679,7 @@ class FakeSystem
 			const unsigned v = id(addr, "vendor"),
 				       d = id(addr, "device");
 			const std::string dir = devices() + addr;
-			if (module == "saa7134-alsa") {
+			if (module == "saa7134_alsa") {
 				if (v == 0x1131 && d != 0x7130 &&
 				    driver(addr) == "saa7134" &&
 				    access((dir + "/sound").c_str(), F_OK) != 0)
@@ -1670,9 +1693,9 @@ class FakeSystem
 				 "pci:v%08Xd%08Xsv%08Xsd%08Xbc*sc*i* snd_bt87x",
 				 v, d, id(addr, "subsystem_vendor"),
 				 id(addr, "subsystem_device"));
-			const bool cx = module == "cx88-alsa" && v == 0x14f1 &&
+			const bool cx = module == "cx88_alsa" && v == 0x14f1 &&
 					(d == 0x8801 || d == 0x8811);
-			const bool bt = module == "snd-bt87x" && v == 0x109e &&
+			const bool bt = module == "snd_bt87x" && v == 0x109e &&
 					(d == 0x0878 || d == 0x0879) &&
 					(load_all || aliases.find(alias) !=
 							     std::string::npos);
@@ -1708,47 +1731,6 @@ class FakeSystem
 			rc_device(root_, client, "[rc-5]\n");
 		}
 		return "";
-	}
-
-	// The kernel removes a module that nothing holds: a PCI driver lets
-	// its devices go, and its sound cards and their nodes go with them.
-	std::string unload(const std::string &module)
-	{
-		const std::string m =
-			root_ + "/sys/module/" + sysfs_name(module);
-		if (access((m + "/refcnt").c_str(), F_OK) != 0)
-			return "rmmod: " + module + " is not loaded";
-		for (const std::string &h : directory_names(m + "/holders"))
-			if (access((root_ + "/sys/module/" + h + "/refcnt")
-					   .c_str(),
-				   F_OK) == 0)
-				return cat({ "rmmod: ", module,
-					     " is in use by ", h });
-		const std::string drv = module == "snd-bt87x" ? "snd_bt87x"
-					: module == "cx88-alsa"
-						? "cx88_audio"
-						: sysfs_name(module);
-		std::string gone = m;
-		for (const std::string &addr : addresses()) {
-			if (driver(addr) != drv)
-				continue;
-			must(unlink((devices() + addr + "/driver").c_str()) ==
-				     0,
-			     "unlink");
-			gone += " " + real_path(devices() + addr) + "/sound";
-		}
-		ToolResult r =
-			run_program({ "sh", "-c", "rm -rf $1", "sh", gone });
-		// What no longer leads anywhere, udev takes away.
-		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
-			      "-delete" });
-		const char stale_nodes[] =
-			"for n in \"$1\"/dev/snd/*; do "
-			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
-			"\"$n\"; "
-			"done";
-		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
-		return r.status == 0 ? "" : "rm: " + r.err;
 	}
 
 	std::string driver(const std::string &addr) const
@@ -1820,12 +1802,77 @@ class FakeSystem
 		}
 	}
 
+	// A sound module's cards go with it, and their nodes with them; a
+	// PCI driver of its own lets its devices go.
+	void drop_sound(const std::string &module)
+	{
+		const std::string drv = module == "snd_bt87x"	? "snd_bt87x"
+					: module == "cx88_alsa" ? "cx88_audio"
+								: "";
+		std::string gone;
+		for (const std::string &addr : addresses()) {
+			const std::string d = driver(addr);
+			if (drv.empty() ? !(module == "saa7134_alsa" &&
+					    d == "saa7134")
+					: d != drv)
+				continue;
+			if (!drv.empty())
+				must(unlink((devices() + addr + "/driver")
+						    .c_str()) == 0,
+				     "unlink");
+			gone += " " + real_path(devices() + addr) + "/sound";
+		}
+		if (gone.empty())
+			return;
+		must(run_program({ "sh", "-c", "rm -rf $1", "sh", gone })
+				     .status == 0,
+		     "rm");
+		// What no longer leads anywhere, udev takes away.
+		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
+			      "-delete" });
+		const char stale_nodes[] =
+			"for n in \"$1\"/dev/snd/*; do "
+			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
+			"\"$n\"; "
+			"done";
+		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
+	}
+
+	// The kernel removes a module that nothing holds, and the devices
+	// it had are free.
+	std::string unload(const std::string &module)
+	{
+		const std::string dir = root_ + "/sys/module/" + module;
+		if (access((dir + "/refcnt").c_str(), F_OK) != 0)
+			return "rmmod: " + module + " is not loaded";
+		for (const std::string &h : directory_names(dir + "/holders"))
+			if (access((root_ + "/sys/module/" + h + "/refcnt")
+					   .c_str(),
+				   F_OK) == 0)
+				return "rmmod: " + module + " is in use by " +
+				       std::string(h);
+		drop_sound(module);
+		// The kernel takes the module's whole directory away.
+		must(run_program({ "rm", "-rf", dir }).status == 0, "rm");
+		for (const std::string &addr : addresses()) {
+			char target[4096];
+			const std::string link = devices() + addr + "/driver";
+			ssize_t n = readlink(link.c_str(), target,
+					     sizeof(target) - 1);
+			if (n > 0 && std::string(target, (size_t)n)
+						     .rfind("/" + module) ==
+					     (size_t)n - module.size() - 1)
+				must(unlink(link.c_str()) == 0, "unlink");
+		}
+		return "";
+	}
+
 	// A DVB module attaches a frontend to each card of its driver that
 	// has none, and udev makes its nodes.
 	std::string load_dvb(const std::string &module)
 	{
 		const std::string pci_driver =
-			module == "cx88-dvb" ? "cx8802" : "saa7134";
+			module == "cx88_dvb" ? "cx8802" : "saa7134";
 		int adapter = 0;
 		for (const std::string &addr : addresses())
 			if (access((devices() + addr + "/dvb").c_str(), F_OK) ==
@@ -1911,12 +1958,14 @@ class FakeSystem
 				   "/refcnt",
 			   "1\n");
 		options(module);
-		if (module == "cx88-dvb" || module == "saa7134-dvb")
-			return load_dvb(module);
-		if (module == "saa7134-alsa" || module == "cx88-alsa" ||
-		    module == "snd-bt87x")
-			return load_sound(module);
-		if (module == "ir-kbd-i2c")
+		if (sysfs_name(module) == "cx88_dvb" ||
+		    sysfs_name(module) == "saa7134_dvb")
+			return load_dvb(sysfs_name(module));
+		const std::string name = sysfs_name(module);
+		if (name == "saa7134_alsa" || name == "cx88_alsa" ||
+		    name == "snd_bt87x")
+			return load_sound(name);
+		if (name == "ir_kbd_i2c")
 			return load_ir();
 		if (read_alias_file(alias_list(), aliases))
 			return "modprobe: no alias list";

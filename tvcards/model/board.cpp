@@ -245,15 +245,15 @@ struct Parser {
 			} else if (it != log.boards.end()) {
 				b = it->second;
 			}
-			size_t nr = std::find(cores.begin(), cores.end(),
-					      slot) -
-				    cores.begin();
+			size_t nr =
+				std::find(cores.begin(), cores.end(), slot) -
+				cores.begin();
 			if (nr == cores.size())
 				cores.push_back(slot);
 			b.instance = "cx88[" + std::to_string(nr) + "]";
 		} else {
-			b.instance = driver == "bttv" ? "bttv" + instance
-						      : instance;
+			b.instance =
+				driver == "bttv" ? "bttv" + instance : instance;
 		}
 		b.probed = true;
 		b.seq = seq;
@@ -463,7 +463,7 @@ bool on_card(const std::string &prefix, const std::string &address,
 std::string module_name(const std::string &path)
 {
 	std::string m = path.substr(path.rfind('/') + 1);
-	m = m.substr(0, m.find(".ko"));
+	m.resize(std::min(m.size(), m.find(".ko")));
 	return same_dashes(m);
 }
 
@@ -494,15 +494,16 @@ ModuleGraph read_module_graph(const std::string &prefix,
 	ModuleGraph g;
 	std::string text, line;
 
-	for (const std::string &m : directory_names(prefix + "/sys/module")) {
+	const std::string modules = prefix + "/sys/module/";
+	for (const std::string &m : directory_names(modules)) {
 		struct stat st;
+		std::string dir = modules;
+		dir += m;
 		// A module built into the kernel has no count of its users.
-		if (stat((prefix + "/sys/module/" + m + "/refcnt").c_str(),
-			 &st) != 0)
+		if (stat((dir + "/refcnt").c_str(), &st) != 0)
 			continue;
 		g.loaded.push_back(m);
-		for (const std::string &h :
-		     directory_names(prefix + "/sys/module/" + m + "/holders"))
+		for (const std::string &h : directory_names(dir + "/holders"))
 			g.holders[m].push_back(same_dashes(h));
 	}
 	if (release.empty() ||
@@ -726,7 +727,8 @@ std::string card_option(const BoardLink &b, int card)
 	std::string v;
 
 	for (size_t i = 0; i <= b.index; i++) {
-		std::string e = i < b.card_values.size() ? b.card_values[i] : "";
+		std::string e =
+			i < b.card_values.size() ? b.card_values[i] : "";
 		// An entry that is no number is the driver's own "unset".
 		if (e.empty() ||
 		    e.find_first_not_of("-0123456789") != std::string::npos)
@@ -777,8 +779,8 @@ BoardFix board_fix(const BoardLink &b)
 		f.broken = true;
 		if (!b.ranked.empty()) {
 			const std::string line =
-				"options " + b.param_module + " card=" +
-				card_option(b, b.ranked[0].card);
+				"options " + b.param_module +
+				" card=" + card_option(b, b.ranked[0].card);
 			f.commands = { "printf '%s\\n' " + shell_word(line) +
 					       " >>" + modprobe_file,
 				       remove, load };
@@ -795,18 +797,25 @@ BoardFix board_fix(const BoardLink &b)
 				   no_candidate(b) + ") and give it as entry " +
 				   std::to_string(b.index + 1) +
 				   " of the card option of " + b.param_module +
-				   " in " + modprobe_file + ", then run: " +
-				   remove + " && " + load;
+				   " in " + modprobe_file +
+				   ", then run: " + remove + " && " + load;
 		}
 	}
 	for (const FirmwareFailure &fw : b.firmware) {
+		// A DVB frontend's firmware is the DVB function's: the board is
+		// right without it.
+		if (fw.file.rfind("dvb-fe-", 0) == 0)
+			continue;
 		f.broken = true;
-		std::string why = "the firmware file " + quote_bytes(fw.file) +
-				  " for " + quote_bytes(fw.device) +
-				  " is missing: put it at " +
-				  quote_bytes("/lib/firmware/" + fw.file) +
-				  ", then run: " + remove + " && " + load;
-		f.advice = f.advice.empty() ? why : why + "; " + f.advice;
+		std::string why = "the firmware file " + quote_bytes(fw.file);
+		why += " for " + quote_bytes(fw.device);
+		why += " is missing: put it at " +
+		       quote_bytes("/lib/firmware/" + fw.file);
+		why += ", then run: " + remove;
+		why += " && " + load;
+		if (!f.advice.empty())
+			why += "; " + f.advice;
+		f.advice = why;
 		break;
 	}
 	return f;

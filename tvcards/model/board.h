@@ -126,6 +126,8 @@ struct BoardLink {
 	bool generic = false; // the driver's generic board, card 0
 	std::string wanted; // pci.ids' names of the card's subsystem
 	std::vector<BoardChoice> ranked; // closest first, at most three
+	// Every failure of the card's devices; board_fix leaves a DVB
+	// frontend's (dvb-fe-*) to the DVB link.
 	std::vector<FirmwareFailure> firmware;
 	std::string params; // /sys/module/M/parameters
 	std::string card_param, tuner_param; // "" where not readable

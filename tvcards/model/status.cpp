@@ -87,7 +87,8 @@ void set_fix(Link &l, std::vector<std::string> commands,
 void set_advice(Link &l, const std::string &text)
 {
 	l.commands.clear();
-	l.fix = text;
+	l.fix.clear();
+	l.advice = text;
 }
 
 const char *link_state_name(LinkState state)

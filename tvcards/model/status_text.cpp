@@ -59,15 +59,14 @@ std::string not_known_text(const Status &s)
 	return "no TV card found, but what names one cannot be read: " + why;
 }
 
-// Where a card breaks: the link of its chain, or, with the chain whole up
-// to its video devices, the functions that work and those that do not.
-// What the verdict says to do: the fix, or the advice where there is no
-// command.
-std::string fix_or_advice(const Link &l)
+// "fix: COMMANDS", or "advice: ..." for a link that has none.
+std::string remedy(const Link &l)
 {
 	return l.fix.empty() ? "advice: " + l.advice : "fix: " + l.fix;
 }
 
+// Where a card breaks: the link of its chain, or, with the chain whole up
+// to its video devices, the functions that work and those that do not.
 std::string broken_text(const CardStatus &c)
 {
 	const std::vector<const LinkType *> &chain = status_chain();
@@ -78,7 +77,7 @@ std::string broken_text(const CardStatus &c)
 	if ((size_t)c.broken < first)
 		return c.address + " breaks at the " +
 		       chain[(size_t)c.broken]->title + " (" +
-		       fix_or_advice(c.links[(size_t)c.broken]) + ")";
+		       remedy(c.links[(size_t)c.broken]) + ")";
 	for (size_t i = first; i < chain.size(); i++) {
 		const Link &l = c.links[i];
 		if (l.state == LinkState::ok)
@@ -86,7 +85,7 @@ std::string broken_text(const CardStatus &c)
 		if (l.state == LinkState::broken)
 			t += std::string("; no ") + chain[i]->title +
 			     (l.why.empty() ? "" : ": " + l.why) + " (" +
-			     fix_or_advice(l) + ")";
+			     remedy(l) + ")";
 	}
 	std::string works;
 	for (size_t i = 0; i < working.size(); i++)

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "model/board.h"
 #include "model/explain.h"
 #include "model/function_log.h"
 #include "model/hwconf.h"
 #include "model/import.h"
-#include "model/board.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/remote.h"
