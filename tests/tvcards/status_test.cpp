@@ -14,6 +14,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -142,7 +143,7 @@ struct StatusCase {
 	// address on its I2C bus 1.
 	std::vector<std::pair<std::string, unsigned>> tuners;
 	// For each card: the DVB and tuner links' states, which stand after
-	// the sound link; none given: "not-present not-known".
+	// the sound link; none given: "not-present ok".
 	std::vector<const char *> dvb_tuner;
 };
 
@@ -151,9 +152,8 @@ std::string states_of(const StatusCase &c, size_t i)
 {
 	std::string f =
 		i < c.functions.size() ? c.functions[i] : "(none given)";
-	const std::string dvb_tuner = i < c.dvb_tuner.size()
-					      ? c.dvb_tuner[i]
-					      : "not-present not-known";
+	const std::string dvb_tuner =
+		i < c.dvb_tuner.size() ? c.dvb_tuner[i] : "not-present ok";
 	const size_t sound = f.find(' ');
 	f.insert(sound == std::string::npos ? f.size() : sound,
 		 " " + dvb_tuner);
@@ -185,7 +185,8 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 	c.loaded = { "saa7134", "saa7134_alsa" };
 	c.video = { "0000:00:05.0" };
 	c.script = saa_script;
-	c.kmsg = { "saa7134-known.kmsg" };
+	c.kmsg = { "saa7134-known.kmsg", "../functions/saa7134-tuner.kmsg" };
+	c.tuners = { { "0000:00:05.0", 0x4b } };
 	c.status = broken ? 1 : 0;
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
@@ -761,13 +762,26 @@ std::vector<StatusCase> status_cases()
 		if (n == "local_board_no_alias_of_its_driver" ||
 		    n == "unknown_board_bound_to_saa7134" ||
 		    n == "driver_built_into_the_kernel" ||
-		    n == "kernel_log_missing" || n == "kernel_log_a_pipe" ||
 		    n == "cx88_sound" || n == "cx88_sound_module_not_loaded")
 			c.dvb_tuner = { "not-known not-known" };
+		// The tuner on its bus says what the log cannot.
+		if (n == "kernel_log_missing" || n == "kernel_log_a_pipe")
+			c.dvb_tuner = { "not-known ok" };
+		// Without its driver the card has no bus for a tuner.
+		if (n == "module_not_loaded" || n == "bound_to_none")
+			c.dvb_tuner = { "not-present not-known" };
+		// A board of the driver's list: its tuner is not known, for
+		// the generic one, or without a tuner on the bus.
+		if (n == "board_unknown" || n.rfind("bt878_", 0) == 0)
+			c.dvb_tuner = { "not-present not-known" };
 		if (n == "two_saa7134_cards" ||
 		    n == "two_saa7134_cards_one_without_sound")
-			c.dvb_tuner = { "not-present not-known",
+			c.dvb_tuner = { "not-present ok",
 					"not-known not-known" };
+		if (n == "two_cards_two_families" ||
+		    n == "two_cards_both_broken")
+			c.dvb_tuner = { "not-present ok",
+					"not-present not-known" };
 	}
 	// DVB: a cx88 board that has it, with its frontend; without the
 	// module, with a frontend the module could not attach or whose
@@ -830,7 +844,7 @@ std::vector<StatusCase> status_cases()
 		add("saa7134_dvb_frontend_failed", "dvb", ok_chain);
 	saa_fe.kmsg = { "../functions/saa7134-dvb-failed.kmsg" };
 	saa_fe.loaded.push_back("saa7134_dvb");
-	saa_fe.dvb_tuner = { "broken not-known" };
+	saa_fe.dvb_tuner = { "broken ok" };
 	// The tuner: taken on the card's bus; a type the tuner modules do
 	// not know, or none; a board without one.
 	StatusCase &tuned = add("tuner", nullptr, ok_chain);
@@ -856,6 +870,7 @@ std::vector<StatusCase> status_cases()
 	unset.dvb_tuner = { "not-present broken" };
 	StatusCase &untuned = add("board_without_a_tuner", nullptr, ok_chain);
 	untuned.kmsg = { "../functions/saa7134-no-tuner.kmsg" };
+	untuned.tuners.clear();
 	untuned.dvb_tuner = { "not-present not-present" };
 	return v;
 }
@@ -924,10 +939,13 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 			  raw_protocols);
 	for (const auto &[a, adapter] : c.dvb)
 		dvb_adapter(root, a, adapter);
+	// The driver makes the I2C bus the tuner is on.
 	for (const auto &[a, addr] : c.tuners)
-		lay_out_i2c_client(real_path(device_dir(root, a.c_str())), 1,
-				   addr, "tuner", "tuner",
-				   real_path(root + "/sys"));
+		if (access((device_dir(root, a.c_str()) + "/driver").c_str(),
+			   F_OK) == 0)
+			lay_out_i2c_client(
+				real_path(device_dir(root, a.c_str())), 1, addr,
+				"tuner", "tuner", real_path(root + "/sys"));
 	write_file(root + "/etc/modprobe.d/.keep", "");
 	std::string log;
 	for (const std::string &k : c.kmsg)
@@ -1118,6 +1136,19 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 			states += (states.empty() ? "" : " ") +
 				  replace_all(l["state"], " ", "-");
 		EXPECT_EQ(states, states_of(c, i)) << "card " << i;
+		// The functions are the links that stand for one, with their
+		// states; a broken one is a broken link, and the command's
+		// status says so.
+		json functions = json::object();
+		for (const json &l : card["links"])
+			if (!l["function"].is_null()) {
+				functions[l["function"].get<std::string>()] =
+					l["state"];
+				if (l["state"] == "broken") {
+					EXPECT_EQ(c.status, 1) << l["link"];
+				}
+			}
+		EXPECT_EQ(card["functions"], functions) << "card " << i;
 		if (c.cards[i].first == nullptr) {
 			EXPECT_TRUE(card["broken_link"].is_null());
 			EXPECT_TRUE(card["works"].get<bool>());
@@ -1326,6 +1357,76 @@ TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
 
 	walk(json::parse(read_file(schema)), "");
 	EXPECT_EQ(where, std::vector<std::string>{ "" });
+}
+
+// Calls VISIT with each object in NODE, at its path, those in arrays among
+// them.
+void each_object(
+	const json &node, const std::string &path,
+	const std::function<void(const json &, const std::string &)> &visit)
+{
+	if (node.is_array()) {
+		for (size_t i = 0; i < node.size(); i++)
+			each_object(node[i], path + "/" + std::to_string(i),
+				    visit);
+		return;
+	}
+	if (!node.is_object())
+		return;
+	visit(node, path);
+	for (const auto &[key, value] : node.items())
+		each_object(value, cat({ path, "/", key }), visit);
+}
+
+// Every object the schema describes lists each of its keys as required,
+// and no other key, so that a key the output leaves out, or one it adds
+// that the schema does not know, fails the cases' validation. A link's
+// common keys are required in its own definition, which the links' add
+// to and close.
+TEST(StatusJson, SchemaRequiresEveryKeyItNames)
+{
+	const json doc = json::parse(read_file(schema));
+	const json &defs = doc["$defs"];
+	const std::string prefix = "#/$defs/";
+	std::set<std::string> bases; // definitions that others add to
+	std::vector<std::string> faults;
+	// What the object requires, with the definitions it adds to.
+	auto required_of = [&](const json &node) {
+		std::set<std::string> required;
+		for (const json &r : node.value("required", json::array()))
+			required.insert(r.get<std::string>());
+		for (const json &a : node.value("allOf", json::array()))
+			for (const json &r :
+			     defs[a.value("$ref", "").substr(prefix.size())]
+				     .value("required", json::array()))
+				required.insert(r.get<std::string>());
+		return required;
+	};
+
+	each_object(doc, "", [&](const json &node, const std::string &) {
+		for (const json &a : node.value("allOf", json::array()))
+			bases.insert(a.value("$ref", ""));
+	});
+	each_object(doc, "", [&](const json &node, const std::string &path) {
+		if (!node.contains("properties"))
+			return;
+		const std::set<std::string> required = required_of(node);
+		for (const auto &[key, value] : node["properties"].items())
+			if (required.count(key) == 0)
+				faults.push_back(cat(
+					{ path, ": ", key, " not required" }));
+		auto is_false = [&](const char *k) {
+			return node.contains(k) && node[k] == false;
+		};
+		const bool closed = is_false("additionalProperties") ||
+				    is_false("unevaluatedProperties");
+		if (!closed && bases.count("#" + path) == 0)
+			faults.push_back(path + ": other keys allowed");
+	});
+	EXPECT_EQ(faults, std::vector<std::string>{});
+	// The states, one list for every link and function.
+	EXPECT_EQ(defs["state"]["enum"],
+		  json({ "ok", "broken", "not known", "not present" }));
 }
 
 TEST(StatusText, NoBusIsBrokenNotAnAbort)

@@ -98,7 +98,7 @@ const char *link_state_name(LinkState state)
 		return "ok";
 	case LinkState::broken:
 		return "broken";
-	case LinkState::not_present:
+	case LinkState::absent:
 		return "not present";
 	case LinkState::unknown:
 		break;

@@ -23,11 +23,8 @@ namespace tvcards
 namespace
 {
 
-// Every link has a series for each state, "not present" too, so that a
-// series never comes and goes with the state (a chain link is never
-// without its function: its series stays 0).
 const LinkState states[] = { LinkState::ok, LinkState::broken,
-			     LinkState::unknown, LinkState::not_present };
+			     LinkState::unknown, LinkState::absent };
 
 FileTime file_time(const std::string &path)
 {

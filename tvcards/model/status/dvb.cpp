@@ -120,7 +120,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 	}
 	if (d.devices.empty()) {
 		if (d.module.empty() || d.has == 0) {
-			l.state = LinkState::not_present;
+			l.state = LinkState::absent;
 		} else if (d.has < 0) {
 			l.state = LinkState::unknown;
 		} else if (!d.loaded) {
@@ -268,7 +268,8 @@ std::string dvb_metrics(const Status &s, const StatusFiles & /*f*/)
 
 } // namespace
 
-const LinkType dvb_link = { "dvb",     "DVB",	 false,	   read_dvb,
-			    judge_dvb, dvb_text, dvb_json, dvb_metrics };
+const LinkType dvb_link = { "dvb",    "DVB",	   false,
+			    read_dvb, judge_dvb,   dvb_text,
+			    dvb_json, dvb_metrics, "DVB" };
 
 } // namespace tvcards

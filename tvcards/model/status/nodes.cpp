@@ -206,6 +206,6 @@ json node_json(const DeviceNode &node)
 
 const LinkType nodes_link = { "device_nodes", "device nodes", true,
 			      read_nodes,     judge_nodes,    nodes_text,
-			      nodes_json,     nullptr };
+			      nodes_json,     nullptr,	      "video" };
 
 } // namespace tvcards

@@ -40,7 +40,7 @@ void judge_radio(const CardStatus &c, Link &l)
 		return;
 	}
 	if (c.radio.nodes.empty()) {
-		l.state = LinkState::not_present;
+		l.state = LinkState::absent;
 		return;
 	}
 	l.state = LinkState::ok;
@@ -87,7 +87,8 @@ json radio_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType radio_link = { "radio",	   "radio",    true,	   read_radio,
-			      judge_radio, radio_text, radio_json, nullptr };
+const LinkType radio_link = { "radio",	  "radio",     true,
+			      read_radio, judge_radio, radio_text,
+			      radio_json, nullptr,     "radio" };
 
 } // namespace tvcards

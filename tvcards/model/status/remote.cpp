@@ -251,7 +251,7 @@ void judge_remote(const CardStatus &c, Link &l)
 					      " did not take the IR receiver)");
 		return;
 	}
-	l.state = c.driver.bound == c.driver.module ? LinkState::not_present
+	l.state = c.driver.bound == c.driver.module ? LinkState::absent
 						    : LinkState::unknown;
 }
 
@@ -324,6 +324,6 @@ json remote_json(const CardStatus &c)
 
 const LinkType remote_link = { "remote",    "remote",	  true,
 			       read_remote, judge_remote, remote_text,
-			       remote_json, nullptr };
+			       remote_json, nullptr,	  "remote" };
 
 } // namespace tvcards

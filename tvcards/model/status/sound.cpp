@@ -294,7 +294,7 @@ void judge_sound(const CardStatus &c, Link &l)
 		return;
 	}
 	if (!s.none.empty()) {
-		l.state = LinkState::not_present;
+		l.state = LinkState::absent;
 		return;
 	}
 	l.state = LinkState::broken;
@@ -440,7 +440,8 @@ json sound_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType sound_link = { "sound",	   "sound",    true,	   read_sound,
-			      judge_sound, sound_text, sound_json, nullptr };
+const LinkType sound_link = { "sound",	  "sound",     true,
+			      read_sound, judge_sound, sound_text,
+			      sound_json, nullptr,     "sound" };
 
 } // namespace tvcards

@@ -272,7 +272,7 @@ void judge_tuner(const CardStatus &c, Link &l)
 		return;
 	}
 	l.state = t.board_tuner == tuner_absent && t.clients.empty()
-			  ? LinkState::not_present
+			  ? LinkState::absent
 			  : LinkState::unknown;
 }
 
@@ -359,7 +359,8 @@ json tuner_json(const CardStatus &c)
 
 } // namespace
 
-const LinkType tuner_link = { "tuner",	   "tuner",    false,	   read_tuner,
-			      judge_tuner, tuner_text, tuner_json, nullptr };
+const LinkType tuner_link = { "tuner",	  "tuner",     false,
+			      read_tuner, judge_tuner, tuner_text,
+			      tuner_json, nullptr,     "tuner" };
 
 } // namespace tvcards
