@@ -12,20 +12,14 @@
 
 using namespace tvcards;
 
-// The signature is libFuzzer's.
-// NOLINTNEXTLINE(readability-non-const-parameter)
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-	(void)argc;
-	(void)argv;
-	fuzz_setup();
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+	// The input's file, made at the first input.
+	static const bool ready = (fuzz_setup(), true);
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	std::vector<Alias> parsed, read;
+
+	(void)ready;
 	int lines = 0;
 
 	for (char c : text)

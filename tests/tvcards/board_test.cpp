@@ -349,6 +349,31 @@ TEST(BoardJudge, NotKnownWithoutTheLogOrTheDriver)
 				 "permitted (root can tell)");
 }
 
+// cx88's instance is the core's own, as its I2C adapter is named in
+// sysfs under the function that made it, where the log has lost the first
+// card's probe.
+TEST(BoardJudge, Cx88InstanceFromSysfs)
+{
+	TempDir tmp;
+	const std::string &root = tmp.path();
+	BoardCase c = board_cases()[0];
+	for (const BoardCase &k : board_cases())
+		if (std::string(k.name) == "cx88 one card unknown")
+			c = k;
+	std::string why;
+	const std::string log = case_log(c, builtin_formats(), why);
+	ASSERT_EQ(why, "");
+	EXPECT_EQ(case_board(c, log, root).logged.instance, "cx88[0]");
+	write_file(root + "/sys/bus/pci/devices/0000:02:00.2/i2c-3/name",
+		   "cx88[1]\n");
+	const BoardLink b = case_board(c, log, root);
+	EXPECT_EQ(b.logged.instance, "cx88[1]");
+	EXPECT_EQ(b.index, 1u);
+	EXPECT_EQ(board_fix(b).commands.at(0),
+		  "printf '%s\\n' 'options cx88xx card=-1,44' "
+		  ">>/etc/modprobe.d/tvcards.conf");
+}
+
 // The tuner on the card's I2C bus 1 lacks its firmware; the other
 // device's failure is not the card's. The file's name is data: quoted in
 // the advice, never a command.

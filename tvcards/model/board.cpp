@@ -459,6 +459,35 @@ bool on_card(const std::string &prefix, const std::string &address,
 		    &st) == 0;
 }
 
+// cx88's core names its I2C adapter for itself, "cx88[1]", under the
+// function that made it: the card's instance as the driver counts it,
+// whatever the log still holds of its probes; "" where sysfs has none.
+std::string cx88_instance(const std::string &prefix, const std::string &address)
+{
+	const std::string slot =
+		prefix + "/sys/bus/pci/devices/" + pci_slot(address) + ".";
+
+	for (char fn = '0'; fn <= '7'; fn++) {
+		const std::string dir = slot + fn + "/";
+		for (const std::string &d : directory_names(dir)) {
+			std::string text, path = dir;
+			path += d;
+			path += "/name";
+			if (d.rfind("i2c-", 0) != 0 ||
+			    read_whole_file(path, text))
+				continue;
+			text.resize(std::min(text.size(), text.find('\n')));
+			// "cx88[" and one to three digits and "]".
+			if (text.size() > 6 && text.size() < 10 &&
+			    text.rfind("cx88[", 0) == 0 && text.back() == ']' &&
+			    text.find_first_not_of("0123456789", 5) ==
+				    text.size() - 1)
+				return text;
+		}
+	}
+	return "";
+}
+
 // The module as /sys/module names it: saa7134_alsa for saa7134-alsa.ko.
 std::string module_name(const std::string &path)
 {
@@ -698,6 +727,11 @@ BoardLink read_board(const std::string &prefix, const BoardSources &src,
 			b.firmware.push_back(f);
 	}
 	b.params = "/sys/module/" + b.param_module + "/parameters";
+	if (b.module == "cx8800" && b.logged.probed) {
+		const std::string own = cx88_instance(prefix, address);
+		if (!own.empty())
+			b.logged.instance = own;
+	}
 	b.index = instance_index(b.logged.instance);
 	b.card_values = param_values(prefix + b.params + "/card");
 	std::vector<std::string> tuners =
