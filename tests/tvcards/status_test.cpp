@@ -761,8 +761,8 @@ std::vector<StatusCase> status_cases()
 		const std::string n = c.name;
 		if (n == "local_board_no_alias_of_its_driver" ||
 		    n == "unknown_board_bound_to_saa7134" ||
-		    n == "driver_built_into_the_kernel" ||
-		    n == "cx88_sound" || n == "cx88_sound_module_not_loaded")
+		    n == "driver_built_into_the_kernel" || n == "cx88_sound" ||
+		    n == "cx88_sound_module_not_loaded")
 			c.dvb_tuner = { "not-known not-known" };
 		// The tuner on its bus says what the log cannot.
 		if (n == "kernel_log_missing" || n == "kernel_log_a_pipe")
