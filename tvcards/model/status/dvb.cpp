@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status/dvb.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "model/card_lists.h"
@@ -48,12 +49,19 @@ bool is_frontend(const DvbDevice &d)
 
 // The devices under FN/dvb; false where the directory cannot be read for
 // another reason than that it is not there.
-bool read_devices(const System &sys, const std::string &fn, DvbLink &l)
+bool read_devices(System &sys, const std::string &fn, DvbLink &l)
 {
 	const std::string dir =
 		sys.prefix + "/sys/bus/pci/devices/" + fn + "/dvb";
+	const std::vector<std::string> *entries;
 	std::vector<std::string> names;
 
+	// Most functions have no dvb devices: their directory tells.
+	if (!function_entries(sys, fn, entries, l.error))
+		return false;
+	if (std::find(entries->begin(), entries->end(), "dvb") ==
+	    entries->end())
+		return true;
 	if (!dir_entries(dir, "dvb", names, l.error))
 		return false;
 	for (const std::string &name : names) {

@@ -199,4 +199,20 @@ bool dir_entries(const std::string &dir, const char *start,
 	return true;
 }
 
+bool function_entries(System &sys, const std::string &fn,
+		      const std::vector<std::string> *&out, std::string &error)
+{
+	auto it = sys.function_dirs.find(fn);
+
+	if (it == sys.function_dirs.end()) {
+		std::vector<std::string> names;
+		if (!dir_entries(sys.prefix + "/sys/bus/pci/devices/" + fn, "",
+				 names, error))
+			return false;
+		it = sys.function_dirs.emplace(fn, std::move(names)).first;
+	}
+	out = &it->second;
+	return true;
+}
+
 } // namespace tvcards

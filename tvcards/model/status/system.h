@@ -68,6 +68,8 @@ struct System {
 	FunctionLog functions; // what it says of the cards' functions
 	bool devices_read = false;
 	std::vector<std::string> devices; // /sys/bus/pci/devices, sorted
+	// What each PCI function's directory holds, read once.
+	std::map<std::string, std::vector<std::string>> function_dirs;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
@@ -99,6 +101,10 @@ std::vector<std::string> card_functions(System &sys,
 // not there.
 bool dir_entries(const std::string &dir, const char *start,
 		 std::vector<std::string> &out, std::string &error);
+// The entries of the PCI function FN's directory in sysfs, read once a
+// run; false with ERROR where it cannot be read.
+bool function_entries(System &sys, const std::string &fn,
+		      const std::vector<std::string> *&out, std::string &error);
 // Whether MODULE (- and _ alike) is in /sys/module.
 bool module_loaded(System &sys, const std::string &module);
 // MODULE as /sys/module spells it: saa7134_dvb.

@@ -24,15 +24,16 @@ namespace
 {
 
 // The tuner clients on the I2C buses of the card's function FN.
-bool read_clients(const std::string &prefix, const std::string &fn,
-		  TunerLink &l)
+bool read_clients(System &sys, const std::string &fn, TunerLink &l)
 {
-	const std::string dir = prefix + "/sys/bus/pci/devices/" + fn;
-	std::vector<std::string> buses;
+	const std::string dir = sys.prefix + "/sys/bus/pci/devices/" + fn;
+	const std::vector<std::string> *entries;
 
-	if (!dir_entries(dir, "i2c-", buses, l.error))
+	if (!function_entries(sys, fn, entries, l.error))
 		return false;
-	for (const std::string &bus : buses) {
+	for (const std::string &bus : *entries) {
+		if (bus.rfind("i2c-", 0) != 0)
+			continue;
 		std::vector<std::string> clients;
 		const std::string number = bus.substr(4) + "-";
 		std::string bus_dir = dir;
@@ -149,7 +150,7 @@ void read_tuner(System &sys, CardStatus &c)
 	}
 	const FunctionLog &log = function_log(sys);
 	for (const std::string &fn : card_functions(sys, c.address))
-		if (!read_clients(sys.prefix, fn, l))
+		if (!read_clients(sys, fn, l))
 			return;
 	for (TunerClient &t : l.clients) {
 		auto it = log.tuners.find(t.name);
