@@ -72,7 +72,7 @@ std::string listed(const std::vector<std::string> &words)
 	return s;
 }
 
-// " (fix: COMMANDS)", or " (advice: ...)" for a link that has none.
+// The fix, or the advice where the fix has no command.
 std::string fix_text(const Link &l)
 {
 	if (!l.fix.empty())
