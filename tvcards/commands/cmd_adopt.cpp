@@ -9,6 +9,7 @@
 #include "model/adopt.h"
 #include "model/listing.h"
 #include "model/pciids.h"
+#include "shared/file_io.h"
 #include "shared/lock.h"
 #include "shared/text.h"
 
@@ -127,6 +128,9 @@ int cmd_adopt(int argc, char **argv)
 		return fail(e);
 	if (Error e = plan_adoption(o.src, o.suffix, plan))
 		return fail(e);
+	for (const AdoptTable &a : plan.tables)
+		if (Error e = output_is_input(a.listing, { o.src.pci_ids }))
+			return fail(e);
 	if (!o.dry_run) {
 		Replacement r;
 		if (int failed = say_replacement(

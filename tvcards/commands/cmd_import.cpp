@@ -125,6 +125,11 @@ int cmd_import(int argc, char **argv)
 		return fail(errno_error(o.output, errno));
 	if (!o.listing && !S_ISDIR(dir.st_mode))
 		return fail(errno_error(o.output, ENOTDIR));
+	for (int f = 0; !o.listing && f < INFILE_NUM; f++)
+		if (Error e = output_is_input(
+			    o.output + "/" + tv_families[f].name,
+			    { o.src.modules_alias, o.src.pci_ids }))
+			return fail(e);
 	if (Error e = import_tables(o.src, tables))
 		return fail(e);
 	// Aliases of at least one driver are there (none is an error): a

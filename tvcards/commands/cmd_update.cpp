@@ -13,6 +13,7 @@
 #include "model/listing.h"
 #include "model/pciids.h"
 #include "model/update.h"
+#include "shared/file_io.h"
 #include "shared/lock.h"
 #include "shared/text.h"
 
@@ -209,6 +210,9 @@ int cmd_update(int argc, char **argv)
 		return fail(e);
 	if (Error e = plan_update(o.src, o.force, plan))
 		return fail(e);
+	for (const TablePlan &t : plan.tables)
+		if (Error e = output_is_input(t.path, { o.src.pci_ids }))
+			return fail(e);
 	for (const std::string &note : plan.notes)
 		say(note);
 	st = exit_ok;

@@ -29,6 +29,13 @@ extern const char not_regular_text[];
 // until it passes the limit.
 Error read_whole_file(const std::string &path, std::string &bytes);
 
+// An Error, "OUTPUT: is also read, as INPUT; nothing written", when the
+// file OUTPUT names is one of INPUTS (the same file through any path or
+// link); none when it is not, or when OUTPUT does not exist yet. "-" and
+// empty names are standard streams or unset, never compared.
+Error output_is_input(const std::string &output,
+		      const std::vector<std::string> &inputs);
+
 // What replace_files or replace_file did besides its Error.
 struct Replacement {
 	size_t failed = 0; // the file of the set that could not be replaced
