@@ -208,11 +208,12 @@ int cmd_update(int argc, char **argv)
 	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
 				  *wait, lock))
 		return fail(e);
+	for (const tv_family &f : tv_families)
+		if (Error e = output_is_input(o.src.root + f.table,
+					      { o.src.pci_ids }))
+			return fail(e);
 	if (Error e = plan_update(o.src, o.force, plan))
 		return fail(e);
-	for (const TablePlan &t : plan.tables)
-		if (Error e = output_is_input(t.path, { o.src.pci_ids }))
-			return fail(e);
 	for (const std::string &note : plan.notes)
 		say(note);
 	st = exit_ok;
