@@ -156,9 +156,6 @@ int cmd_build(int argc, char **argv)
 				 "build");
 	if (Error e = output_is_input(output, { listing }))
 		return fail(e);
-	if (!o.force && output != "-")
-		if (Error e = check_build_output(output))
-			return fail(e);
 
 	if (Error e = read_whole_file(listing, text)) {
 		e.file = name;
@@ -172,6 +169,9 @@ int cmd_build(int argc, char **argv)
 			say(half.insert(0, ": ").insert(0, name));
 	}
 	const std::string bytes = join_table(table);
+	if (!o.force && output != "-")
+		if (Error e = check_build_output(output))
+			return fail(e);
 	if (output == "-") {
 		if (fwrite(bytes.data(), 1, bytes.size(), stdout) !=
 		    bytes.size())

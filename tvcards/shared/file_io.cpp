@@ -93,7 +93,7 @@ Error read_whole_file(const std::string &path, std::string &bytes)
 		return errno_error(path, errno);
 	if (fstat(fd, &st) != 0) {
 		err = errno_error(path, errno);
-	} else if (fd != 0 && !S_ISREG(st.st_mode) && is_stdin(st)) {
+	} else if (fd != 0 && S_ISFIFO(st.st_mode) && is_stdin(st)) {
 		// /dev/stdin and its like, a pipe as often as not: read
 		// there, blocking, as "-" is.
 		close(fd);
