@@ -223,7 +223,11 @@ const Usage usages[] = {
 	{ { "status", "-n" },
 	  2,
 	  "",
-	  "tvcards: unknown option '-n'\nTry 'tvcards status --help'.\n" },
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "import", "-n", "--listing" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o DIR\nTry 'tvcards import --help'.\n" },
 	{ { "hwconf", "-n" },
 	  2,
 	  "",
@@ -232,10 +236,10 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
-	{ { "build", "-n", "x", "-o", "y" },
+	{ { "build", "-n", "x", "-o", "-" },
 	  2,
 	  "",
-	  "tvcards: unknown option '-n'\nTry 'tvcards build --help'.\n" },
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards build --help'.\n" },
 	{ { "update", "--numeric" },
 	  2,
 	  "",
@@ -674,6 +678,55 @@ TEST(CommandLine, OutputIsNeverAnInput)
 			  std::string::npos)
 			<< label << ": " << res.err;
 		EXPECT_EQ(read_file(c.file), before) << label;
+	}
+}
+
+// -n is --dry-run in every command that writes: it says what it would
+// write and writes nothing.
+TEST(CommandLine, DryRunWritesNothing)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	const std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	write_file(d + "/ok.list", "109e:036e 0070:13eb \"WinTV\"\n");
+	write_file(d + "/old", card_table({ dev::bt878_wintv }));
+	write_file(d + "/out/.keep", "");
+	lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb, 0x040000,
+			  "bttv" } },
+		      d + "/root/sys");
+	write_file(d + "/root" TVDETECT_HWCONF,
+		   desktop_hwconf_with(dev::bt878_wintv));
+	const struct {
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{ { "build", d + "/ok.list", "-o", d + "/new", "-n" },
+		  d + "/new: would be created\n" },
+		{ { "build", d + "/ok.list", "--dry-run", "-o", d + "/old" },
+		  d + "/old: would be replaced\n" },
+		{ { "import", "-n", "-m", alias, "-p", ids, "-o", d + "/out" },
+		  d + "/out/" TVDETECT_FAMILY0_TABLE ": would be created\n" +
+			  d + "/out/" TVDETECT_FAMILY1_TABLE
+			      ": would be created\n" +
+			  d + "/out/" TVDETECT_FAMILY2_TABLE
+			      ": would be created\n" },
+		{ { "status", "--root", d + "/root", "-o", d + "/new", "-n" },
+		  d + "/new: would be created\n" },
+		{ { "hwconf", "--sysfs", d + "/root/sys", "-o", d + "/new",
+		    "-n" },
+		  d + "/new: would be created\n" },
+	};
+	for (const auto &c : cases) {
+		if (c.args[0] == "hwconf" && !TVCARDS_TEST_LIBPCI)
+			continue;
+		const std::string before = read_file(d + "/old");
+		ToolResult r = run_tool(c.args);
+		EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+		EXPECT_EQ(r.out, c.out) << c.args[0];
+		EXPECT_FALSE(file_exists(d + "/new")) << c.args[0];
+		EXPECT_FALSE(file_exists(d + "/out/" TVDETECT_FAMILY0_TABLE));
+		EXPECT_EQ(read_file(d + "/old"), before) << c.args[0];
 	}
 }
 

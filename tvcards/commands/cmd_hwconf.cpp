@@ -103,9 +103,7 @@ int cmd_hwconf(int argc, char **argv)
 	if (o.dry_run) {
 		if (Error e = may_write_hwconf(o.output, o.force))
 			return fail(e);
-		printf("%s\n",
-		       printable(std::string(o.output) + ": would be written")
-			       .c_str());
+		say_would_write(o.output);
 		return exit_ok;
 	}
 	Replacement r;

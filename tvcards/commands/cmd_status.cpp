@@ -22,7 +22,7 @@ namespace
 const char status_help[] =
 	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids "
 	"FILE]\n"
-	"                      [--numeric] [-o FILE]\n"
+	"                      [--numeric] [-o FILE [-n]]\n"
 	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
 	"its device nodes, one line a link with its state and, where it is\n"
 	"broken, what to do: the bus, the hardware list, the card table and\n"
@@ -38,6 +38,8 @@ const char status_help[] =
 	"it\n"
 	"                      and a rename, instead of standard output (-);\n"
 	"                      never over a file that status reads\n"
+	"  -n, --dry-run       say whether FILE would be written, write "
+	"nothing\n"
 	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
 	"                      reads, never under DIR)\n"
 	"      --numeric       show numbers only, no PCI names\n"
@@ -50,6 +52,7 @@ struct StatusOptions {
 	bool json = false;
 	bool prometheus = false;
 	bool rooted = false;
+	bool dry_run = false;
 	std::string output;
 };
 
@@ -68,6 +71,8 @@ bool take_status(int opt, const char *arg, void *ctx)
 		o->output = arg;
 	} else if (opt == 'p') {
 		o->src.pci_ids = arg;
+	} else if (opt == 'n') {
+		o->dry_run = true;
 	} else if (opt == opt_numeric) {
 		pci_names_off();
 	} else {
@@ -99,13 +104,14 @@ int cmd_status(int argc, char **argv)
 		{ "prometheus", no_argument, nullptr, 'P' },
 		{ "output", required_argument, nullptr, 'o' },
 		{ "pci-ids", required_argument, nullptr, 'p' },
+		{ "dry-run", no_argument, nullptr, 'n' },
 		{ "numeric", no_argument, nullptr, opt_numeric },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
 	StatusOptions o;
 
-	if (std::optional<int> end = options(argc, argv, "r:jPo:p:h", longopts,
+	if (std::optional<int> end = options(argc, argv, "r:jPo:p:nh", longopts,
 					     status_help, take_status, &o))
 		return *end;
 	if (argc != optind)
@@ -126,6 +132,8 @@ int cmd_status(int argc, char **argv)
 	o.src.ask_systemd = !o.rooted;
 	if (o.output == "-")
 		o.output.clear();
+	if (o.dry_run && o.output.empty())
+		return bad_usage("--dry-run needs -o FILE", "status");
 	if (Error e = output_is_input(o.output, status_inputs(o)))
 		return fail(e);
 	pci_names_use_file(o.src.pci_ids);
@@ -145,6 +153,10 @@ int cmd_status(int argc, char **argv)
 	}
 	// In place, if not yet for good, when the directory cannot be
 	// synced: the next run writes it again.
+	if (o.dry_run) {
+		say_would_write(o.output);
+		return exit_ok;
+	}
 	Replacement r;
 	return say_replacement(replace_file(o.output, out, r), r);
 }

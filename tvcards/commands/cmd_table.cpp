@@ -21,7 +21,7 @@ namespace
 {
 
 const char build_help[] =
-	"Usage: tvcards build LISTING -o TABLE [--force]\n"
+	"Usage: tvcards build LISTING -o TABLE [--force] [-n]\n"
 	"Write the card table TABLE from the card listing LISTING (- for\n"
 	"standard input). One card per line:\n"
 	"\n"
@@ -46,6 +46,8 @@ const char build_help[] =
 	"                      is replaced only when it is a card table or\n"
 	"                      empty (0 bytes), never when it is LISTING\n"
 	"  -f, --force         replace TABLE whatever it holds\n"
+	"  -n, --dry-run       say whether TABLE would be written, write\n"
+	"                      nothing\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -87,6 +89,7 @@ Error load_table(const std::string &path, CardTable &table)
 struct BuildOptions {
 	std::string output;
 	bool force = false;
+	bool dry_run = false;
 };
 
 bool take_build(int opt, const char *arg, void *ctx)
@@ -97,6 +100,8 @@ bool take_build(int opt, const char *arg, void *ctx)
 		o->output = arg;
 	else if (opt == 'f')
 		o->force = true;
+	else if (opt == 'n')
+		o->dry_run = true;
 	else
 		return false;
 	return true;
@@ -132,6 +137,7 @@ int cmd_build(int argc, char **argv)
 	static const struct option longopts[] = {
 		{ "output", required_argument, nullptr, 'o' },
 		{ "force", no_argument, nullptr, 'f' },
+		{ "dry-run", no_argument, nullptr, 'n' },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -139,7 +145,7 @@ int cmd_build(int argc, char **argv)
 	CardTable table;
 	BuildOptions o;
 
-	if (std::optional<int> end = options(argc, argv, "o:fh", longopts,
+	if (std::optional<int> end = options(argc, argv, "o:fnh", longopts,
 					     build_help, take_build, &o))
 		return *end;
 	const std::string &output = o.output;
@@ -150,6 +156,8 @@ int cmd_build(int argc, char **argv)
 	const std::string listing = argv[optind];
 	const std::string name = listing == "-" ? "(stdin)" : listing;
 
+	if (o.dry_run && output == "-")
+		return bad_usage("--dry-run needs -o FILE", "build");
 	if (output == "-" && isatty(STDOUT_FILENO))
 		return bad_usage("a card table is binary: not written to a "
 				 "terminal (-o FILE)",
@@ -172,6 +180,10 @@ int cmd_build(int argc, char **argv)
 	if (!o.force && output != "-")
 		if (Error e = check_build_output(output))
 			return fail(e);
+	if (o.dry_run) {
+		say_would_write(output);
+		return exit_ok;
+	}
 	if (output == "-") {
 		if (fwrite(bytes.data(), 1, bytes.size(), stdout) !=
 		    bytes.size())
