@@ -4,8 +4,8 @@
 
 #include <string>
 #include <sys/stat.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "facts.h"
 #include "fake_etc.h"
@@ -631,8 +631,8 @@ TEST(CommandLine, OutputIsNeverAnInput)
 	write_file(r + "/lib/modules/6.1.0-1-686/modules.order", "");
 	// pci.ids where update would write a table and adopt a listing.
 	const std::string table1 = r + TVDETECT_FAMILY1_PATH;
-	const std::string listing2 = r + TVDETECT_LISTING_DIR
-				     "/" TVDETECT_FAMILY2_TABLE ".list";
+	const std::string listing2 =
+		r + TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY2_TABLE ".list";
 	write_file(table1, read_file(ids));
 	write_file(listing2, read_file(ids));
 	const struct {
@@ -666,7 +666,9 @@ TEST(CommandLine, OutputIsNeverAnInput)
 		{ { "update", "--root", r, "-p", table1, "--force" },
 		  table1,
 		  table1 },
-		{ { "adopt", "--root", r, "-p", listing2 }, listing2, listing2 },
+		{ { "adopt", "--root", r, "-p", listing2 },
+		  listing2,
+		  listing2 },
 	};
 	for (const auto &c : cases) {
 		const std::string before = read_file(c.file);
@@ -707,10 +709,12 @@ TEST(CommandLine, DryRunWritesNothing)
 		  d + "/old: would be replaced\n" },
 		{ { "import", "-n", "-m", alias, "-p", ids, "-o", d + "/out" },
 		  d + "/out/" TVDETECT_FAMILY0_TABLE ": would be created\n" +
-			  d + "/out/" TVDETECT_FAMILY1_TABLE
-			      ": would be created\n" +
-			  d + "/out/" TVDETECT_FAMILY2_TABLE
-			      ": would be created\n" },
+			  d +
+			  "/out/" TVDETECT_FAMILY1_TABLE
+			  ": would be created\n" +
+			  d +
+			  "/out/" TVDETECT_FAMILY2_TABLE
+			  ": would be created\n" },
 		{ { "status", "--root", d + "/root", "-o", d + "/new", "-n" },
 		  d + "/new: would be created\n" },
 		{ { "hwconf", "--sysfs", d + "/root/sys", "-o", d + "/new",
@@ -768,11 +772,13 @@ TEST(CommandLine, BuildKeepsWhatIsNoTable)
 			continue;
 		}
 		EXPECT_EQ(read_file(d + "/t"), c.there) << label;
-		EXPECT_EQ(r.err.find("tvcards: " + d + "/t: not a card table ("),
-			  0u)
+		EXPECT_EQ(
+			r.err.find("tvcards: " + d + "/t: not a card table ("),
+			0u)
 			<< label << ": " << r.err;
-		EXPECT_NE(r.err.find("), left as it is (--force replaces it)\n"),
-			  std::string::npos)
+		EXPECT_NE(
+			r.err.find("), left as it is (--force replaces it)\n"),
+			std::string::npos)
 			<< r.err;
 	}
 }
@@ -806,7 +812,8 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		{ "twice", card_table({ dev::bt878_wintv, dev::bt878_wintv }),
 		  false },
 		{ "short_count",
-		  card_table({ dev::bt878_wintv, dev::bt878_wintv }, 1), false },
+		  card_table({ dev::bt878_wintv, dev::bt878_wintv }, 1),
+		  false },
 	};
 	for (const auto &c : cases) {
 		const std::string f = d + "/" + c.name;
@@ -823,7 +830,8 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		EXPECT_EQ(dump.status, check.status) << c.name;
 		EXPECT_EQ(dump.status, 1) << c.name;
 		EXPECT_EQ(dump.err,
-			  "tvcards: " + check.out.substr(0, check.out.find('\n') + 1))
+			  "tvcards: " +
+				  check.out.substr(0, check.out.find('\n') + 1))
 			<< c.name;
 	}
 }
@@ -864,7 +872,9 @@ TEST(CommandLine, DashAndStandardStreams)
 	} piped[] = {
 		{ { "dump", "/dev/stdin" }, table, "# /dev/stdin: 1 record" },
 		{ { "dump", "-" }, table, "# -: 1 record" },
-		{ { "check", "/dev/stdin" }, table, "/dev/stdin: ok, 1 record" },
+		{ { "check", "/dev/stdin" },
+		  table,
+		  "/dev/stdin: ok, 1 record" },
 		{ { "build", "/dev/stdin", "-o", d + "/p" }, listing, "" },
 	};
 	for (const auto &c : piped) {
@@ -882,11 +892,11 @@ TEST(CommandLine, DashAndStandardStreams)
 	}
 	EXPECT_EQ(read_file(d + "/p"), table);
 	// A binary table is not written to a terminal.
-	ToolResult tty = run_program(
-		{ "script", "-qec",
-		  std::string("'") + TVCARDS_BIN + "' build '" + d +
-			  "/ok.list' -o -",
-		  "/dev/null" });
+	ToolResult tty =
+		run_program({ "script", "-qec",
+			      std::string("'") + TVCARDS_BIN + "' build '" + d +
+				      "/ok.list' -o -",
+			      "/dev/null" });
 	EXPECT_EQ(tty.status, 2) << tty.out << tty.err;
 	EXPECT_NE(tty.out.find("tvcards: a card table is binary: not written "
 			       "to a terminal (-o FILE)"),

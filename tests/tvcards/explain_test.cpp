@@ -368,7 +368,8 @@ TEST(ExplainNames, VendorAndDeviceNames)
 		root);
 
 	std::string named = run_tool({ "explain", "--root", root }).out;
-	std::string numeric = run_tool({ "explain", "--root", root, "--numeric" }).out;
+	std::string numeric =
+		run_tool({ "explain", "--root", root, "--numeric" }).out;
 	EXPECT_EQ(numeric.find("Brooktree"), std::string::npos);
 	if (TVCARDS_TEST_LIBPCI && file_exists("/usr/share/misc/pci.ids")) {
 		EXPECT_NE(named.find("109e:036e 0070:13eb  Brooktree "

@@ -146,7 +146,7 @@ void say_would_write(const std::string &path)
 
 	printf("%s\n", printable(path + (there ? ": would be replaced"
 					       : ": would be created"))
-				.c_str());
+			       .c_str());
 }
 
 const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },

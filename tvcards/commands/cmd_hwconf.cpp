@@ -30,7 +30,8 @@ const char hwconf_help[] =
 	"                     FILE is replaced only when its first line is\n"
 	"                     that mark or it is empty (0 bytes)\n"
 	"  -f, --force        replace FILE whatever its first line (with -o)\n"
-	"  -n, --dry-run      say whether FILE would be written, write nothing\n"
+	"  -n, --dry-run      say whether FILE would be written, write "
+	"nothing\n"
 	"      --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
 	"  -V, --version      show the version\n"
@@ -90,8 +91,7 @@ int cmd_hwconf(int argc, char **argv)
 	if (o.dry_run && o.output == nullptr)
 		return bad_usage("--dry-run needs -o FILE", "hwconf");
 	if (o.output != nullptr)
-		if (Error e = output_is_input(o.output,
-					      { libpci_ids_file() }))
+		if (Error e = output_is_input(o.output, { libpci_ids_file() }))
 			return fail(e);
 	if (Error e = read_pci_bus(o.sysfs, fns))
 		return fail(e);

@@ -64,8 +64,7 @@ Error output_is_input(const std::string &output,
 {
 	struct stat out, in;
 
-	if (output.empty() || output == "-" ||
-	    stat(output.c_str(), &out) != 0)
+	if (output.empty() || output == "-" || stat(output.c_str(), &out) != 0)
 		return Error();
 	for (const std::string &i : inputs)
 		if (!i.empty() && i != "-" && stat(i.c_str(), &in) == 0 &&
