@@ -36,6 +36,10 @@ Error read_whole_file(const std::string &path, std::string &bytes);
 Error output_is_input(const std::string &output,
 		      const std::vector<std::string> &inputs);
 
+// The names in directory PATH but those that begin with a dot, in byte
+// order; none where it cannot be read.
+std::vector<std::string> directory_names(const std::string &path);
+
 // What replace_files or replace_file did besides its Error.
 struct Replacement {
 	size_t failed = 0; // the file of the set that could not be replaced
