@@ -876,6 +876,10 @@ TEST(CommandLine, DashAndStandardStreams)
 		  table,
 		  "/dev/stdin: ok, 1 record" },
 		{ { "build", "/dev/stdin", "-o", d + "/p" }, listing, "" },
+		{ { "import", "-m", TVCARDS_IMPORT_FIXTURES "/modules.alias",
+		    "-p", "/dev/stdin", "--listing" },
+		  read_file(TVCARDS_IMPORT_FIXTURES "/pci.ids"),
+		  "# " TVDETECT_FAMILY0_TABLE ": " },
 	};
 	for (const auto &c : piped) {
 		std::string cmd = "cat \"$1\" | \"$0\"";
