@@ -10,6 +10,7 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/pcinames.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -635,6 +636,12 @@ TEST(CommandLine, OutputIsNeverAnInput)
 		r + TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY2_TABLE ".list";
 	write_file(table1, read_file(ids));
 	write_file(listing2, read_file(ids));
+	const std::string system_ids = tvcards::libpci_ids_file();
+	if (!system_ids.empty()) {
+		ASSERT_EQ(symlink(system_ids.c_str(),
+				  (d + "/system-ids").c_str()),
+			  0);
+	}
 	const struct {
 		std::vector<std::string> args;
 		std::string file; // the one output and input
@@ -669,8 +676,16 @@ TEST(CommandLine, OutputIsNeverAnInput)
 		{ { "adopt", "--root", r, "-p", listing2 },
 		  listing2,
 		  listing2 },
+		// libpci's own name list, the system's: -n, so that nothing
+		// could be written over it even were the refusal to fail.
+		{ { "hwconf", "--sysfs", r + "/sys", "-o", d + "/system-ids",
+		    "--force", "-n" },
+		  system_ids,
+		  system_ids },
 	};
 	for (const auto &c : cases) {
+		if (c.args[0] == "hwconf" && !file_exists(system_ids))
+			continue;
 		const std::string before = read_file(c.file);
 		ToolResult res = run_tool(c.args);
 		const std::string label = c.args[0] + " " + c.args.back();
