@@ -10,7 +10,7 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
-#include "model/pcinames.h"
+#include "model/pciids.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -636,7 +636,7 @@ TEST(CommandLine, OutputIsNeverAnInput)
 		r + TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY2_TABLE ".list";
 	write_file(table1, read_file(ids));
 	write_file(listing2, read_file(ids));
-	const std::string system_ids = tvcards::libpci_ids_file();
+	const std::string system_ids = tvcards::default_pci_ids();
 	if (!system_ids.empty()) {
 		ASSERT_EQ(symlink(system_ids.c_str(),
 				  (d + "/system-ids").c_str()),

@@ -7,6 +7,7 @@
 #include "commands/cli.h"
 #include "commands/commands.h"
 #include "model/hwconf.h"
+#include "model/pciids.h"
 #include "model/pcinames.h"
 #include "shared/marks.h"
 #include "shared/text.h"
@@ -91,7 +92,8 @@ int cmd_hwconf(int argc, char **argv)
 	if (o.dry_run && o.output == nullptr)
 		return bad_usage("--dry-run needs -o FILE", "hwconf");
 	if (o.output != nullptr)
-		if (Error e = output_is_input(o.output, { libpci_ids_file() }))
+		if (Error e = output_is_input(
+			    o.output, { libpci_ids_file(), default_pci_ids() }))
 			return fail(e);
 	if (Error e = read_pci_bus(o.sysfs, fns))
 		return fail(e);
