@@ -225,6 +225,11 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "-p", "-" },
+	  2,
+	  "",
+	  "tvcards: --pci-ids takes a file, not standard input\nTry 'tvcards "
+	  "status --help'.\n" },
 	{ { "import", "-n", "--listing" },
 	  2,
 	  "",

@@ -116,6 +116,11 @@ int cmd_status(int argc, char **argv)
 		return *end;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
+	// libpci opens the list by its name, and status reads it more than
+	// once: a stream would be read empty the second time.
+	if (o.src.pci_ids == "-" || o.src.pci_ids == "/dev/stdin")
+		return bad_usage("--pci-ids takes a file, not standard input",
+				 "status");
 	if (o.json && o.prometheus)
 		return bad_usage("--json and --prometheus exclude each other",
 				 "status");
