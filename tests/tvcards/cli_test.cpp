@@ -885,6 +885,8 @@ TEST(CommandLine, DashAndStandardStreams)
 		EXPECT_FALSE(file_exists(d + "/-")) << args[0];
 	}
 	// From a pipe, through /dev/stdin and through "-".
+	const std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
 	const struct {
 		std::vector<std::string> args;
 		std::string input;
@@ -896,9 +898,8 @@ TEST(CommandLine, DashAndStandardStreams)
 		  table,
 		  "/dev/stdin: ok, 1 record" },
 		{ { "build", "/dev/stdin", "-o", d + "/p" }, listing, "" },
-		{ { "import", "-m", TVCARDS_IMPORT_FIXTURES "/modules.alias",
-		    "-p", "/dev/stdin", "--listing" },
-		  read_file(TVCARDS_IMPORT_FIXTURES "/pci.ids"),
+		{ { "import", "-m", alias, "-p", "/dev/stdin", "--listing" },
+		  read_file(ids),
 		  "# " TVDETECT_FAMILY0_TABLE ": " },
 	};
 	for (const auto &c : piped) {
