@@ -55,7 +55,7 @@ sorted() {
 # there is none, VALUE empty for none).
 help_options() {
 	sed -nE 's/^  (-[[:alnum:]]), (--[[:alnum:]-]+)( [A-Z]+)?( .*)?$/\1 \2\3/p
-		s/^  (--[[:alnum:]-]+)( [A-Z]+)?( .*)?$/- \1\2/p'
+		s/^ {2,6}(--[[:alnum:]-]+)( [A-Z]+)?( .*)?$/- \1\2/p'
 }
 
 # The commands, as the tool's help lists them.
@@ -128,7 +128,8 @@ offers 'tvcards adopt --root ' 'sysfs sysroot'
 offers 'tvcards adopt -s ' ''
 offers 'tvcards adopt --suffix ' ''
 offers 'tvcards hwconf -s ' 'sysfs sysroot'
-offers 'tvcards hwconf --' '--force --help --numeric --output --sysfs --version'
+offers 'tvcards hwconf --' '--dry-run --force --help --numeric --output --sysfs --version'
+offers 'tvcards explain -' '--help --json --numeric --root --version -V -h -j -r'
 offers 'tvcards status --root ' 'sysfs sysroot'
 offers 'tvcards import -o ' 'sysfs sysroot'
 offers 'tvcards build ' 'cards.list sysfs sysroot'

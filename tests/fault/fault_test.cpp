@@ -331,8 +331,9 @@ const WriteCommand write_commands[] = {
 		  write_file(dir + "/cards.list",
 			     "109e:036e 0070:13eb \"Hauppauge WinTV\"\n"
 			     "109e:0350 * \"Bt848\"\n");
+		  // build replaces a table, never a file that is none.
 		  write_file(dir + "/out/" TVDETECT_FAMILY0_TABLE,
-			     earlier_table);
+			     card_table({ dev::bt878_wintv }));
 		  return std::vector<std::string>{
 			  TVCARDS_BIN, "build", dir + "/cards.list", "-o",
 			  dir + "/out/" TVDETECT_FAMILY0_TABLE

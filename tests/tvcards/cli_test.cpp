@@ -4,11 +4,13 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
+#include "model/pciids.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -37,7 +39,8 @@ const Usage usages[] = {
 	  "" },
 	{ { "hwconf", "--help" },
 	  0,
-	  "Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]",
+	  "Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n] "
+	  "[--numeric]\n",
 	  "" },
 	{ { "import", "--help" },
 	  0,
@@ -212,6 +215,58 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: unknown option '--bogus'\nTry 'tvcards --help'.\n" },
+	// -n is --dry-run wherever it is taken; the names switch is
+	// --numeric alone, and a command refuses what it does not take.
+	{ { "explain", "-n" },
+	  2,
+	  "",
+	  "tvcards: unknown option '-n'\nTry 'tvcards explain --help'.\n" },
+	{ { "status", "-n" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "-p", "-" },
+	  2,
+	  "",
+	  "tvcards: --pci-ids takes a file, not standard input\nTry 'tvcards "
+	  "status --help'.\n" },
+	{ { "import", "-n", "--listing" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o DIR\nTry 'tvcards import --help'.\n" },
+	{ { "hwconf", "-n" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
+	{ { "hwconf", "-o", "-", "--dry-run" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
+	{ { "build", "-n", "x", "-o", "-" },
+	  2,
+	  "",
+	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards build --help'.\n" },
+	{ { "update", "--numeric" },
+	  2,
+	  "",
+	  "tvcards: unknown option '--numeric'\nTry 'tvcards update "
+	  "--help'.\n" },
+	{ { "dump", "--force", "x" },
+	  2,
+	  "",
+	  "tvcards: unknown option '--force'\nTry 'tvcards dump --help'.\n" },
+	{ { "check", "-o", "x", "y" },
+	  2,
+	  "",
+	  "tvcards: unknown option '-o'\nTry 'tvcards check --help'.\n" },
+	{ { "import", "-f", "--listing" },
+	  2,
+	  "",
+	  "tvcards: unknown option '-f'\nTry 'tvcards import --help'.\n" },
+	{ { "adopt", "--force" },
+	  2,
+	  "",
+	  "tvcards: unknown option '--force'\nTry 'tvcards adopt --help'.\n" },
 };
 
 TEST(CommandLine, HelpAndUsage)
@@ -438,7 +493,7 @@ TEST(CommandLine, UnreadableInputIsAMessage)
 		{ { "dump", dir }, dir + is_dir },
 		{ { "check", fifo, dir },
 		  fifo + ": not a regular file\ntvcards: " + dir + is_dir },
-		{ { "explain", "--root", dir + "/root", "-n" },
+		{ { "explain", "--root", dir + "/root", "--numeric" },
 		  hwconf + is_dir },
 		{ { "hwconf", "--sysfs", dir },
 		  TVCARDS_TEST_LIBPCI
@@ -550,6 +605,328 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		EXPECT_LT(r.max_rss_kib, 96 * 1024) << label;
 	}
 	EXPECT_FALSE(file_exists(dir + "/t"));
+}
+
+// No command writes over a file it reads, whatever path or link names it:
+// refused before anything is written, the file as it was.
+TEST(CommandLine, OutputIsNeverAnInput)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	const std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	const std::string listing = "109e:036e 0070:13eb \"WinTV\"\n";
+	write_file(d + "/ok.list", listing);
+	ASSERT_EQ(symlink("ok.list", (d + "/link").c_str()), 0);
+	write_file(d + "/ids", read_file(ids));
+	write_file(d + "/alias", read_file(alias));
+	write_file(d + "/out/.keep", "");
+	ASSERT_EQ(symlink("../alias",
+			  (d + "/out/" TVDETECT_FAMILY0_TABLE).c_str()),
+		  0);
+	// A system whose hardware list, table and start script status reads.
+	const std::string r = d + "/root";
+	lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb, 0x040000,
+			  "bttv" } },
+		      r + "/sys");
+	write_file(r + TVDETECT_HWCONF, desktop_hwconf_with(dev::bt878_wintv));
+	write_file(r + TVDETECT_FAMILY0_PATH, card_table({ dev::bt878_wintv }));
+	write_file(r + TVDETECT_START_SCRIPT, TVDETECT_FAMILY0_COMMAND "\n");
+	write_file(r + "/lib/modules/6.1.0-1-686/modules.alias",
+		   read_file(alias));
+	write_file(r + "/lib/modules/6.1.0-1-686/modules.order", "");
+	// pci.ids where update would write a table and adopt a listing.
+	const std::string table1 = r + TVDETECT_FAMILY1_PATH;
+	const std::string listing2 =
+		r + TVDETECT_LISTING_DIR "/" TVDETECT_FAMILY2_TABLE ".list";
+	write_file(table1, read_file(ids));
+	write_file(listing2, read_file(ids));
+	const std::string system_ids = tvcards::default_pci_ids();
+	if (!system_ids.empty()) {
+		ASSERT_EQ(symlink(system_ids.c_str(),
+				  (d + "/system-ids").c_str()),
+			  0);
+	}
+	const struct {
+		std::vector<std::string> args;
+		std::string file; // the one output and input
+		std::string as; // the input's name in the message
+	} cases[] = {
+		{ { "build", d + "/ok.list", "-o", d + "/ok.list" },
+		  d + "/ok.list",
+		  d + "/ok.list" },
+		{ { "build", d + "/link", "-o", d + "/ok.list" },
+		  d + "/ok.list",
+		  d + "/link" },
+		{ { "build", d + "/ok.list", "-o", d + "/out/../link", "-f" },
+		  d + "/ok.list",
+		  d + "/ok.list" },
+		{ { "import", "-m", d + "/alias", "-p", d + "/ids", "-o",
+		    d + "/out" },
+		  d + "/alias",
+		  d + "/alias" },
+		{ { "status", "--root", r, "-o", r + TVDETECT_HWCONF },
+		  r + TVDETECT_HWCONF,
+		  r + TVDETECT_HWCONF },
+		{ { "status", "--root", r, "-o", r + TVDETECT_FAMILY0_PATH,
+		    "--json" },
+		  r + TVDETECT_FAMILY0_PATH,
+		  r + TVDETECT_FAMILY0_PATH },
+		{ { "status", "--root", r, "-p", d + "/ids", "-o", d + "/ids" },
+		  d + "/ids",
+		  d + "/ids" },
+		{ { "update", "--root", r, "-p", table1, "--force" },
+		  table1,
+		  table1 },
+		{ { "adopt", "--root", r, "-p", listing2 },
+		  listing2,
+		  listing2 },
+		// libpci's own name list, the system's: -n, so that nothing
+		// could be written over it even were the refusal to fail.
+		{ { "hwconf", "--sysfs", r + "/sys", "-o", d + "/system-ids",
+		    "--force", "-n" },
+		  system_ids,
+		  system_ids },
+	};
+	for (const auto &c : cases) {
+		if (c.args[0] == "hwconf" && !file_exists(system_ids))
+			continue;
+		const std::string before = read_file(c.file);
+		ToolResult res = run_tool(c.args);
+		const std::string label = c.args[0] + " " + c.args.back();
+		EXPECT_EQ(res.status, 2) << label << ": " << res.err;
+		EXPECT_NE(res.err.find(": is also read, as " + c.as +
+				       "; nothing written\n"),
+			  std::string::npos)
+			<< label << ": " << res.err;
+		EXPECT_EQ(read_file(c.file), before) << label;
+	}
+}
+
+// -n is --dry-run in every command that writes: it says what it would
+// write and writes nothing.
+TEST(CommandLine, DryRunWritesNothing)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	const std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	write_file(d + "/ok.list", "109e:036e 0070:13eb \"WinTV\"\n");
+	write_file(d + "/old", card_table({ dev::bt878_wintv }));
+	write_file(d + "/out/.keep", "");
+	lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb, 0x040000,
+			  "bttv" } },
+		      d + "/root/sys");
+	write_file(d + "/root" TVDETECT_HWCONF,
+		   desktop_hwconf_with(dev::bt878_wintv));
+	const struct {
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{ { "build", d + "/ok.list", "-o", d + "/new", "-n" },
+		  d + "/new: would be created\n" },
+		{ { "build", d + "/ok.list", "--dry-run", "-o", d + "/old" },
+		  d + "/old: would be replaced\n" },
+		{ { "import", "-n", "-m", alias, "-p", ids, "-o", d + "/out" },
+		  d + "/out/" TVDETECT_FAMILY0_TABLE ": would be created\n" +
+			  d +
+			  "/out/" TVDETECT_FAMILY1_TABLE
+			  ": would be created\n" +
+			  d +
+			  "/out/" TVDETECT_FAMILY2_TABLE
+			  ": would be created\n" },
+		{ { "status", "--root", d + "/root", "-o", d + "/new", "-n" },
+		  d + "/new: would be created\n" },
+		{ { "hwconf", "--sysfs", d + "/root/sys", "-o", d + "/new",
+		    "-n" },
+		  d + "/new: would be created\n" },
+	};
+	for (const auto &c : cases) {
+		if (c.args[0] == "hwconf" && !TVCARDS_TEST_LIBPCI)
+			continue;
+		const std::string before = read_file(d + "/old");
+		ToolResult r = run_tool(c.args);
+		EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+		EXPECT_EQ(r.out, c.out) << c.args[0];
+		EXPECT_FALSE(file_exists(d + "/new")) << c.args[0];
+		EXPECT_FALSE(file_exists(d + "/out/" TVDETECT_FAMILY0_TABLE));
+		EXPECT_EQ(read_file(d + "/old"), before) << c.args[0];
+	}
+}
+
+// build writes a table over a table or an empty file, never over a
+// listing or any other text a mistyped -o names, unless told to.
+TEST(CommandLine, BuildKeepsWhatIsNoTable)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string listing = "109e:036e 0070:13eb \"WinTV\"\n";
+	const std::string text = "root:x:0:0:root:/root:/bin/bash\n"
+				 "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/"
+				 "nologin\nbin:x:2:2:bin:/bin:/usr/sbin/"
+				 "nologin\n";
+	write_file(d + "/ok.list", listing);
+	const struct {
+		std::string there; // what the output holds before
+		bool force;
+		int status;
+	} cases[] = {
+		{ listing, false, 3 },
+		{ text + text + text + text, false, 3 },
+		{ listing, true, 0 },
+		{ card_table({ dev::bt878_wintv }), false, 0 },
+		{ "", false, 0 },
+	};
+	for (const auto &c : cases) {
+		write_file(d + "/t", c.there);
+		std::vector<std::string> args = { "build", d + "/ok.list", "-o",
+						  d + "/t" };
+		if (c.force)
+			args.emplace_back("--force");
+		ToolResult r = run_tool(args);
+		const std::string label = c.there.substr(0, 8);
+		EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+		if (c.status == 0) {
+			EXPECT_EQ(read_file(d + "/t").size(), 68u + 332u)
+				<< label;
+			continue;
+		}
+		EXPECT_EQ(read_file(d + "/t"), c.there) << label;
+		EXPECT_EQ(
+			r.err.find("tvcards: " + d + "/t: not a card table ("),
+			0u)
+			<< label << ": " << r.err;
+		EXPECT_NE(
+			r.err.find("), left as it is (--force replaces it)\n"),
+			std::string::npos)
+			<< r.err;
+	}
+}
+
+// dump refuses what is no card table, as check finds it first, with
+// check's status; a table is dumped whatever check finds in it.
+TEST(CommandLine, DumpRefusesWhatIsNoTable)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	std::string passwd;
+	for (int i = 0; i < 20; i++)
+		passwd += "user" + std::to_string(i) +
+			  ":x:1000:1000:A User,,,:/home/user:/bin/bash\n";
+	std::string listing;
+	for (int i = 0; i < 10; i++)
+		listing += "109e:036e 0070:13eb \"Hauppauge WinTV\" "
+			   "drivername=bttv\n";
+	const std::string table = card_table({ dev::bt878_wintv });
+	const struct {
+		std::string name;
+		std::string bytes;
+		bool refused;
+	} cases[] = {
+		{ "passwd", passwd, true },
+		{ "cards.list", listing, true },
+		{ "negative", card_table({ dev::bt878_wintv }, -1), true },
+		{ "beyond", card_table({ dev::bt878_wintv }, 2), true },
+		{ "table", table, false },
+		// Duplicates, or records past the count: still a table.
+		{ "twice", card_table({ dev::bt878_wintv, dev::bt878_wintv }),
+		  false },
+		{ "short_count",
+		  card_table({ dev::bt878_wintv, dev::bt878_wintv }, 1),
+		  false },
+	};
+	for (const auto &c : cases) {
+		const std::string f = d + "/" + c.name;
+		write_file(f, c.bytes);
+		ToolResult dump = run_tool({ "dump", f });
+		ToolResult check = run_tool({ "check", f });
+		if (!c.refused) {
+			EXPECT_EQ(dump.status, 0) << c.name << ": " << dump.err;
+			EXPECT_EQ(dump.out.rfind("# " + f + ": ", 0), 0u)
+				<< c.name << ": " << dump.out;
+			continue;
+		}
+		EXPECT_EQ(dump.out, "") << c.name;
+		EXPECT_EQ(dump.status, check.status) << c.name;
+		EXPECT_EQ(dump.status, 1) << c.name;
+		EXPECT_EQ(dump.err,
+			  "tvcards: " +
+				  check.out.substr(0, check.out.find('\n') + 1))
+			<< c.name;
+	}
+}
+
+// "-" is standard output for every -o and standard input where a file is
+// read once; /dev/stdin from a pipe reads as "-" does.
+TEST(CommandLine, DashAndStandardStreams)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string listing = "109e:036e 0070:13eb \"WinTV\"\n";
+	write_file(d + "/ok.list", listing);
+	ASSERT_EQ(run_tool({ "build", d + "/ok.list", "-o", d + "/t" }).status,
+		  0);
+	const std::string table = read_file(d + "/t");
+	lay_out_sysfs({ { 0, 0, 9, 0, 0x109e, 0x036e, 0x0070, 0x13eb, 0x040000,
+			  "bttv" } },
+		      d + "/root/sys");
+	write_file(d + "/root" TVDETECT_HWCONF,
+		   desktop_hwconf_with(dev::bt878_wintv));
+	const std::vector<std::string> to_stdout[] = {
+		{ "status", "--root", d + "/root", "-o", "-" },
+		{ "status", "--root", d + "/root", "--json", "--output=-" },
+		{ "hwconf", "--sysfs", d + "/root/sys", "-o", "-" },
+	};
+	for (const std::vector<std::string> &args : to_stdout) {
+		if (args[0] == "hwconf" && !TVCARDS_TEST_LIBPCI)
+			continue;
+		ToolResult r = run_tool_in(d, args);
+		EXPECT_NE(r.out, "") << args[0] << ": " << r.err;
+		EXPECT_FALSE(file_exists(d + "/-")) << args[0];
+	}
+	// From a pipe, through /dev/stdin and through "-".
+	const std::string alias = TVCARDS_IMPORT_FIXTURES "/modules.alias";
+	const std::string ids = TVCARDS_IMPORT_FIXTURES "/pci.ids";
+	const struct {
+		std::vector<std::string> args;
+		std::string input;
+		std::string out_starts;
+	} piped[] = {
+		{ { "dump", "/dev/stdin" }, table, "# /dev/stdin: 1 record" },
+		{ { "dump", "-" }, table, "# -: 1 record" },
+		{ { "check", "/dev/stdin" },
+		  table,
+		  "/dev/stdin: ok, 1 record" },
+		{ { "build", "/dev/stdin", "-o", d + "/p" }, listing, "" },
+		{ { "import", "-m", alias, "-p", "/dev/stdin", "--listing" },
+		  read_file(ids),
+		  "# " TVDETECT_FAMILY0_TABLE ": " },
+	};
+	for (const auto &c : piped) {
+		std::string cmd = "cat \"$1\" | \"$0\"";
+		for (size_t i = 0; i < c.args.size(); i++)
+			cmd += " \"$" + std::to_string(i + 2) + "\"";
+		write_file(d + "/in", c.input);
+		std::vector<std::string> argv = { "/bin/sh", "-c", cmd,
+						  TVCARDS_BIN, d + "/in" };
+		argv.insert(argv.end(), c.args.begin(), c.args.end());
+		ToolResult r = run_program(argv);
+		EXPECT_EQ(r.status, 0) << c.args[0] << ": " << r.err;
+		EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u)
+			<< c.args[0] << ": " << r.out;
+	}
+	EXPECT_EQ(read_file(d + "/p"), table);
+	// A binary table is not written to a terminal.
+	ToolResult tty =
+		run_program({ "script", "-qec",
+			      std::string("'") + TVCARDS_BIN + "' build '" + d +
+				      "/ok.list' -o -",
+			      "/dev/null" });
+	EXPECT_EQ(tty.status, 2) << tty.out << tty.err;
+	EXPECT_NE(tty.out.find("tvcards: a card table is binary: not written "
+			       "to a terminal (-o FILE)"),
+		  std::string::npos)
+		<< tty.out;
 }
 
 } // namespace

@@ -276,7 +276,7 @@ TEST_P(Explain, TextSaysWhatAndWhy)
 	lay_out(c.etc, root);
 	snapshot(root, before);
 
-	ToolResult r = run_tool({ "explain", "--root", root, "-n" });
+	ToolResult r = run_tool({ "explain", "--root", root, "--numeric" });
 	EXPECT_EQ(r.status, c.picked >= 0 ? 0 : 1) << r.err;
 	EXPECT_EQ(r.err, "");
 	std::vector<std::string> lines =
@@ -359,7 +359,7 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 }
 
 // Names come from the PCI ID database when libpci is built in, and never
-// with -n.
+// with --numeric.
 TEST(ExplainNames, VendorAndDeviceNames)
 {
 	TempDir tmp;
@@ -368,7 +368,8 @@ TEST(ExplainNames, VendorAndDeviceNames)
 		root);
 
 	std::string named = run_tool({ "explain", "--root", root }).out;
-	std::string numeric = run_tool({ "explain", "--root", root, "-n" }).out;
+	std::string numeric =
+		run_tool({ "explain", "--root", root, "--numeric" }).out;
 	EXPECT_EQ(numeric.find("Brooktree"), std::string::npos);
 	if (TVCARDS_TEST_LIBPCI && file_exists("/usr/share/misc/pci.ids")) {
 		EXPECT_NE(named.find("109e:036e 0070:13eb  Brooktree "

@@ -324,7 +324,7 @@ TEST_P(HwconfTree, ReaderTakesEveryFunctionInBusOrder)
 
 TEST_P(HwconfTree, BlocksCarryClassDriverAndLocation)
 {
-	ToolResult r = run_tool({ "hwconf", "--sysfs", root, "-n" });
+	ToolResult r = run_tool({ "hwconf", "--sysfs", root, "--numeric" });
 	std::vector<Fields> blocks = blocks_of(r.out);
 
 	ASSERT_EQ(r.status, 0) << r.err;
@@ -401,7 +401,7 @@ TEST(Hwconf, ExactBlocks)
 		    "bttv", -1 },
 		  { 0, 0, 0x1e, 0, 0x8086, 0x244e, 0, 0, 0x060401, "", 1 } },
 		root);
-	ToolResult r = run_tool({ "hwconf", "-n", "--sysfs", root });
+	ToolResult r = run_tool({ "hwconf", "--numeric", "--sysfs", root });
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");

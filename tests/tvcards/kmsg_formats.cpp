@@ -17,11 +17,18 @@
 #include <vector>
 
 #include "board_cases.h"
+#include "kmsg_formats.h"
 #include "model/board.h"
+#include "model/function_log.h"
 #include "model/sound_log.h"
 
 using namespace tvcards;
 using namespace tvcards_test;
+
+std::string record(size_t seq, const std::string &text)
+{
+	return kmsg_record(6, seq, text);
+}
 
 namespace
 {
@@ -220,8 +227,13 @@ int main(int argc, char **argv)
 			formats);
 	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound,
 		     sound_formats);
+	std::vector<std::string> functions;
+	std::map<size_t, std::string> function_formats;
+	bad |= check(function_patterns(), function_pattern_matches, modules,
+		     functions, function_formats);
 	bad |= read_back(printed);
 	bad |= read_back_sound(sound);
+	bad |= read_back_functions(functions) | card_lists_in(modules);
 	for (const BoardCase &c : board_cases()) {
 		const std::string why = check_board_case(c, formats);
 		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL",

@@ -317,12 +317,13 @@ TEST(Build, AnErrorLeavesTheOldTableAndNoTemporaryFile)
 		    table = dir + "/" TVDETECT_FAMILY0_TABLE;
 	write_file(listing, std::string(real_listing) +
 				    "109e:036e 0070:13eb \"X\" tvstd=PAL\n");
-	write_file(table, "old table");
+	const std::string old = card_table({ dev::bt878_wintv });
+	write_file(table, old);
 
 	ToolResult r = run_tool({ "build", listing, "-o", table });
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "tvcards: " + listing + ":8: unknown field 'tvstd'\n");
-	EXPECT_EQ(read_file(table), "old table");
+	EXPECT_EQ(read_file(table), old);
 	EXPECT_EQ(dir_entries(dir),
 		  (std::vector<std::string>{ TVDETECT_FAMILY0_TABLE,
 					     "cards.list" }));
@@ -354,13 +355,14 @@ TEST(Build, AListingOfNoCardWritesNothing)
 	TempDir tmp;
 	const std::string &dir = tmp.path();
 	std::string table = dir + "/" TVDETECT_FAMILY0_TABLE;
-	write_file(table, "old table");
+	const std::string old = card_table({ dev::bt878_wintv });
+	write_file(table, old);
 
 	ToolResult r = run_tool({ "build", "-", "-o", table }, "");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "tvcards: (stdin): holds no card (\"@count 0\" "
 			 "makes an empty table)\n");
-	EXPECT_EQ(read_file(table), "old table");
+	EXPECT_EQ(read_file(table), old);
 	EXPECT_EQ(dir_entries(dir),
 		  (std::vector<std::string>{ TVDETECT_FAMILY0_TABLE }));
 

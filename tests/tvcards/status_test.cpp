@@ -136,13 +136,28 @@ struct StatusCase {
 	// For each card: the states of the links after the chain, the
 	// card's functions (sound, remote, radio), as the JSON gives them.
 	std::vector<const char *> functions;
+	// DVB adapters as dvb-core makes them, with their nodes: the PCI
+	// function (address) and the adapter's number.
+	std::vector<std::pair<std::string, int>> dvb;
+	// Tuners the tuner module took: the function and the client's
+	// address on its I2C bus 1.
+	std::vector<std::pair<std::string, unsigned>> tuners;
+	// For each card: the DVB and tuner links' states, which stand after
+	// the sound link; none given: "not-present ok".
+	std::vector<const char *> dvb_tuner;
 };
 
 // The states of card I's links as the JSON gives them, one word each.
 std::string states_of(const StatusCase &c, size_t i)
 {
-	return std::string(c.cards[i].second) + " " +
-	       (i < c.functions.size() ? c.functions[i] : "(none given)");
+	std::string f =
+		i < c.functions.size() ? c.functions[i] : "(none given)";
+	const std::string dvb_tuner =
+		i < c.dvb_tuner.size() ? c.dvb_tuner[i] : "not-present ok";
+	const size_t sound = f.find(' ');
+	f.insert(sound == std::string::npos ? f.size() : sound,
+		 " " + dvb_tuner);
+	return std::string(c.cards[i].second) + " " + f;
 }
 
 void PrintTo(const StatusCase &c, std::ostream *os)
@@ -170,7 +185,8 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 	c.loaded = { "saa7134", "saa7134_alsa" };
 	c.video = { "0000:00:05.0" };
 	c.script = saa_script;
-	c.kmsg = { "saa7134-known.kmsg" };
+	c.kmsg = { "saa7134-known.kmsg", "../functions/saa7134-tuner.kmsg" };
+	c.tuners = { { "0000:00:05.0", 0x4b } };
 	c.status = broken ? 1 : 0;
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
@@ -245,6 +261,23 @@ unsigned hex_in(const std::string &path)
 
 // The ALSA card that the sound driver of the function at ADDRESS makes,
 // numbered as the next free one, and its nodes as udev makes them.
+// Adapter ADAPTER of the function at ADDRESS, as dvb-core makes it, and
+// its nodes as udev makes them.
+void dvb_adapter(const std::string &root, const std::string &address,
+		 int adapter)
+{
+	const std::string a = std::to_string(adapter);
+	const unsigned first = 3 * (unsigned)adapter;
+
+	lay_out_dvb(real_path(root + "/sys/bus/pci/devices/" + address),
+		    adapter, first, real_path(root + "/sys"));
+	write_file(root + "/dev/dvb/adapter" + a + "/.keep", "");
+	unsigned minor = first;
+	for (const char *type : { "frontend0", "demux0", "dvr0" })
+		device_node(cat({ root, "/dev/dvb/adapter", a, "/", type }),
+			    minor++, 212);
+}
+
 void sound_card(const std::string &root, const std::string &address)
 {
 	const std::string sys = real_path(root + "/sys");
@@ -301,6 +334,16 @@ const char raw_protocols[] = "rc-5 [nec] rc-6 jvc sony rc-5-sz sanyo sharp "
 std::string device_dir(const std::string &root, const char *address)
 {
 	return root + "/sys/bus/pci/devices/" + address;
+}
+
+// saa7134-alsa holds saa7134, as the kernel's modules.dep and sysfs say.
+void alsa_holds_saa7134(const std::string &root)
+{
+	write_file(root + "/sys/module/saa7134/holders/saa7134_alsa", "");
+	write_file(root + "/lib/modules/" + release + "/modules.dep",
+		   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
+		   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
+		   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 }
 
 std::vector<StatusCase> status_cases()
@@ -506,14 +549,7 @@ std::vector<StatusCase> status_cases()
 	StatusCase &board = add("board_unknown", "board", board_broken);
 	board.kmsg = { "saa7134-unknown.kmsg" };
 	board.loaded = { "saa7134", "saa7134_alsa" };
-	board.tweak = [](const std::string &root) {
-		write_file(root + "/sys/module/saa7134/holders/saa7134_alsa",
-			   "");
-		write_file(root + "/lib/modules/" + release + "/modules.dep",
-			   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
-			   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
-			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
-	};
+	board.tweak = alsa_holds_saa7134;
 	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
 	fw.kmsg = { "saa7134-firmware.kmsg" };
 	fw.i2c = true;
@@ -719,6 +755,123 @@ std::vector<StatusCase> status_cases()
 				     .status == 0,
 		     "rm");
 	};
+	// Where the log names no board for the card, whether it has DVB is
+	// not known either.
+	for (StatusCase &c : v) {
+		const std::string n = c.name;
+		if (n == "local_board_no_alias_of_its_driver" ||
+		    n == "unknown_board_bound_to_saa7134" ||
+		    n == "driver_built_into_the_kernel" || n == "cx88_sound" ||
+		    n == "cx88_sound_module_not_loaded")
+			c.dvb_tuner = { "not-known not-known" };
+		// The tuner on its bus says what the log cannot.
+		if (n == "kernel_log_missing" || n == "kernel_log_a_pipe")
+			c.dvb_tuner = { "not-known ok" };
+		// Without its driver the card has no bus for a tuner.
+		if (n == "module_not_loaded" || n == "bound_to_none")
+			c.dvb_tuner = { "not-present not-known" };
+		// A board of the driver's list: its tuner is not known, for
+		// the generic one, or without a tuner on the bus.
+		if (n == "board_unknown" || n.rfind("bt878_", 0) == 0)
+			c.dvb_tuner = { "not-present not-known" };
+		if (n == "two_saa7134_cards" ||
+		    n == "two_saa7134_cards_one_without_sound")
+			c.dvb_tuner = { "not-present ok",
+					"not-known not-known" };
+		if (n == "two_cards_two_families" ||
+		    n == "two_cards_both_broken")
+			c.dvb_tuner = { "not-present ok",
+					"not-present not-known" };
+	}
+	// DVB: a cx88 board that has it, with its frontend; without the
+	// module, with a frontend the module could not attach or whose
+	// firmware is missing; two cards of one driver.
+	auto cx_dvb = [&add](const char *name, const char *broken,
+			     const char *kmsg) -> StatusCase & {
+		StatusCase &c = add(name, broken, ok_chain);
+		c.bus = { host_bridge, e1000, cx8800, cx8801, cx8802 };
+		c.loaded = { "cx88xx", "cx8800", "cx8802", "cx88_alsa",
+			     "cx88_dvb" };
+		c.video = { "0000:00:07.0" };
+		c.sound = { "0000:00:07.1" };
+		c.script = "\n" TVDETECT_FAMILY1_COMMAND "\n";
+		c.kmsg = { kmsg };
+		c.dvb = { { "0000:00:07.2", 0 } };
+		c.functions = { "ok not-present not-present" };
+		c.dvb_tuner = { "ok not-known" };
+		return c;
+	};
+	cx_dvb("cx88_dvb", nullptr, "../functions/cx88-dvb.kmsg");
+	StatusCase &no_dvb = cx_dvb("cx88_dvb_module_not_loaded", "dvb",
+				    "../functions/cx88-board.kmsg");
+	no_dvb.loaded.pop_back();
+	no_dvb.dvb.clear();
+	no_dvb.dvb_tuner = { "broken not-known" };
+	StatusCase &no_fe = cx_dvb("cx88_dvb_frontend_failed", "dvb",
+				   "../functions/cx88-dvb-failed.kmsg");
+	no_fe.dvb.clear();
+	no_fe.dvb_tuner = { "broken not-known" };
+	StatusCase &dvb_fw = cx_dvb("cx88_dvb_frontend_firmware_missing", "dvb",
+				    "../functions/cx88-dvb-firmware.kmsg");
+	for (PciFn *f : { &dvb_fw.bus[2], &dvb_fw.bus[3], &dvb_fw.bus[4] }) {
+		f->subvendor = 0xd460;
+		f->subdevice = 0x9022;
+	}
+	dvb_fw.dvb_tuner = { "broken not-known" };
+	StatusCase &two_cx = cx_dvb("two_cx88_cards_one_frontend_failed", "dvb",
+				    "../functions/cx88-two-dvb.kmsg");
+	PciFn second[] = { cx8800, cx8801, cx8802 };
+	for (PciFn &f : second) {
+		f.dev = 8;
+		two_cx.bus.push_back(f);
+	}
+	two_cx.video = { "0000:00:07.0", "0000:00:08.0" };
+	two_cx.sound = { "0000:00:07.1", "0000:00:08.1" };
+	two_cx.cards = { { nullptr, ok_chain }, { "dvb", ok_chain } };
+	two_cx.functions = { "ok not-present not-present",
+			     "ok not-present not-present" };
+	two_cx.dvb_tuner = { "ok not-known", "broken not-known" };
+	StatusCase &stale_fe = cx_dvb("dvb_node_of_another_device", "dvb",
+				      "../functions/cx88-dvb.kmsg");
+	stale_fe.dvb_tuner = { "broken not-known" };
+	stale_fe.tweak = [](const std::string &root) {
+		const std::string node = root + "/dev/dvb/adapter0/frontend0";
+		must(unlink(node.c_str()) == 0, "unlink");
+		device_node(node, 7, 212);
+	};
+	// saa7134-dvb names the card by its instance when it fails.
+	StatusCase &saa_fe =
+		add("saa7134_dvb_frontend_failed", "dvb", ok_chain);
+	saa_fe.kmsg = { "../functions/saa7134-dvb-failed.kmsg" };
+	saa_fe.loaded.push_back("saa7134_dvb");
+	saa_fe.dvb_tuner = { "broken ok" };
+	// The tuner: taken on the card's bus; a type the tuner modules do
+	// not know, or none; a board without one.
+	StatusCase &tuned = add("tuner", nullptr, ok_chain);
+	tuned.kmsg.push_back("../functions/saa7134-tuner.kmsg");
+	tuned.tuners = { { "0000:00:05.0", 0x4b } };
+	tuned.dvb_tuner = { "not-present ok" };
+	StatusCase &typo = add("tuner_type_not_known", "tuner", ok_chain);
+	typo.kmsg.push_back("../functions/saa7134-tuner-invalid.kmsg");
+	typo.tuners = { { "0000:00:05.0", 0x4b } };
+	typo.modprobe = "options saa7134 tuner=200\n";
+	typo.dvb_tuner = { "not-present broken" };
+	typo.tweak = [](const std::string &root) {
+		alsa_holds_saa7134(root);
+		write_file(root + "/sys/module/saa7134/parameters/tuner",
+			   "200,-1,-1,-1\n");
+	};
+	StatusCase &unset =
+		bt_card("bt878_tuner_type_unset", "tuner", bt878, bt878_audio);
+	unset.loaded.push_back("snd_bt87x");
+	unset.sound = { "0000:00:06.1" };
+	unset.kmsg.push_back("../functions/bttv-tuner-unset.kmsg");
+	unset.tuners = { { "0000:00:06.0", 0x61 } };
+	unset.dvb_tuner = { "not-present broken" };
+	StatusCase &untuned = add("board_without_a_tuner", nullptr, ok_chain);
+	untuned.kmsg = { "../functions/saa7134-no-tuner.kmsg" };
+	untuned.tuners.clear();
+	untuned.dvb_tuner = { "not-present not-present" };
 	return v;
 }
 
@@ -784,6 +937,15 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		rc_device(root,
 			  real_path(cat({ root, "/sys/bus/pci/devices/", a })),
 			  raw_protocols);
+	for (const auto &[a, adapter] : c.dvb)
+		dvb_adapter(root, a, adapter);
+	// The driver makes the I2C bus the tuner is on.
+	for (const auto &[a, addr] : c.tuners)
+		if (access((device_dir(root, a.c_str()) + "/driver").c_str(),
+			   F_OK) == 0)
+			lay_out_i2c_client(
+				real_path(device_dir(root, a.c_str())), 1, addr,
+				"tuner", "tuner", real_path(root + "/sys"));
 	write_file(root + "/etc/modprobe.d/.keep", "");
 	std::string log;
 	for (const std::string &k : c.kmsg)
@@ -1103,6 +1265,20 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 			j["cards"][i]["address"].get<std::string>() + "\"";
 		EXPECT_EQ(m["tvdetect_card_works{" + card + "}"],
 			  c.cards[i].first ? "0" : "1");
+		// The frontends with their nodes, as the DVB link lists them.
+		size_t frontends = 0;
+		for (const json &l : j["cards"][i]["links"])
+			for (const json &d :
+			     l.value("devices", json::array())) {
+				const json &n = d["node"];
+				frontends += n["name"].get<std::string>().find(
+						     ".frontend") !=
+						     std::string::npos &&
+					     n["character_device"] == true &&
+					     n["number"] == n["sysfs_number"];
+			}
+		EXPECT_EQ(m["tvdetect_card_dvb_frontends{" + card + "}"],
+			  std::to_string(frontends));
 		std::istringstream states(states_of(c, i));
 		for (const json &l : j["cards"][i]["links"]) {
 			const std::string link = card + ",link=\"" +
@@ -1488,6 +1664,8 @@ class FakeSystem
 			return each(m[1], &FakeSystem::load);
 		if (std::regex_match(command, m, rmmod))
 			return each(m[1], &FakeSystem::unload);
+		if (command == "udevadm trigger --subsystem-match=dvb")
+			return trigger_dvb();
 		if (std::regex_match(command, m, remove))
 			return unload(sysfs_name(m[1]));
 		if (command == "udevadm trigger --subsystem-match=sound")
@@ -1708,6 +1886,34 @@ class FakeSystem
 		return "";
 	}
 
+	// What modprobe gives the module: each option of modprobe.d in turn,
+	// the last one of a parameter the one it keeps.
+	void options(const std::string &module)
+	{
+		ToolResult r = run_program(
+			{ "sh", "-c",
+			  "cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null", "sh",
+			  root_ });
+		std::istringstream lines(r.out);
+		for (std::string line; std::getline(lines, line);) {
+			std::istringstream w(line);
+			std::string word, m;
+			w >> word >> m;
+			if (word != "options" ||
+			    sysfs_name(m) != sysfs_name(module))
+				continue;
+			while (w >> word) {
+				const size_t eq = word.find('=');
+				if (eq != std::string::npos)
+					write_file(root_ + "/sys/module/" +
+							   sysfs_name(module) +
+							   "/parameters/" +
+							   word.substr(0, eq),
+						   word.substr(eq + 1) + "\n");
+			}
+		}
+	}
+
 	// A sound module's cards go with it, and their nodes with them; a
 	// PCI driver of its own lets its devices go.
 	void drop_sound(const std::string &module)
@@ -1773,6 +1979,45 @@ class FakeSystem
 		return "";
 	}
 
+	// A DVB module attaches a frontend to each card of its driver that
+	// has none, and udev makes its nodes.
+	std::string load_dvb(const std::string &module)
+	{
+		const std::string pci_driver =
+			module == "cx88_dvb" ? "cx8802" : "saa7134";
+		int adapter = 0;
+		for (const std::string &addr : addresses())
+			if (access((devices() + addr + "/dvb").c_str(), F_OK) ==
+			    0)
+				adapter++;
+		for (const std::string &addr : addresses())
+			if (driver(addr) == pci_driver &&
+			    access((devices() + addr + "/dvb").c_str(), F_OK) !=
+				    0)
+				dvb_adapter(root_, addr, adapter++);
+		return "";
+	}
+
+	std::string trigger_dvb()
+	{
+		const std::string dir = root_ + "/sys/class/dvb/";
+		DIR *d = opendir(dir.c_str());
+		for (struct dirent *e; d && (e = readdir(d));) {
+			const std::string uevent = dir + e->d_name + "/uevent";
+			if (access(uevent.c_str(), F_OK) != 0)
+				continue;
+			std::smatch m;
+			const std::string text = read_file(uevent);
+			static const std::regex devname("DEVNAME=(\\S+)");
+			if (std::regex_search(text, m, devname))
+				node_of(root_ + "/dev/" + m[1].str(),
+					dir + e->d_name + "/dev");
+		}
+		if (d)
+			closedir(d);
+		return "";
+	}
+
 	// The card= option that modprobe.d gives MODULE, "" for none.
 	std::string card_option(const std::string &module) const
 	{
@@ -1824,6 +2069,10 @@ class FakeSystem
 		write_file(root_ + "/sys/module/" + sysfs_name(module) +
 				   "/refcnt",
 			   "1\n");
+		options(module);
+		if (sysfs_name(module) == "cx88_dvb" ||
+		    sysfs_name(module) == "saa7134_dvb")
+			return load_dvb(sysfs_name(module));
 		const std::string name = sysfs_name(module);
 		if (name == "saa7134_alsa" || name == "cx88_alsa" ||
 		    name == "snd_bt87x")

@@ -248,3 +248,37 @@ std::string lay_out_i2c_client(const std::string &dir, int bus, unsigned addr,
 	}
 	return c;
 }
+
+void lay_out_dvb(const std::string &dir, int adapter, unsigned minor,
+		 const std::string &root)
+{
+	const std::string a = std::to_string(adapter);
+
+	write_file(root + "/class/dvb/.keep", "");
+	for (const char *type : { "frontend", "demux", "dvr" }) {
+		std::string name = "dvb" + a;
+		name += ".";
+		name += type;
+		name += "0";
+		std::string dev = dir;
+		dev += "/dvb/";
+		dev += name;
+		const std::string number = std::to_string(minor++);
+		write_file(dev + "/dev", "212:" + number + "\n");
+		std::string uevent = "MAJOR=212\nMINOR=";
+		uevent += number;
+		uevent += "\nDEVNAME=dvb/adapter";
+		uevent += a;
+		uevent += "/";
+		uevent += type;
+		uevent += "0\nDVB_ADAPTER_NUM=";
+		uevent += a;
+		uevent += "\nDVB_DEVICE_TYPE=";
+		uevent += type;
+		uevent += "\nDVB_DEVICE_NUM=0\n";
+		write_file(dev + "/uevent", uevent);
+		link_in(root, "class/dvb", below(root, dev) + "/subsystem");
+		link_in(root, below(root, dir), below(root, dev) + "/device");
+		link_in(root, below(root, dev), "class/dvb/" + name);
+	}
+}

@@ -52,4 +52,11 @@ std::string lay_out_i2c_client(const std::string &dir, int bus, unsigned addr,
 			       const std::string &driver,
 			       const std::string &root);
 
+// The dvb class devices of adapter ADAPTER of the device at DIR (a PCI
+// function's directory) as dvb-core makes them: DIR/dvb/dvbA.frontend0,
+// dvbA.demux0 and dvbA.dvr0, each with its dev file (212:MINOR, minors
+// given out from MINOR on) and uevent, and the ROOT/class/dvb links.
+void lay_out_dvb(const std::string &dir, int adapter, unsigned minor,
+		 const std::string &root);
+
 #endif

@@ -139,6 +139,16 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 	return std::nullopt;
 }
 
+void say_would_write(const std::string &path)
+{
+	struct stat st;
+	const bool there = stat(path.c_str(), &st) == 0;
+
+	printf("%s\n", printable(path + (there ? ": would be replaced"
+					       : ": would be created"))
+			       .c_str());
+}
+
 const struct option help_only[] = { { "help", no_argument, nullptr, 'h' },
 				    { nullptr, 0, nullptr, 0 } };
 

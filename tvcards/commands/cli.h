@@ -59,6 +59,14 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 // --root). Else an Error says what it is, "DIR: no such directory".
 Error check_root(const std::string &root);
 
+// --numeric, the PCI names switch of the commands that show names: a long
+// option alone, as -n is --dry-run wherever a command writes.
+const int opt_numeric = 0x100;
+
+// What -n (--dry-run) says of a file the command would write: "PATH: would
+// be replaced", or "created" where there is none, on standard output.
+void say_would_write(const std::string &path);
+
 extern const struct option help_only[];
 // Takes -o into the std::string at CTX.
 bool take_output(int opt, const char *arg, void *ctx);

@@ -9,6 +9,8 @@
 #include "model/adopt.h"
 #include "model/listing.h"
 #include "model/pciids.h"
+#include "model/update.h"
+#include "shared/file_io.h"
 #include "shared/lock.h"
 #include "shared/text.h"
 
@@ -125,6 +127,10 @@ int cmd_adopt(int argc, char **argv)
 	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
 				  default_lock_wait_seconds, lock))
 		return fail(e);
+	for (int f = 0; f < INFILE_NUM; f++)
+		if (Error e = output_is_input(local_listing(o.src.root, f),
+					      { o.src.pci_ids }))
+			return fail(e);
 	if (Error e = plan_adoption(o.src, o.suffix, plan))
 		return fail(e);
 	if (!o.dry_run) {

@@ -16,7 +16,7 @@ namespace
 {
 
 const char explain_help[] =
-	"Usage: tvcards explain [--root DIR] [--json] [-n]\n"
+	"Usage: tvcards explain [--root DIR] [--json] [--numeric]\n"
 	"Run tvdetect's detection on the files under DIR without writing\n"
 	"anything, and show the hardware entries read, the groups dropped,\n"
 	"for every family its table and which records match which entries,\n"
@@ -24,7 +24,7 @@ const char explain_help[] =
 	"\n"
 	"  -r, --root DIR  look under DIR instead of / (DIR/etc/...)\n"
 	"  -j, --json      print JSON\n"
-	"  -n, --numeric   show numbers only, no PCI names\n"
+	"      --numeric   show numbers only, no PCI names\n"
 	"  -h, --help      show this help\n"
 	"  -V, --version   show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -42,7 +42,7 @@ bool take_explain(int opt, const char *arg, void *ctx)
 		o->root = arg;
 	else if (opt == 'j')
 		o->json = true;
-	else if (opt == 'n')
+	else if (opt == opt_numeric)
 		pci_names_off();
 	else
 		return false;
@@ -56,13 +56,13 @@ int cmd_explain(int argc, char **argv)
 	static const struct option longopts[] = {
 		{ "root", required_argument, nullptr, 'r' },
 		{ "json", no_argument, nullptr, 'j' },
-		{ "numeric", no_argument, nullptr, 'n' },
+		{ "numeric", no_argument, nullptr, opt_numeric },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
 	ExplainOptions o;
 
-	if (std::optional<int> end = options(argc, argv, "r:jnh", longopts,
+	if (std::optional<int> end = options(argc, argv, "r:jh", longopts,
 					     explain_help, take_explain, &o))
 		return *end;
 	if (argc != optind)

@@ -7,8 +7,10 @@
 #include "commands/cli.h"
 #include "commands/commands.h"
 #include "model/hwconf.h"
+#include "model/pciids.h"
 #include "model/pcinames.h"
 #include "shared/marks.h"
+#include "shared/text.h"
 
 namespace tvcards
 {
@@ -17,18 +19,21 @@ namespace
 {
 
 const char hwconf_help[] =
-	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n]\n"
+	"Usage: tvcards hwconf [--sysfs DIR] [-o FILE] [--force] [-n] "
+	"[--numeric]\n"
 	"Write the hardware list that tvdetect reads, one block per PCI\n"
 	"function in bus order, read from the PCI bus through libpci. Its\n"
 	"first line is \"" TVCARDS_HWCONF_MARK "\".\n"
 	"\n"
 	"  -s, --sysfs DIR    read DIR/bus/pci instead of /sys/bus/pci\n"
 	"  -o, --output FILE  write FILE (by temporary file and rename)\n"
-	"                     instead of standard output; an existing FILE\n"
-	"                     is replaced only when its first line is that\n"
-	"                     mark or it is empty (0 bytes)\n"
+	"                     instead of standard output (-); an existing\n"
+	"                     FILE is replaced only when its first line is\n"
+	"                     that mark or it is empty (0 bytes)\n"
 	"  -f, --force        replace FILE whatever its first line (with -o)\n"
-	"  -n, --numeric      numbers only in desc, no PCI names\n"
+	"  -n, --dry-run      say whether FILE would be written, write "
+	"nothing\n"
+	"      --numeric      numbers only in desc, no PCI names\n"
 	"  -h, --help         show this help\n"
 	"  -V, --version      show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -37,6 +42,7 @@ struct HwconfOptions {
 	std::string sysfs = "/sys";
 	const char *output = nullptr; // standard output
 	bool force = false;
+	bool dry_run = false;
 };
 
 bool take_hwconf(int opt, const char *arg, void *ctx)
@@ -50,6 +56,8 @@ bool take_hwconf(int opt, const char *arg, void *ctx)
 	else if (opt == 'f')
 		o->force = true;
 	else if (opt == 'n')
+		o->dry_run = true;
+	else if (opt == opt_numeric)
 		pci_names_off();
 	else
 		return false;
@@ -64,7 +72,8 @@ int cmd_hwconf(int argc, char **argv)
 		{ "sysfs", required_argument, nullptr, 's' },
 		{ "output", required_argument, nullptr, 'o' },
 		{ "force", no_argument, nullptr, 'f' },
-		{ "numeric", no_argument, nullptr, 'n' },
+		{ "dry-run", no_argument, nullptr, 'n' },
+		{ "numeric", no_argument, nullptr, opt_numeric },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -76,13 +85,27 @@ int cmd_hwconf(int argc, char **argv)
 		return *end;
 	if (argc != optind)
 		return bad_usage("hwconf takes no arguments", "hwconf");
+	if (o.output != nullptr && std::string(o.output) == "-")
+		o.output = nullptr;
 	if (o.force && o.output == nullptr)
 		return bad_usage("--force needs -o FILE", "hwconf");
+	if (o.dry_run && o.output == nullptr)
+		return bad_usage("--dry-run needs -o FILE", "hwconf");
+	if (o.output != nullptr)
+		if (Error e = output_is_input(
+			    o.output, { libpci_ids_file(), default_pci_ids() }))
+			return fail(e);
 	if (Error e = read_pci_bus(o.sysfs, fns))
 		return fail(e);
 	const std::string text = hwconf_text(fns);
 	if (o.output == nullptr) {
 		fputs(text.c_str(), stdout);
+		return exit_ok;
+	}
+	if (o.dry_run) {
+		if (Error e = may_write_hwconf(o.output, o.force))
+			return fail(e);
+		say_would_write(o.output);
 		return exit_ok;
 	}
 	Replacement r;

@@ -43,6 +43,8 @@ const char import_help[] =
 	"                            /usr/share/hwdata/pci.ids)\n"
 	"  -o, --output DIR          the directory to write the tables to\n"
 	"  -l, --listing             print the three listings instead\n"
+	"  -n, --dry-run             say which tables would be written, write\n"
+	"                            nothing (with -o)\n"
 	"  -h, --help                show this help\n"
 	"  -V, --version             show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -51,6 +53,7 @@ struct ImportOptions {
 	ImportSources src;
 	std::string output;
 	bool listing = false;
+	bool dry_run = false;
 };
 
 bool take_import(int opt, const char *arg, void *ctx)
@@ -65,6 +68,8 @@ bool take_import(int opt, const char *arg, void *ctx)
 		o->output = arg;
 	else if (opt == 'l')
 		o->listing = true;
+	else if (opt == 'n')
+		o->dry_run = true;
 	else
 		return false;
 	return true;
@@ -99,6 +104,7 @@ int cmd_import(int argc, char **argv)
 		{ "pci-ids", required_argument, nullptr, 'p' },
 		{ "output", required_argument, nullptr, 'o' },
 		{ "listing", no_argument, nullptr, 'l' },
+		{ "dry-run", no_argument, nullptr, 'n' },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -107,7 +113,7 @@ int cmd_import(int argc, char **argv)
 	struct stat dir;
 
 	o.src.modules_alias = default_modules_alias();
-	if (std::optional<int> end = options(argc, argv, "m:p:o:lh", longopts,
+	if (std::optional<int> end = options(argc, argv, "m:p:o:lnh", longopts,
 					     import_help, take_import, &o))
 		return *end;
 	if (argc != optind)
@@ -120,11 +126,18 @@ int cmd_import(int argc, char **argv)
 				 "import");
 	if (!o.listing && o.output.empty())
 		return bad_usage("import needs -o DIR or --listing", "import");
+	if (o.dry_run && o.listing)
+		return bad_usage("--dry-run needs -o DIR", "import");
 	// Before any work, and named as given: not as the first table in it.
 	if (!o.listing && stat(o.output.c_str(), &dir) != 0)
 		return fail(errno_error(o.output, errno));
 	if (!o.listing && !S_ISDIR(dir.st_mode))
 		return fail(errno_error(o.output, ENOTDIR));
+	for (int f = 0; !o.listing && f < INFILE_NUM; f++)
+		if (Error e = output_is_input(
+			    o.output + "/" + tv_families[f].name,
+			    { o.src.modules_alias, o.src.pci_ids }))
+			return fail(e);
 	if (Error e = import_tables(o.src, tables))
 		return fail(e);
 	// Aliases of at least one driver are there (none is an error): a
@@ -137,6 +150,10 @@ int cmd_import(int argc, char **argv)
 				o.listing ? std::string(tv_families[f].name)
 					  : o.output + "/" +
 						    tv_families[f].name));
+	for (int f = 0; o.dry_run && f < INFILE_NUM; f++)
+		say_would_write(o.output + "/" + tv_families[f].name);
+	if (o.dry_run)
+		return exit_ok;
 	if (!o.listing)
 		return write_tables(o.output, tables);
 	for (int f = 0; f < INFILE_NUM; f++)

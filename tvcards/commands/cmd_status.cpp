@@ -3,6 +3,7 @@
 // link of its chain broke and what to do.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "commands/cli.h"
 #include "commands/commands.h"
@@ -21,14 +22,14 @@ namespace
 const char status_help[] =
 	"Usage: tvcards status [--root DIR] [--json | --prometheus] [--pci-ids "
 	"FILE]\n"
-	"                      [-n] [-o FILE]\n"
+	"                      [--numeric] [-o FILE [-n]]\n"
 	"Show, for every TV card on the PCI bus, the chain from the bus to\n"
 	"its device nodes, one line a link with its state and, where it is\n"
 	"broken, what to do: the bus, the hardware list, the card table and\n"
 	"where its record came from, the start script, the boot jobs, the\n"
-	"driver and the device nodes; then the card's sound, remote and\n"
-	"radio (\"not present\" where the board has none); then one verdict\n"
-	"line.\n"
+	"driver and the device nodes; then the card's sound, DVB, tuner,\n"
+	"remote and radio (\"not present\" where the board has none); then\n"
+	"one verdict line.\n"
 	"\n"
 	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
 	"                      DIR/lib/modules; systemd is not asked then\n"
@@ -37,10 +38,13 @@ const char status_help[] =
 	"format)\n"
 	"  -o, --output FILE   write to FILE, through a temporary file beside "
 	"it\n"
-	"                      and a rename, instead of standard output\n"
+	"                      and a rename, instead of standard output (-);\n"
+	"                      never over a file that status reads\n"
+	"  -n, --dry-run       say whether FILE would be written, write "
+	"nothing\n"
 	"  -p, --pci-ids FILE  the PCI ID database (default: the one libpci\n"
 	"                      reads, never under DIR)\n"
-	"  -n, --numeric       show numbers only, no PCI names\n"
+	"      --numeric       show numbers only, no PCI names\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -50,6 +54,7 @@ struct StatusOptions {
 	bool json = false;
 	bool prometheus = false;
 	bool rooted = false;
+	bool dry_run = false;
 	std::string output;
 };
 
@@ -69,11 +74,26 @@ bool take_status(int opt, const char *arg, void *ctx)
 	} else if (opt == 'p') {
 		o->src.pci_ids = arg;
 	} else if (opt == 'n') {
+		o->dry_run = true;
+	} else if (opt == opt_numeric) {
 		pci_names_off();
 	} else {
 		return false;
 	}
 	return true;
+}
+
+// The files status reads that a mistyped -o could name.
+std::vector<std::string> status_inputs(const StatusOptions &o)
+{
+	const std::string root = o.rooted ? o.src.root : "";
+	std::vector<std::string> in = { o.src.pci_ids };
+
+	for (const char *p :
+	     { TVDETECT_HWCONF, TVDETECT_START_SCRIPT, TVDETECT_FAMILY0_PATH,
+	       TVDETECT_FAMILY1_PATH, TVDETECT_FAMILY2_PATH })
+		in.push_back(root + p);
+	return in;
 }
 
 } // namespace
@@ -86,7 +106,8 @@ int cmd_status(int argc, char **argv)
 		{ "prometheus", no_argument, nullptr, 'P' },
 		{ "output", required_argument, nullptr, 'o' },
 		{ "pci-ids", required_argument, nullptr, 'p' },
-		{ "numeric", no_argument, nullptr, 'n' },
+		{ "dry-run", no_argument, nullptr, 'n' },
+		{ "numeric", no_argument, nullptr, opt_numeric },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -97,6 +118,11 @@ int cmd_status(int argc, char **argv)
 		return *end;
 	if (argc != optind)
 		return bad_usage("status takes no arguments", "status");
+	// libpci opens the list by its name, and status reads it more than
+	// once: a stream would be read empty the second time.
+	if (o.src.pci_ids == "-" || o.src.pci_ids == "/dev/stdin")
+		return bad_usage("--pci-ids takes a file, not standard input",
+				 "status");
 	if (o.json && o.prometheus)
 		return bad_usage("--json and --prometheus exclude each other",
 				 "status");
@@ -111,6 +137,12 @@ int cmd_status(int argc, char **argv)
 	if (o.src.pci_ids.empty())
 		o.src.pci_ids = default_pci_ids();
 	o.src.ask_systemd = !o.rooted;
+	if (o.output == "-")
+		o.output.clear();
+	if (o.dry_run && o.output.empty())
+		return bad_usage("--dry-run needs -o FILE", "status");
+	if (Error e = output_is_input(o.output, status_inputs(o)))
+		return fail(e);
 	pci_names_use_file(o.src.pci_ids);
 
 	Status s;
@@ -128,6 +160,10 @@ int cmd_status(int argc, char **argv)
 	}
 	// In place, if not yet for good, when the directory cannot be
 	// synced: the next run writes it again.
+	if (o.dry_run) {
+		say_would_write(o.output);
+		return exit_ok;
+	}
 	Replacement r;
 	return say_replacement(replace_file(o.output, out, r), r);
 }

@@ -2,6 +2,8 @@
 // The commands on one card table at a time: build, dump and check.
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "commands/cli.h"
@@ -19,7 +21,7 @@ namespace
 {
 
 const char build_help[] =
-	"Usage: tvcards build LISTING -o TABLE\n"
+	"Usage: tvcards build LISTING -o TABLE [--force] [-n]\n"
 	"Write the card table TABLE from the card listing LISTING (- for\n"
 	"standard input). One card per line:\n"
 	"\n"
@@ -40,15 +42,21 @@ const char build_help[] =
 	"it compares neither, so it matches every board, as * does.\n"
 	"\n"
 	"  -o, --output TABLE  the table to write (required; - for standard\n"
-	"                      output)\n"
+	"                      output, never a terminal); an existing TABLE\n"
+	"                      is replaced only when it is a card table or\n"
+	"                      empty (0 bytes), never when it is LISTING\n"
+	"  -f, --force         replace TABLE whatever it holds\n"
+	"  -n, --dry-run       say whether TABLE would be written, write\n"
+	"                      nothing\n"
 	"  -h, --help          show this help\n"
 	"  -V, --version       show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const char dump_help[] =
 	"Usage: tvcards dump TABLE\n"
-	"Print the card table TABLE as a listing that tvcards build turns\n"
-	"back into the same bytes.\n"
+	"Print the card table TABLE (- for standard input) as a listing that\n"
+	"tvcards build turns back into the same bytes. A file that is no card\n"
+	"table is refused with the first finding of tvcards check.\n"
 	"\n"
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
@@ -78,27 +86,84 @@ Error load_table(const std::string &path, CardTable &table)
 	return Error();
 }
 
+struct BuildOptions {
+	std::string output;
+	bool force = false;
+	bool dry_run = false;
+};
+
+bool take_build(int opt, const char *arg, void *ctx)
+{
+	BuildOptions *o = static_cast<BuildOptions *>(ctx);
+
+	if (opt == 'o')
+		o->output = arg;
+	else if (opt == 'f')
+		o->force = true;
+	else if (opt == 'n')
+		o->dry_run = true;
+	else
+		return false;
+	return true;
+}
+
+// A table goes over a table, or over nothing: not over a listing or a
+// list that a mistyped -o names.
+Error check_build_output(const std::string &output)
+{
+	std::string bytes;
+	CardTable old;
+	struct stat st;
+
+	if (stat(output.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+	    st.st_size == 0)
+		return Error();
+	if (Error e = read_whole_file(output, bytes))
+		return e;
+	std::string why = split_table(bytes, old) ? not_a_table_problem(old)
+						  : "shorter than a header";
+	if (why.empty())
+		return Error();
+	Error kept(output, "not a card table (" + why +
+				   "), left as it is (--force replaces it)");
+	kept.status = exit_kept;
+	return kept;
+}
+
 } // namespace
 
 int cmd_build(int argc, char **argv)
 {
 	static const struct option longopts[] = {
 		{ "output", required_argument, nullptr, 'o' },
+		{ "force", no_argument, nullptr, 'f' },
+		{ "dry-run", no_argument, nullptr, 'n' },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
-	std::string output, text;
+	std::string text;
 	CardTable table;
+	BuildOptions o;
 
-	if (std::optional<int> end = options(argc, argv, "o:h", longopts,
-					     build_help, take_output, &output))
+	if (std::optional<int> end = options(argc, argv, "o:fnh", longopts,
+					     build_help, take_build, &o))
 		return *end;
+	const std::string &output = o.output;
 	if (argc - optind != 1)
 		return bad_usage("build takes one LISTING", "build");
 	if (output.empty())
 		return bad_usage("build needs -o TABLE", "build");
 	const std::string listing = argv[optind];
 	const std::string name = listing == "-" ? "(stdin)" : listing;
+
+	if (o.dry_run && output == "-")
+		return bad_usage("--dry-run needs -o FILE", "build");
+	if (output == "-" && isatty(STDOUT_FILENO))
+		return bad_usage("a card table is binary: not written to a "
+				 "terminal (-o FILE)",
+				 "build");
+	if (Error e = output_is_input(output, { listing }))
+		return fail(e);
 
 	if (Error e = read_whole_file(listing, text)) {
 		e.file = name;
@@ -112,6 +177,13 @@ int cmd_build(int argc, char **argv)
 			say(half.insert(0, ": ").insert(0, name));
 	}
 	const std::string bytes = join_table(table);
+	if (!o.force && output != "-")
+		if (Error e = check_build_output(output))
+			return fail(e);
+	if (o.dry_run) {
+		say_would_write(output);
+		return exit_ok;
+	}
 	if (output == "-") {
 		if (fwrite(bytes.data(), 1, bytes.size(), stdout) !=
 		    bytes.size())
@@ -133,6 +205,10 @@ int cmd_dump(int argc, char **argv)
 		return bad_usage("dump takes one TABLE", "dump");
 	if (Error e = load_table(argv[optind], table))
 		return fail(e);
+	// A listing or any text read as a table is garbage as a listing.
+	const std::string why = not_a_table_problem(table);
+	if (!why.empty())
+		return fail(Error(argv[optind], why));
 	fputs(format_listing(table, argv[optind]).c_str(), stdout);
 	return exit_ok;
 }

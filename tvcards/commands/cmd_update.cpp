@@ -13,6 +13,7 @@
 #include "model/listing.h"
 #include "model/pciids.h"
 #include "model/update.h"
+#include "shared/file_io.h"
 #include "shared/lock.h"
 #include "shared/text.h"
 
@@ -207,6 +208,10 @@ int cmd_update(int argc, char **argv)
 	if (Error e = lock_tables(o.src.root + TVDETECT_TABLE_DIR, o.dry_run,
 				  *wait, lock))
 		return fail(e);
+	for (const tv_family &f : tv_families)
+		if (Error e = output_is_input(o.src.root + f.table,
+					      { o.src.pci_ids }))
+			return fail(e);
 	if (Error e = plan_update(o.src, o.force, plan))
 		return fail(e);
 	for (const std::string &note : plan.notes)

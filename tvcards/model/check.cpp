@@ -32,6 +32,15 @@ std::string half_given_problem(const TVSETFILEINFO &r, size_t i)
 	       "matches every board of its chip, as * does";
 }
 
+std::string not_a_table_problem(const CardTable &table)
+{
+	int32_t count = table.head.infonum;
+
+	if (count >= 0 && (size_t)count <= table.records.size())
+		return "";
+	return check_table(table).front();
+}
+
 std::vector<std::string> check_table(const CardTable &table)
 {
 	std::vector<std::string> found;

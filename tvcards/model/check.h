@@ -16,6 +16,12 @@ namespace tvcards
 // the table is clean.
 std::vector<std::string> check_table(const CardTable &table);
 
+// The first finding of check_table when it shows that TABLE is no card
+// table at all (a header that announces fewer than none, or more records
+// than the file holds, as any text read as a table does); "" for a table,
+// however odd.
+std::string not_a_table_problem(const CardTable &table);
+
 // For the record at index I that gives one sub-identifier of its pair and
 // not the other ("0070:*"), the finding that it compares neither and so
 // matches every board of its chip, as "*" does; "" for any other record.

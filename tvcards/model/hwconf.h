@@ -36,6 +36,10 @@ const char *class_word(uint16_t cls);
 // The whole list: the mark, then one block per function.
 std::string hwconf_text(const std::vector<PciFunction> &fns);
 
+// Whether write_hwconf would replace PATH: no Error, or the one it would
+// give without writing.
+Error may_write_hwconf(const std::string &path, bool force);
+
 // Writes TEXT to PATH by temporary file and rename, as replace_file does.
 // An existing PATH is replaced only when it is empty or its first line is
 // the mark, or with FORCE; otherwise it is kept, an Error of exit status

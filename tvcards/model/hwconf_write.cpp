@@ -131,22 +131,28 @@ std::string hwconf_text(const std::vector<PciFunction> &fns)
 	return text;
 }
 
-Error write_hwconf(const std::string &path, const std::string &text, bool force,
-		   Replacement &r)
+Error may_write_hwconf(const std::string &path, bool force)
 {
 	bool ours;
 
+	if (force)
+		return Error();
+	if (Error e = ours_or_absent(path, ours))
+		return e;
+	if (ours)
+		return Error();
+	Error kept(path, "not written by tvcards hwconf, left as it is "
+			 "(--force replaces it)");
+	kept.status = TVCARDS_EXIT_KEPT;
+	return kept;
+}
+
+Error write_hwconf(const std::string &path, const std::string &text, bool force,
+		   Replacement &r)
+{
 	r = Replacement();
-	if (!force) {
-		if (Error e = ours_or_absent(path, ours))
-			return e;
-		if (!ours) {
-			Error kept(path, "not written by tvcards hwconf, left "
-					 "as it is (--force replaces it)");
-			kept.status = TVCARDS_EXIT_KEPT;
-			return kept;
-		}
-	}
+	if (Error e = may_write_hwconf(path, force))
+		return e;
 	return replace_file(path, text, r);
 }
 

@@ -52,7 +52,8 @@ const std::vector<const LinkType *> &status_chain()
 	static const std::vector<const LinkType *> chain = {
 		&bus_link,   &hwconf_link, &table_link, &script_link,
 		&jobs_link,  &driver_link, &board_link, &nodes_link,
-		&sound_link, &remote_link, &radio_link,
+		&sound_link, &dvb_link,	   &tuner_link, &remote_link,
+		&radio_link,
 	};
 
 	return chain;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shared/exitcodes.h"
 #include "shared/root_path.h"
 #include "shared/temp_file.h"
 
@@ -49,7 +50,34 @@ Error read_fd(int fd, const std::string &path, std::string &bytes)
 	}
 }
 
+// Whether ST is that of the file open as standard input.
+bool is_stdin(const struct stat &st)
+{
+	struct stat in;
+
+	return fstat(0, &in) == 0 && in.st_dev == st.st_dev &&
+	       in.st_ino == st.st_ino;
+}
+
 } // namespace
+
+Error output_is_input(const std::string &output,
+		      const std::vector<std::string> &inputs)
+{
+	struct stat out, in;
+
+	if (output.empty() || output == "-" || stat(output.c_str(), &out) != 0)
+		return Error();
+	for (const std::string &i : inputs)
+		if (!i.empty() && i != "-" && stat(i.c_str(), &in) == 0 &&
+		    in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+			Error e(output,
+				"is also read, as " + i + "; nothing written");
+			e.status = TVCARDS_EXIT_USAGE;
+			return e;
+		}
+	return Error();
+}
 
 Error read_whole_file(const std::string &path, std::string &bytes)
 {
@@ -66,6 +94,12 @@ Error read_whole_file(const std::string &path, std::string &bytes)
 		return errno_error(path, errno);
 	if (fstat(fd, &st) != 0) {
 		err = errno_error(path, errno);
+	} else if (fd != 0 && S_ISFIFO(st.st_mode) && is_stdin(st)) {
+		// /dev/stdin and its like, a pipe as often as not: read
+		// there, blocking, as "-" is.
+		close(fd);
+		fd = 0;
+		err = read_fd(fd, path, bytes);
 	} else if (S_ISDIR(st.st_mode)) {
 		err = errno_error(path, EISDIR);
 	} else if (path != "-" && !S_ISREG(st.st_mode)) {

@@ -29,6 +29,13 @@ extern const char not_regular_text[];
 // until it passes the limit.
 Error read_whole_file(const std::string &path, std::string &bytes);
 
+// An Error, "OUTPUT: is also read, as INPUT; nothing written", when the
+// file OUTPUT names is one of INPUTS (the same file through any path or
+// link); none when it is not, or when OUTPUT does not exist yet. "-" and
+// empty names are standard streams or unset, never compared.
+Error output_is_input(const std::string &output,
+		      const std::vector<std::string> &inputs);
+
 // The names in directory PATH but those that begin with a dot, in byte
 // order; none where it cannot be read.
 std::vector<std::string> directory_names(const std::string &path);

@@ -11,6 +11,7 @@
 #include "model/status/board.h"
 #include "model/status/bus.h"
 #include "model/status/driver.h"
+#include "model/status/dvb.h"
 #include "model/status/hwconf.h"
 #include "model/status/jobs.h"
 #include "model/status/link.h"
@@ -20,6 +21,7 @@
 #include "model/status/script.h"
 #include "model/status/sound.h"
 #include "model/status/table.h"
+#include "model/status/tuner.h"
 
 namespace tvcards
 {
@@ -38,6 +40,8 @@ struct CardStatus {
 	BoardLink board;
 	NodesLink nodes;
 	SoundLink sound;
+	DvbLink dvb;
+	TunerLink tuner;
 	RemoteLink remote;
 	RadioLink radio;
 	// One for each link of the chain, in order.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status/system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +126,93 @@ const PciIds *pci_ids(System &sys)
 			sys.ids_error = e.text();
 	}
 	return sys.ids_error.empty() ? &sys.ids : nullptr;
+}
+
+const FunctionLog &function_log(System &sys)
+{
+	if (!sys.functions_read) {
+		sys.functions_read = true;
+		sys.functions = parse_function_log(sys.boards.log.records);
+	}
+	return sys.functions;
+}
+
+std::vector<std::string> card_functions(System &sys, const std::string &address)
+{
+	const std::string slot = address.substr(0, address.rfind('.') + 1);
+	std::vector<std::string> v;
+
+	if (!sys.devices_read) {
+		sys.devices_read = true;
+		DIR *d = opendir(
+			root_resolve(sys.prefix + "/sys/bus/pci/devices")
+				.c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (e->d_name[0] != '.')
+				sys.devices.push_back(e->d_name);
+		if (d)
+			closedir(d);
+		std::sort(sys.devices.begin(), sys.devices.end());
+	}
+	for (auto it = std::lower_bound(sys.devices.begin(), sys.devices.end(),
+					slot);
+	     it != sys.devices.end() && it->rfind(slot, 0) == 0; ++it)
+		v.push_back(*it);
+	return v;
+}
+
+std::string sysfs_module_name(std::string module)
+{
+	std::replace(module.begin(), module.end(), '-', '_');
+	return module;
+}
+
+bool module_loaded(System &sys, const std::string &module)
+{
+	struct stat st;
+
+	return root_stat(sys.prefix + "/sys/module/" +
+				 sysfs_module_name(module),
+			 st) == 0;
+}
+
+bool dir_entries(const std::string &dir, const char *start,
+		 std::vector<std::string> &out, std::string &error)
+{
+	struct dirent **names;
+	const int n =
+		scandir(root_resolve(dir).c_str(), &names, nullptr, alphasort);
+
+	if (n < 0) {
+		if (errno == ENOENT)
+			return true;
+		error = dir + ": " + strerror(errno);
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		const std::string name = names[i]->d_name;
+		if (name.rfind(start, 0) == 0)
+			out.push_back(name);
+		free(names[i]);
+	}
+	free(names);
+	return true;
+}
+
+bool function_entries(System &sys, const std::string &fn,
+		      const std::vector<std::string> *&out, std::string &error)
+{
+	auto it = sys.function_dirs.find(fn);
+
+	if (it == sys.function_dirs.end()) {
+		std::vector<std::string> names;
+		if (!dir_entries(sys.prefix + "/sys/bus/pci/devices/" + fn, "",
+				 names, error))
+			return false;
+		it = sys.function_dirs.emplace(fn, std::move(names)).first;
+	}
+	out = &it->second;
+	return true;
 }
 
 } // namespace tvcards

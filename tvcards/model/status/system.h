@@ -12,6 +12,7 @@
 
 #include "model/board.h"
 #include "model/explain.h"
+#include "model/function_log.h"
 #include "model/hwconf.h"
 #include "model/import.h"
 #include "model/pciids.h"
@@ -63,6 +64,12 @@ struct System {
 	BoardSources boards;
 	SoundSystem sound;
 	RcClass rc;
+	bool functions_read = false;
+	FunctionLog functions; // what it says of the cards' functions
+	bool devices_read = false;
+	std::vector<std::string> devices; // /sys/bus/pci/devices, sorted
+	// What each PCI function's directory holds, read once.
+	std::map<std::string, std::vector<std::string>> function_dirs;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
@@ -84,6 +91,24 @@ const LocalCards &local_cards(System &sys, int family);
 std::vector<std::string> update_lists(System &sys);
 // pci.ids, read once; none where it cannot be.
 const PciIds *pci_ids(System &sys);
+// What the log says of the cards' DVB and tuners, parsed once.
+const FunctionLog &function_log(System &sys);
+// The PCI functions of the card at ADDRESS: those of its slot, sorted.
+std::vector<std::string> card_functions(System &sys,
+					const std::string &address);
+// The entries of DIR (under the root) whose names START so, sorted; false
+// with ERROR where it cannot be read for another reason than that it is
+// not there.
+bool dir_entries(const std::string &dir, const char *start,
+		 std::vector<std::string> &out, std::string &error);
+// The entries of the PCI function FN's directory in sysfs, read once a
+// run; false with ERROR where it cannot be read.
+bool function_entries(System &sys, const std::string &fn,
+		      const std::vector<std::string> *&out, std::string &error);
+// Whether MODULE (- and _ alike) is in /sys/module.
+bool module_loaded(System &sys, const std::string &module);
+// MODULE as /sys/module spells it: saa7134_dvb.
+std::string sysfs_module_name(std::string module);
 
 } // namespace tvcards
 
