@@ -113,6 +113,19 @@ source_tar() {
 			--numeric-owner --mode=go-w -cf "$1"
 }
 
+# release_tarball COMMIT VERSION FILE: the upstream tarball of COMMIT as
+# VERSION, in FILE: the commit's tree under tvdetect-VERSION/ as git archive
+# writes it, with the bytes that git holds (no end-of-line conversion,
+# whatever the caller's git configuration asks for), the modes it records
+# (under umask 022) and the commit's time, compressed by xz in one thread
+# (whose output does not depend on the machine); readable by all, whatever
+# the caller's umask. The same bytes for the same commit, from any clone.
+release_tarball() {
+	git -C "$top" -c core.autocrlf=false -c core.eol=lf -c tar.umask=0022 \
+		archive --format=tar --prefix="tvdetect-$2/" "$1" | xz -T1 -6 -c >"$3.part" &&
+		chmod 0644 "$3.part" && mv -f "$3.part" "$3"
+}
+
 # suite_kernels SUITE COUNT CACHE: prints, older first, the paths of the
 # COUNT newest of SUITE's own linux-image-*-amd64-unsigned packages
 # (bookworm-security also has a newer series than bookworm's), downloaded
