@@ -130,15 +130,25 @@ ctest_summary() {
 case " ${DEB_BUILD_OPTIONS:-} " in
 *" nocheck "*) say "nocheck: the builds ran no test" ;;
 *)
-	doc=$(tr -s '\n' ' ' <"$top/doc/packaging.md" | grep -o '[0-9,]* tests, of which [0-9,]* skip' | head -n 1)
-	[ -n "$doc" ] || die "doc/packaging.md gives no count of the package build's tests"
-	doc_n=${doc%% tests*} doc_s=${doc##*of which }
-	doc_n=${doc_n//,/} doc_s=${doc_s% skip}
+	# The figures as the paragraph gives them: the .debs' builds', then
+	# the .rpm's, each "N tests, of which S skip", the i686 one's skips
+	# after the x86_64 one's.
+	text=$(tr -s '\n' ' ' <"$top/doc/packaging.md")
+	mapfile -t figures < <(grep -o '[0-9]* tests, of which [0-9]* skip[^,]*, [0-9]* in the i686\|[0-9]* tests, of which [0-9]* skip' <<<"$text" |
+		sed 's/^\([0-9]*\) tests, of which \([0-9]*\) skip[^,]*\(, \([0-9]*\) in the i686\)\{0,1\}$/\1 \2 \4/')
+	[ ${#figures[@]} -eq 2 ] || die "doc/packaging.md gives no count of the package builds' tests"
+	read -r deb_n deb_s _ <<<"${figures[0]}"
+	read -r rpm_n rpm_s i686_s <<<"${figures[1]}"
 	for log in "$out"/packages/{bookworm,trixie}/build-{amd64,i386}.log "$out"/packages/rpm/build-{x86_64,i686}.log; do
 		read -r n skipped <<<"$(ctest_summary "$log")"
+		case $log in
+		*/rpm/build-i686.log) want="$rpm_n ${i686_s:-$rpm_s}" ;;
+		*/rpm/*) want="$rpm_n $rpm_s" ;;
+		*) want="$deb_n $deb_s" ;;
+		esac
 		say "${log#"$out"/packages/}: $n tests passed, $skipped of them skipped"
-		[ "$n $skipped" = "${doc_n//,/} ${doc_s//,/}" ] ||
-			die "${log#"$out"/} ran $n tests, $skipped skipped; doc/packaging.md says $doc_n and $doc_s"
+		[ "$n $skipped" = "$want" ] ||
+			die "${log#"$out"/} ran $n tests, $skipped of them skipped; doc/packaging.md says ${want% *}, ${want#* }"
 	done
 	;;
 esac
