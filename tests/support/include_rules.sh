@@ -8,7 +8,8 @@
 #   tvcards/shared/    the tool's small utilities: shared/ and the record
 #                      types (checktv.h), nothing of the model or commands
 #   tvcards/model/     what the tool knows: model/, shared/ and the detection
-#                      module (lib/, tvdetect/)
+#                      module (lib/, tvdetect/); its folder status/ (a file
+#                      per link of status' chain) stands with it
 #   tvcards/commands/  the command line: commands/, model/, shared/ and the
 #                      record types; the detection only through the model
 # Of the libraries, libpci and libsystemd are the model's alone, and the
@@ -26,7 +27,7 @@ status=0
 # headers (<pci/...>, <systemd/...>, <nlohmann/...>) that FOLDER may include.
 libraries() {
 	case $1 in
-	tvcards/model) echo 'pci|systemd|nlohmann' ;;
+	tvcards/model | tvcards/model/status) echo 'pci|systemd|nlohmann' ;;
 	tvcards/shared) echo 'nlohmann' ;;
 	*) echo 'none' ;;
 	esac
@@ -39,12 +40,12 @@ allowed() {
 	tvdetect) echo '(checktv|families|match_rule|facts)\.h' ;;
 	lib) echo '(checktv|families|match_rule|detect_module|facts)\.h|main\.cpp' ;;
 	tvcards/shared) echo 'shared/[a-z_]+\.h|(checktv|facts)\.h' ;;
-	tvcards/model) echo '(model|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module|facts)\.h' ;;
+	tvcards/model | tvcards/model/status) echo '(model|model/status|shared)/[a-z_]+\.h|(checktv|families|match_rule|detect_module|facts)\.h' ;;
 	tvcards/commands) echo '(commands|model|shared)/[a-z_]+\.h|(checktv|facts)\.h' ;;
 	esac
 }
 
-for folder in tvdetect lib tvcards/shared tvcards/model tvcards/commands; do
+for folder in tvdetect lib tvcards/shared tvcards/model tvcards/model/status tvcards/commands; do
 	[ -d "$top/$folder" ] || {
 		echo "$top/$folder: no such folder"
 		status=1
@@ -66,10 +67,19 @@ for folder in tvdetect lib tvcards/shared tvcards/model tvcards/commands; do
 		status=1
 	done
 done
-# A source of the tool outside the three folders would escape the rules.
-for f in "$top"/tvcards/*.cpp "$top"/tvcards/*.h; do
-	[ -f "$f" ] || continue
-	echo "${f#"$top"/}: a source of tvcards outside commands/, model/ and shared/"
+# A source of the tool outside the folders above would escape the rules.
+stray=$(find "$top/tvcards" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+while IFS= read -r f; do
+	[ -n "$f" ] || continue
+	case ${f#"$top"/} in
+	tvcards/commands/*/* | tvcards/shared/*/* | tvcards/model/status/*/*) ;;
+	tvcards/commands/* | tvcards/shared/* | tvcards/model/status/*) continue ;;
+	tvcards/model/*/*) ;;
+	tvcards/model/*) continue ;;
+	esac
+	echo "${f#"$top"/}: a source of tvcards outside commands/, model/, model/status/ and shared/"
 	status=1
-done
+done <<EOF
+$stray
+EOF
 exit "$status"

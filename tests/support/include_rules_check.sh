@@ -19,6 +19,8 @@ sh "$rules" "$top" || {
 cases='tvcards/shared/text.cpp|#include "model/table.h"
 tvcards/shared/lock.cpp|  #  include "commands/cli.h"
 tvcards/model/status.cpp|#include "commands/cli.h"
+tvcards/model/status/bus.cpp|#include "commands/cli.h"
+tvcards/model/status/nodes.cpp|#include "status/link.h"
 tvcards/commands/cmd_explain.cpp|#include "detect_module.h"
 tvcards/shared/ids.cpp|#include "text.h"
 tvcards/model/table.cpp|#include "table.h"
@@ -27,7 +29,9 @@ lib/detect_module.cpp|#include "model/table.h"
 tvcards/shared/text.cpp|#include <pci/pci.h>
 tvcards/commands/cmd_status.cpp|#include <systemd/sd-bus.h>
 tvdetect/checktv.cpp|#include <nlohmann/json.hpp>
-tvcards/extra.cpp|#include "shared/text.h"'
+tvcards/extra.cpp|#include "shared/text.h"
+tvcards/model/status/more/extra.cpp|#include "shared/text.h"
+tvcards/model/other/extra.h|#include "shared/text.h"'
 
 mkdir "$work/top"
 cp -R "$top/tvdetect" "$top/lib" "$top/tvcards" "$work/top/"
@@ -40,6 +44,7 @@ printf '%s\n' "$cases" | while IFS='|' read -r file line; do
 	rm -rf "$work/top"
 	mkdir "$work/top"
 	cp -R "$top/tvdetect" "$top/lib" "$top/tvcards" "$work/top/"
+	mkdir -p "$(dirname "$work/top/$file")"
 	printf '%s\n' "$line" >>"$work/top/$file"
 	if out=$(sh "$rules" "$work/top" 2>&1); then
 		echo "not caught: $line in $file"

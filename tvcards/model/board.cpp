@@ -11,7 +11,7 @@
 #include "model/hwconf.h"
 #include "model/listing.h"
 #include "model/pcinames.h"
-#include "model/status.h"
+#include "model/status/link.h"
 #include "shared/file_io.h"
 #include "shared/text.h"
 

@@ -10,6 +10,8 @@
 #include "detect_module.h"
 #include "families.h"
 #include "model/pcinames.h"
+#include "model/status/link_type.h"
+#include "model/status/metrics.h"
 #include "model/table.h"
 #include "model/update.h"
 #include "shared/ids.h"
@@ -71,50 +73,6 @@ size_t utf8_length(const std::string &s, size_t i)
 	return n;
 }
 
-struct Label {
-	const char *name;
-	std::string value;
-};
-
-// One metric family: its HELP and TYPE lines, then its samples.
-class Family
-{
-      public:
-	Family(const char *name, const char *help)
-	    : name_(name), text_(std::string("# HELP ") + name + " " + help +
-				 "\n# TYPE " + name + " gauge\n")
-	{
-	}
-
-	void add(const std::vector<Label> &labels, long long value)
-	{
-		text_ += name_;
-		for (size_t i = 0; i < labels.size(); i++)
-			text_ += std::string(i ? "," : "{") + labels[i].name +
-				 "=\"" + label_value(labels[i].value) + "\"";
-		text_ += std::string(labels.empty() ? "" : "}") + " " +
-			 std::to_string(value) + "\n";
-		samples_++;
-	}
-
-	void add_time(const std::vector<Label> &labels, const FileTime &t)
-	{
-		if (t.known)
-			add(labels, (long long)t.time);
-	}
-
-	// A family without samples is left out whole.
-	std::string text() const
-	{
-		return samples_ ? text_ : "";
-	}
-
-      private:
-	const char *name_;
-	std::string text_;
-	size_t samples_ = 0;
-};
-
 // The board as the card table names it, else as pci.ids does.
 std::string board_of(const CardStatus &c)
 {
@@ -138,18 +96,23 @@ bool told(const Status &s)
 
 std::string cards_text(const Status &s)
 {
-	Family info("tvdetect_card_info",
-		    "A TV card on the PCI bus: its family, the driver that "
-		    "should take it, its identifiers and its board.");
-	Family works("tvdetect_card_works",
-		     "1 when the TV card works end to end, 0 when a link of "
-		     "its chain is broken.");
-	Family broken("tvdetect_card_broken_link",
-		      "1 for the first broken link of the card's chain, 0 for "
-		      "the others.");
-	Family link_state("tvdetect_card_link_state",
-			  "1 for the state each link of the card's chain is "
-			  "in, 0 for the others.");
+	const std::vector<const LinkType *> &chain = status_chain();
+	MetricFamily info(
+		"tvdetect_card_info",
+		"A TV card on the PCI bus: its family, the driver that "
+		"should take it, its identifiers and its board.");
+	MetricFamily works(
+		"tvdetect_card_works",
+		"1 when the TV card works end to end, 0 when a link of "
+		"its chain is broken.");
+	MetricFamily broken(
+		"tvdetect_card_broken_link",
+		"1 for the first broken link of the card's chain, 0 for "
+		"the others.");
+	MetricFamily link_state(
+		"tvdetect_card_link_state",
+		"1 for the state each link of the card's chain is "
+		"in, 0 for the others.");
 
 	for (const CardStatus &c : s.cards) {
 		const PciFunction &f = c.fn;
@@ -161,14 +124,14 @@ std::string cards_text(const Status &s)
 			   { "board", board_of(c) } },
 			 1);
 		works.add({ { "card", c.address } }, c.broken < 0);
-		for (int i = 0; i < link_count; i++) {
+		for (size_t i = 0; i < chain.size(); i++) {
 			broken.add({ { "card", c.address },
-				     { "link", link_key(i) } },
-				   c.broken == i);
+				     { "link", chain[i]->key } },
+				   c.broken == (int)i);
 			for (LinkState st : states)
 				link_state.add(
 					{ { "card", c.address },
-					  { "link", link_key(i) },
+					  { "link", chain[i]->key },
 					  { "state", link_state_name(st) } },
 					c.links[i].state == st);
 		}
@@ -176,42 +139,14 @@ std::string cards_text(const Status &s)
 	return info.text() + works.text() + broken.text() + link_state.text();
 }
 
-std::string jobs_metrics(const JobsLink &j)
-{
-	Family known("tvdetect_boot_jobs_known",
-		     "1 when systemd could be asked for the boot jobs, 0 when "
-		     "not (no systemd, or another root).");
-	Family ran("tvdetect_boot_job_ran",
-		   "1 when the boot job's process ran since the boot.");
-	Family ok("tvdetect_boot_job_succeeded",
-		  "1 when the boot job ran since the boot and succeeded.");
-	Family code("tvdetect_boot_job_exit_code",
-		    "The exit status of the boot job's process.");
-	Family exited("tvdetect_boot_job_exited_timestamp_seconds",
-		      "When the boot job's process ended.");
-
-	known.add({}, j.known);
-	for (const UnitState &u : j.units) {
-		if (!j.known || !u.error.empty() || u.load_state == "not-found")
-			continue;
-		const std::vector<Label> unit = { { "unit", u.name } };
-		ran.add(unit, u.exited.known);
-		ok.add(unit, u.exited.known && u.result == "success");
-		if (u.exited.known)
-			code.add(unit, u.exit_code);
-		exited.add_time(unit, u.exited);
-	}
-	return known.text() + ran.text() + ok.text() + code.text() +
-	       exited.text();
-}
-
 // Without systemd, the init script's own mark.
 std::string init_text(const StatusFiles &f)
 {
-	Family detected("tvdetect_init_detection_timestamp_seconds",
-			"When the init script's detection last succeeded since "
-			"the boot (systems without systemd; no series when it "
-			"has not).");
+	MetricFamily detected(
+		"tvdetect_init_detection_timestamp_seconds",
+		"When the init script's detection last succeeded since "
+		"the boot (systems without systemd; no series when it "
+		"has not).");
 
 	detected.add_time({}, f.detected);
 	return detected.text();
@@ -219,18 +154,22 @@ std::string init_text(const StatusFiles &f)
 
 std::string files_text(const Status &s, const StatusFiles &f)
 {
-	Family hwconf("tvdetect_hwconf_written_timestamp_seconds",
-		      "When the hardware list " HWCONF_FILE " was written.");
-	Family tables("tvdetect_table_written_timestamp_seconds",
-		      "When each family's card table was written.");
-	Family current("tvdetect_table_up_to_date",
-		       "1 when the card table is the one tvcards update would "
-		       "make now, from the installed kernels, pci.ids and the "
-		       "local listings.");
-	Family script("tvdetect_start_script_written_timestamp_seconds",
-		      "When the start script " START_SCRIPT " was written.");
-	Family aliases("tvdetect_kernel_aliases_written_timestamp_seconds",
-		       "When the running kernel's modules.alias was written.");
+	MetricFamily hwconf("tvdetect_hwconf_written_timestamp_seconds",
+			    "When the hardware list " HWCONF_FILE
+			    " was written.");
+	MetricFamily tables("tvdetect_table_written_timestamp_seconds",
+			    "When each family's card table was written.");
+	MetricFamily current(
+		"tvdetect_table_up_to_date",
+		"1 when the card table is the one tvcards update would "
+		"make now, from the installed kernels, pci.ids and the "
+		"local listings.");
+	MetricFamily script("tvdetect_start_script_written_timestamp_seconds",
+			    "When the start script " START_SCRIPT
+			    " was written.");
+	MetricFamily aliases(
+		"tvdetect_kernel_aliases_written_timestamp_seconds",
+		"When the running kernel's modules.alias was written.");
 
 	hwconf.add_time({}, f.hwconf);
 	for (int i = 0; i < INFILE_NUM; i++)
@@ -295,16 +234,22 @@ StatusFiles read_status_files(const Status &s, const std::string &pci_ids,
 std::string status_prometheus(const Status &s, const StatusFiles &f)
 {
 	const bool known = told(s);
-	Family status("tvdetect_status_known",
-		      "1 when tvcards status could tell how the TV cards are, "
-		      "0 when it could not.");
-	Family cards("tvdetect_cards", "The TV cards on the PCI bus.");
+	MetricFamily status(
+		"tvdetect_status_known",
+		"1 when tvcards status could tell how the TV cards are, "
+		"0 when it could not.");
+	MetricFamily cards("tvdetect_cards", "The TV cards on the PCI bus.");
 
 	status.add({}, known);
 	if (known)
 		cards.add({}, (long long)s.cards.size());
+	std::string links;
+
+	for (const LinkType *l : status_chain())
+		if (l->metrics != nullptr)
+			links += l->metrics(s, f);
 	return status.text() + cards.text() + (known ? cards_text(s) : "") +
-	       jobs_metrics(f.jobs) + init_text(f) + files_text(s, f);
+	       links + init_text(f) + files_text(s, f);
 }
 
 } // namespace tvcards

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The boot jobs' last results, from systemd over D-Bus (sd-bus), not from
 // systemctl's output.
+#include "model/status/jobs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "detect_module.h"
 #include "model/status.h"
+#include "model/status/link_type.h"
+#include "model/status/metrics.h"
+#include "model/status/system.h"
+#include "shared/json_text.h"
 
 #ifdef TVCARDS_HAVE_SYSTEMD
 #include <cstdlib>
@@ -13,6 +22,8 @@
 
 namespace tvcards
 {
+
+using nlohmann::json;
 
 namespace
 {
@@ -130,6 +141,116 @@ UnitState read_unit(sd_bus *bus, const char *name)
 }
 #endif
 
+// The jobs are the system's: asked for once a run.
+void read_jobs(System &sys, CardStatus &c)
+{
+	c.jobs = sys.jobs;
+}
+
+void judge_jobs(const CardStatus &c, Link &l)
+{
+	const JobsLink &j = c.jobs;
+
+	l.state = j.known ? LinkState::ok : LinkState::unknown;
+	for (const UnitState &u : j.units) {
+		bool bad =
+			u.load_state == "not-found" ||
+			u.active_state == "failed" ||
+			(!u.result.empty() && u.result != "success") ||
+			(u.name == TVDETECT_UNIT && u.active_state != "active");
+		if (!u.error.empty()) {
+			l.state = LinkState::unknown;
+			continue;
+		}
+		if (!bad || l.state == LinkState::broken)
+			continue;
+		l.state = LinkState::broken;
+		// A unit that is not there cannot be enabled: the package that
+		// ships it is not whole.
+		set_advice(l, u.load_state == "not-found"
+				      ? "install the tvdetect package again (" +
+						u.name + " is not installed)"
+				      : "see journalctl -b -u " + u.name);
+	}
+}
+
+std::string unit_text(const UnitState &u)
+{
+	std::string s = u.name + " ";
+
+	if (!u.error.empty())
+		return s + "cannot be read: " + u.error;
+	if (u.load_state == "not-found")
+		return s + "is not installed";
+	s += u.active_state + ", " + u.result + ", exit status " +
+	     std::to_string(u.exit_code);
+	if (u.exited.known)
+		s += ", " + time_text(u.exited.time);
+	return s;
+}
+
+std::string jobs_text(const CardStatus &c)
+{
+	const JobsLink &j = c.jobs;
+	std::string s;
+
+	if (!j.known)
+		return j.why;
+	for (const UnitState &u : j.units)
+		s += (s.empty() ? "" : "; ") + unit_text(u);
+	return s;
+}
+
+json jobs_json(const CardStatus &c)
+{
+	const JobsLink &j = c.jobs;
+	json units = json::array();
+
+	for (const UnitState &u : j.units)
+		units.push_back({ { "unit", u.name },
+				  { "error", text_or_null(u.error) },
+				  { "load_state", u.load_state },
+				  { "active_state", u.active_state },
+				  { "result", u.result },
+				  { "exit_code", u.exit_code },
+				  { "exited", time_json(u.exited) } });
+	return { { "known", j.known },
+		 { "why", text_or_null(j.why) },
+		 { "units", units } };
+}
+
+std::string jobs_metrics(const Status & /*s*/, const StatusFiles &f)
+{
+	const JobsLink &j = f.jobs;
+	MetricFamily known(
+		"tvdetect_boot_jobs_known",
+		"1 when systemd could be asked for the boot jobs, 0 when "
+		"not (no systemd, or another root).");
+	MetricFamily ran("tvdetect_boot_job_ran",
+			 "1 when the boot job's process ran since the boot.");
+	MetricFamily ok(
+		"tvdetect_boot_job_succeeded",
+		"1 when the boot job ran since the boot and succeeded.");
+	MetricFamily code("tvdetect_boot_job_exit_code",
+			  "The exit status of the boot job's process.");
+	MetricFamily exited("tvdetect_boot_job_exited_timestamp_seconds",
+			    "When the boot job's process ended.");
+
+	known.add({}, j.known);
+	for (const UnitState &u : j.units) {
+		if (!j.known || !u.error.empty() || u.load_state == "not-found")
+			continue;
+		const std::vector<Label> unit = { { "unit", u.name } };
+		ran.add(unit, u.exited.known);
+		ok.add(unit, u.exited.known && u.result == "success");
+		if (u.exited.known)
+			code.add(unit, u.exit_code);
+		exited.add_time(unit, u.exited);
+	}
+	return known.text() + ran.text() + ok.text() + code.text() +
+	       exited.text();
+}
+
 } // namespace
 
 JobsLink read_boot_jobs(bool ask)
@@ -163,5 +284,10 @@ JobsLink read_boot_jobs(bool ask)
 #endif
 	return j;
 }
+
+const LinkType jobs_link = {
+	"boot_jobs", "boot jobs", false,     read_jobs,
+	judge_jobs,  jobs_text,	  jobs_json, jobs_metrics
+};
 
 } // namespace tvcards

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The board link in the chain; model/board.cpp reads the kernel's log for
+// it and judges it.
+#include "model/status/board.h"
+
+#include <nlohmann/json.hpp>
+
+#include "model/board_json.h"
+#include "model/status.h"
+#include "model/status/link_type.h"
+#include "model/status/system.h"
+
+namespace tvcards
+{
+
+namespace
+{
+
+void read_board_link(System &sys, CardStatus &c)
+{
+	c.board = read_board(
+		sys.prefix, sys.log, parse_board_log(sys.log.records, c.family),
+		c.fn, c.address, c.family, c.driver.bound == c.driver.module);
+}
+
+void judge_board_link(const CardStatus &c, Link &l)
+{
+	judge_board(c.board, l);
+}
+
+std::string board_link_text(const CardStatus &c)
+{
+	return board_text(c.board);
+}
+
+nlohmann::json board_link_json(const CardStatus &c)
+{
+	return board_json(c.board);
+}
+
+} // namespace
+
+const LinkType board_link = {
+	"board",	  "board",	   false,	    read_board_link,
+	judge_board_link, board_link_text, board_link_json, nullptr
+};
+
+} // namespace tvcards

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A TV card's status: what each link of its chain found, and how each is.
+// A new link's findings are a member here, from the link's own header.
+#ifndef TVCARDS_STATUS_CARD_H
+#define TVCARDS_STATUS_CARD_H
+
+#include <string>
+#include <vector>
+
+#include "model/hwconf.h"
+#include "model/status/board.h"
+#include "model/status/bus.h"
+#include "model/status/driver.h"
+#include "model/status/hwconf.h"
+#include "model/status/jobs.h"
+#include "model/status/link.h"
+#include "model/status/nodes.h"
+#include "model/status/script.h"
+#include "model/status/table.h"
+
+namespace tvcards
+{
+
+struct CardStatus {
+	PciFunction fn;
+	std::string address; // 0000:00:03.0
+	// pci.ids' names for it, as far as they are known.
+	std::string vendor_name, device_name, subsystem_name;
+	int family = -1; // the family whose driver should take it
+	HwconfLink hwconf;
+	TableLink table;
+	ScriptLink script;
+	JobsLink jobs;
+	DriverLink driver;
+	BoardLink board;
+	NodesLink nodes;
+	// One for each link of the chain, in order.
+	std::vector<Link> links = std::vector<Link>(link_count());
+	int broken = -1; // the first broken link
+};
+
+} // namespace tvcards
+
+#endif

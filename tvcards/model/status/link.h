@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What each link of a card's chain comes to: its state, and what to do
+// where it is broken.
+#ifndef TVCARDS_STATUS_LINK_H
+#define TVCARDS_STATUS_LINK_H
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace tvcards
+{
+
+enum class LinkState {
+	ok,
+	broken,
+	unknown, // not known here: it breaks nothing, and proves nothing
+};
+
+const char *link_state_name(LinkState state);
+
+struct Link {
+	LinkState state = LinkState::unknown;
+	std::string fix; // what to do, where broken
+	// The fix as shell commands to run in turn on the system, each safe to
+	// paste; none where it is something to do by hand.
+	std::vector<std::string> commands;
+};
+
+// A link of the chain as status runs it (link_type.h).
+struct LinkType;
+// How many links the chain has.
+size_t link_count();
+
+// A file's modification time, or none.
+struct FileTime {
+	bool known = false;
+	time_t time = 0;
+};
+
+} // namespace tvcards
+
+#endif

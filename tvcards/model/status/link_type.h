@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A link of the chain: its names, whether it decides the verdict, and how it
+// is read, judged and shown.
+//
+// A link is added in one file of its own, model/status/NAME.cpp (listed in
+// tvcards/CMakeLists.txt), which defines "const LinkType NAME_link" with
+// its read, judge, text and json; its findings for each card, a struct
+// NAMELink, go in model/status/NAME.h beside "extern const LinkType
+// NAME_link;", and card.h includes that header and gives CardStatus a
+// member of it. The chain in status.cpp then names &NAME_link where the
+// link stands: the text, the JSON and the metrics (a series per link and
+// state, and the link's own families) follow from the chain.
+#ifndef TVCARDS_STATUS_LINK_TYPE_H
+#define TVCARDS_STATUS_LINK_TYPE_H
+
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <vector>
+
+#include "model/status/link.h"
+
+namespace tvcards
+{
+
+struct CardStatus;
+struct Status;
+struct StatusFiles;
+struct System;
+
+struct LinkType {
+	const char *key; // in the JSON and the metrics: "start_script"
+	const char *title; // in the text: "start script"
+	// Whether the link not known leaves the status not known; one that
+	// only says more (the boot jobs, the board) does not.
+	bool decides;
+	// Reads the card's piece of the system into C, after the links before
+	// it; none where it is read with the card itself.
+	void (*read)(System &sys, CardStatus &c);
+	// Its state and fix; the links before it are judged.
+	void (*judge)(const CardStatus &c, Link &l);
+	std::string (*text)(const CardStatus &c);
+	nlohmann::json (*json)(const CardStatus &c);
+	// Metric families of its own beside the state series every link
+	// has (status/metrics.h), whether or not the status could be told;
+	// none for most.
+	std::string (*metrics)(const Status &s, const StatusFiles &f);
+};
+
+// The chain, in order.
+const std::vector<const LinkType *> &status_chain();
+// Where T stands in the chain.
+size_t link_index(const LinkType &t);
+
+// The fix as commands to run in turn, and as the text people read: LEAD,
+// the commands joined so that each runs only if the one before worked,
+// then TAIL.
+void set_fix(Link &l, std::vector<std::string> commands,
+	     const std::string &lead = "", const std::string &tail = "");
+// A fix that is no command: something to look at or do by hand.
+void set_advice(Link &l, const std::string &text);
+
+// A piece that cannot be read for want of permission tells nothing.
+std::string denied_text(bool denied);
+// When a file was written, as text; "time not known".
+std::string when(const FileTime &t);
+// The same as seconds since the epoch, or null.
+nlohmann::json time_json(const FileTime &t);
+// A line number, or null for 0 (not known).
+nlohmann::json opt_line(int line);
+
+} // namespace tvcards
+
+#endif
