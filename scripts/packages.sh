@@ -160,22 +160,8 @@ if [ -f "$releases/tvdetect-$upstream.tar.xz" ] && [ -f "$releases/tvdetect-$ups
 	cp "$releases/tvdetect-$upstream.tar.xz.asc" "$orig.asc"
 else
 	need_cmds gpg xz
-	(
-		# The tree's objects are read, this build's written apart.
-		objects=$(git -C "$top" rev-parse --path-format=absolute --git-path objects) ||
-			die "$top is no git tree"
-		export GIT_INDEX_FILE=$work/snapshot.index GIT_OBJECT_DIRECTORY=$work/snapshot.objects
-		export GIT_ALTERNATE_OBJECT_DIRECTORIES=$objects
-		when="@$(dpkg-parsechangelog -l "$changelog" -STimestamp) +0000"
-		export GIT_AUTHOR_NAME=tvdetect GIT_AUTHOR_EMAIL=tvdetect@example.org GIT_AUTHOR_DATE=$when
-		export GIT_COMMITTER_NAME=tvdetect GIT_COMMITTER_EMAIL=tvdetect@example.org GIT_COMMITTER_DATE=$when
-		mkdir -p "$GIT_OBJECT_DIRECTORY" &&
-			git -C "$top" -c core.autocrlf=false -c core.eol=lf add -A &&
-			tree=$(git -C "$top" write-tree) &&
-			snapshot=$(git -C "$top" commit-tree -m snapshot "$tree" </dev/null) &&
-			release_tarball "$snapshot" "$upstream" "$orig"
-	) || die "could not make the snapshot's upstream tarball"
-	rm -rf "$work/snapshot.index" "$work/snapshot.objects"
+	snapshot_tarball "$upstream" "$(dpkg-parsechangelog -l "$changelog" -STimestamp)" "$orig" ||
+		die "could not make the snapshot's upstream tarball"
 	mkdir -m 700 "$work/gnupg"
 	{ GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
 		'tvdetect snapshot build <tvdetect@example.org>' ed25519 sign 1d 2>/dev/null &&

@@ -12,6 +12,9 @@
 #   core.autocrlf = true;
 #   it holds the tagged tree under tvdetect-VERSION/ and its signature
 #   verifies with the public key alone (gpgv);
+# - the snapshot that scripts/packages.sh makes between releases is the
+#   same under umask 022 and 002, with group-writable files, holds the new
+#   files git does not ignore, and writes nothing into the tree's store;
 # - signed with a key that the tree's debian/upstream/signing-key.asc does
 #   not hold, release.sh refuses, names both fingerprints and says that the
 #   private half of the tree's key is gone;
@@ -101,6 +104,28 @@ HOME=$work/crlf-home git -C "$repo" archive --format=tar "v$version" scripts/rel
 	fail "release.sh with core.autocrlf failed: $(cat "$work/log")"
 cmp -s "$tarball" "$out/3/tvdetect-$version.tar.xz" ||
 	fail "with core.autocrlf = true, the tarball differs"
+# The snapshot of a tree between releases (scripts/packages.sh): the same
+# bytes whatever the umask and the working tree's modes, with the files git
+# does not know yet but does not ignore, and nothing written to the tree's
+# own store of objects.
+snapshot() {
+	(umask "$1" && bash -c '. "$0/scripts/lib.sh" && snapshot_tarball "$1" 1766289600 "$2"' \
+		"$repo" "$version" "$2") || fail "snapshot_tarball failed under umask $1"
+}
+echo new >"$repo/new-file"
+objects=$(g count-objects -v)
+snapshot 022 "$work/snapshot-022.tar.xz"
+chmod g+w "$repo/README.md" "$repo/new-file"
+snapshot 002 "$work/snapshot-002.tar.xz"
+chmod g-w "$repo/README.md"
+cmp -s "$work/snapshot-022.tar.xz" "$work/snapshot-002.tar.xz" ||
+	fail "the snapshots under umask 022 and 002 differ"
+[ "$(stat -c %a "$work/snapshot-002.tar.xz")" = 644 ] || fail "the snapshot under umask 002 is not of mode 644"
+tar -tvJf "$work/snapshot-002.tar.xz" | grep -q "^-rw-r--r-- .* tvdetect-$version/new-file\$" ||
+	fail "the snapshot does not hold the new file, of mode 0644"
+[ "$(g count-objects -v)" = "$objects" ] || fail "the snapshot wrote objects into the tree's store"
+rm "$repo/new-file"
+
 # Another key than the tree's: refused, both fingerprints named, nothing
 # left behind.
 gpg --batch --quiet --passphrase '' --quick-generate-key \
