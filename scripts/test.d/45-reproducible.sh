@@ -133,6 +133,9 @@ for suite in "${suites[@]}"; do
 		  die "the $suite $arch packages are not reproducible"; }
 	sed -n 's/^INFO:reprotest:build "experiment-1": /variations: /p' "$w/reprotest.log"
 	sed -n 's/^INFO:reprotest.build:\(.* variation: .*\)/  \1/p' "$w/reprotest.log"
+	# The CPU variation kept to the CPUs this stage may use.
+	sed -n 's/^tvdetect-taskset: /  /p' "$w/reprotest.log" | grep . ||
+		die "the $suite build ran without the taskset wrapper (its CPUs, any of the machine's)"
 	say "$suite $arch: the nocheck build under those variations is stage 40's, byte for byte ($(($(date +%s) - t0)) s)"
 	rm -rf "$w"
 done
