@@ -76,14 +76,62 @@ i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 # shellcheck disable=SC2034 # for the scripts that source this file
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
-# configure_build DIR [CMAKE ARGS...]: configures and builds in DIR.
+# configure_build DIR [CMAKE ARGS...]: configures and builds in DIR, its
+# logs beside it (or at build_logs, when set, with .configure.log and
+# .build.log added).
 configure_build() {
-	local dir=$1
+	local dir=$1 log=${build_logs:-$1}
 	shift
-	cmake -S "$top" -B "$dir" -DTVDETECT_WERROR=ON "$@" >"$dir.configure.log" 2>&1 ||
-		{ cat "$dir.configure.log"; die "configure failed in $dir"; }
-	cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 ||
-		{ cat "$dir.build.log"; die "build failed in $dir"; }
+	cmake -S "$top" -B "$dir" -DTVDETECT_WERROR=ON "$@" >"$log.configure.log" 2>&1 ||
+		{ cat "$log.configure.log"; die "configure failed in $dir"; }
+	cmake --build "$dir" -j "$jobs" >"$log.build.log" 2>&1 ||
+		{ cat "$log.build.log"; die "build failed in $dir"; }
+}
+
+# deep_clone DIR: prints the path of a clone of the tree as it is now (what
+# git tracks and the new files it does not ignore, changes included, as a
+# tree written with an index of its own: the tree's index is left alone)
+# below DIR, which only root may enter, at a path of 150 characters. Kept
+# between runs: only the files that changed are written again, so that a
+# build inside it stays incremental.
+deep_clone() {
+	local base=$1 clone objects index snapshot
+	mkdir -p "$base"
+	chmod 700 "$base"
+	clone=$(cd "$base" && pwd)
+	while [ $((${#clone} + 20)) -lt 145 ]; do clone+=/a-long-directory-name; done
+	clone+=/tree
+	while [ ${#clone} -lt 150 ]; do clone+=-; done
+	objects=$(git -C "$top" rev-parse --path-format=absolute --git-path objects) ||
+		die "$top is not a git checkout"
+	# A repository of its own that borrows the tree's objects (a shallow
+	# clone's too, which git clone --shared would not).
+	if ! git -C "$clone" rev-parse --git-dir >/dev/null 2>&1; then
+		rm -rf "${base:?}"/*
+		git init -q "$clone" || die "cannot make $clone"
+	fi
+	echo "$objects" >"$clone/.git/objects/info/alternates"
+	index=$(mktemp -d)
+	GIT_INDEX_FILE=$index/index git -C "$top" read-tree HEAD 2>/dev/null || true
+	snapshot=$(GIT_INDEX_FILE=$index/index git -C "$top" add -A &&
+		GIT_INDEX_FILE=$index/index git -C "$top" write-tree)
+	rm -rf "$index"
+	[ -n "$snapshot" ] || die "cannot take the tree as it is"
+	git -C "$clone" read-tree -u --reset "$snapshot" || die "cannot bring $clone up to date"
+	echo "$clone"
+}
+
+# native_build OUT: the native build, made in a deep clone of the tree
+# (deep_clone OUT/deep) in a build directory inside it that .gitignore
+# does not name, as a user's cmake -B b makes one: its tests then run
+# where another user cannot reach the tree and its paths are long.
+# OUT/native is a link to it; its logs are OUT/native.*.log.
+native_build() {
+	local out=$1 clone
+	clone=$(deep_clone "$out/deep") || exit 1
+	[ -L "$out/native" ] || rm -rf "$out/native"
+	ln -sfn "$clone/b" "$out/native"
+	top=$clone build_logs=$out/native configure_build "$clone/b"
 }
 
 # apt_sources: prints the path of this machine's Debian bookworm apt

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
 # shellcheck shell=bash
-# The native build and the whole test suite.
+# The native build and the whole test suite, in a clone of the tree below a
+# directory only root may enter, at a path of 150 characters, built in a
+# directory inside it (native_build, scripts/lib.sh).
 set -euo pipefail
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
 facts_top=$(dirname "$0")/../..
@@ -12,7 +14,7 @@ facts_top=$(dirname "$0")/../..
 
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-configure_build "$out/native"
+native_build "$out"
 ctest --test-dir "$out/native" --output-on-failure -j "$jobs"
 
 # Without libpci the card table tool still builds and makes the same default

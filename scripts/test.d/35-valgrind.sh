@@ -13,7 +13,7 @@ set -euo pipefail
 need_cmds valgrind
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-configure_build "$out/native"
+native_build "$out"
 
 # valgrind's own words go to a log of each run, not into the standard error
 # the cases compare: bookworm's valgrind says a word about every program

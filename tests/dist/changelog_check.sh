@@ -76,7 +76,10 @@ while IFS='|' read -r v want; do
 		echo "the configure with a newest entry $v: configured: $got, not $want"
 		tail -n 20 "$work/out"
 		status=1
-	elif [ "$want" = no ] && ! tr -s '\n ' '  ' <"$work/out" | grep -q "the newest entry is of version"; then
+	elif [ "$want" = no ] &&
+		# CMake wraps its message to the width of the page: a long
+		# path breaks it across lines.
+		! tr -s '\n ' '  ' <"$work/out" | grep -q "the newest entry is of version"; then
 		echo "the configure with a newest entry $v fails for another reason:"
 		tail -n 20 "$work/out"
 		status=1

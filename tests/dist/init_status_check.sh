@@ -43,8 +43,19 @@ done
 # filled in, $2 is the init script.
 status=0
 ran=0
+# Another user runs the case's own copy of the script, which a TMPDIR below
+# a directory only root may enter keeps out of its reach.
+others=
+if [ "$(id -u)" -eq 0 ]; then
+	# shellcheck disable=SC2016
+	if setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '[ -r "$1" ]' _ "$work/init"; then
+		others=yes
+	else
+		echo "the cases of user 65534 skipped: it cannot read $work/init"
+	fi
+fi
 while IFS='|' read -r name setup user want_status want_message; do
-	[ "$user" = root ] || [ "$(id -u)" -eq 0 ] || continue
+	[ "$user" = root ] || [ -n "$others" ] || continue
 	ran=$((ran + 1))
 	dir=$work/$name
 	mkdir -p "$dir${tvdetect_start_script_dir}" "$dir/out"

@@ -55,13 +55,24 @@ for fact in "$tvdetect_table_dir" "$tvdetect_family0_table" "$tvdetect_family1_t
 done >"$work/facts"
 
 cd "$top"
+# The tree's files: those git tracks, and the new ones it does not ignore,
+# less any build tree among them that .gitignore does not name (cmake -B b),
+# which a CMakeCache.txt marks: a build writes the facts into its own files.
+git ls-files -z --cached | tr '\0' '\n' >"$work/tracked"
+git ls-files -z --others --exclude-standard | tr '\0' '\n' >"$work/new"
+sed -n 's|CMakeCache\.txt$||p' "$work/new" | awk -v new="$work/new" '
+	{ build[++n] = $0 }
+	END { while ((getline f < new) > 0) {
+		keep = 1
+		for (i = 1; i <= n; i++) if (substr(f, 1, length(build[i])) == build[i]) keep = 0
+		if (keep) print f } }' | cat "$work/tracked" - | sort -u >"$work/files"
 # The tree's own files whose names spell a fact, by path, and by name
 # where the name is more than a fact (NAME.in, earlier-tv.sh), longest
 # first: such a name is git's, not the text.
-git ls-files --cached --others --exclude-standard | grep -F -f "$work/facts" |
+grep -F -f "$work/facts" "$work/files" |
 	awk '{ print; n = $0; sub(/.*\//, "", n); if (n ~ /\.in$|[-.]tv\.sh$/) print n }' |
 	awk '{ print length($0), $0 }' | sort -rn -u | cut -d' ' -f2- >"$work/names"
-git ls-files -z --cached --others --exclude-standard | xargs -0 grep -n -I -F -f "$work/facts" -- 2>/dev/null >"$work/found" || true
+tr '\n' '\0' <"$work/files" | xargs -0 grep -n -I -F -f "$work/facts" -- 2>/dev/null >"$work/found" || true
 # PATH:LINE:TEXT, less what may name a fact.
 spec_changelog=$(grep -n -x '%changelog' dist/tvdetect.spec | cut -d: -f1)
 while IFS= read -r hit; do
@@ -109,7 +120,7 @@ fi
 # paths below), every unit it names is one of the list's, and the sizes it
 # gives the card table are the list's. (debian/changelog is left as it is:
 # it says what each release did.)
-docs=$(git ls-files --cached --others --exclude-standard README.md '*/README.md' 'doc/*' 'man/*')
+docs=$(grep -E '^(README\.md|.*/README\.md|doc/.*|man/.*)$' "$work/files")
 # A page's text as it reads: troff's \- and \% taken out.
 text_of() { sed -e 's/\\-/-/g' -e 's/\\%//g' "$1"; }
 for i in 0 1 2; do

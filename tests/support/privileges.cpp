@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 bool system_root()
@@ -45,4 +47,26 @@ bool device_nodes_available(std::string *why)
 	if (why)
 		*why = reason;
 	return known == 1;
+}
+
+bool another_user_may(const std::string &path, int mode, std::string *why)
+{
+	pid_t pid = fork();
+	if (pid == 0) {
+		if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+		    setuid(65534) != 0)
+			_exit(126);
+		_exit(access(path.c_str(), mode) == 0 ? 0 : errno);
+	}
+	int status = -1;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+		*why = "cannot try as user 65534";
+		return false;
+	}
+	if (WEXITSTATUS(status) == 126)
+		*why = "cannot become user 65534";
+	else if (WEXITSTATUS(status) != 0)
+		*why = "user 65534 cannot reach " + path + ": " +
+		       strerror(WEXITSTATUS(status));
+	return WEXITSTATUS(status) == 0;
 }

@@ -16,6 +16,13 @@ bool system_root();
 // missing when not.
 bool device_nodes_available(std::string *why);
 
+// Whether the unprivileged user 65534 may open PATH with MODE (access(2)'s
+// R_OK, X_OK...), every directory on the way there included; WHY says why
+// not. A case run as that user can only be arranged where its own files
+// can be reached: a TMPDIR below a directory that only root may enter
+// cannot give it.
+bool another_user_may(const std::string &path, int mode, std::string *why);
+
 // Skips the current test with REASON and WHY, but fails it instead as the
 // system's root (system_root), where it must work.
 #define SKIP_UNLESS_SYSTEM_ROOT(reason, why)                          \

@@ -531,7 +531,12 @@ TEST(CommandLine, EndlessInputIsRefusedInBoundedMemory)
 		{ "import", "-m", alias, "-p", "-", "--listing" },
 	};
 #if defined(__SANITIZE_ADDRESS__)
-	const std::string limit;
+	// The sanitizer keeps freed blocks resident in its quarantine, so
+	// every step of a string's growth would count; with a small
+	// quarantine the figure is the reader's own again.
+	const std::string limit = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_"
+				  "OPTIONS:}quarantine_size_mb=1\"; "
+				  "export ASAN_OPTIONS";
 #else
 	const std::string limit = "ulimit -v 1048576";
 #endif

@@ -93,24 +93,24 @@ TEST(Import, HalfPairsAreWrittenAsStarAndPassCheck)
 	EXPECT_EQ(r.err, "");
 }
 
-// A long path is cut from the left so that the pci.ids version stays.
+// A long path is cut from the left so that the pci.ids version stays. The
+// path is given relative to the fixtures, so that its length is the test's
+// whatever the tree's place.
 TEST(Import, HeaderNamesItsSources)
 {
-	std::string deep = fixtures;
-	while (deep.size() < 80)
-		deep += "/.";
-	ToolResult r = run_tool({ "import", "-m", deep + "/modules.alias", "-p",
-				  fixtures + "/pci.ids", "--listing" });
+	std::string deep;
+	for (int i = 0; i < 40; i++)
+		deep += "./";
+	ToolResult r =
+		run_tool_in(fixtures, { "import", "-m", deep + "modules.alias",
+					"-p", "pci.ids", "--listing" });
 	ASSERT_EQ(r.status, 0) << r.err;
 	size_t from = r.out.find("@info \"");
 	ASSERT_NE(from, std::string::npos) << r.out;
 	from += 7;
-	std::string info = r.out.substr(from, r.out.find('"', from) - from);
-	EXPECT_EQ(info.size(), 63u) << info;
-	EXPECT_EQ(info.rfind("...", 0), 0u) << info;
-	EXPECT_NE(info.find("./modules.alias, pci.ids 2099.01.31"),
-		  std::string::npos)
-		<< info;
+	EXPECT_EQ(r.out.substr(from, r.out.find('"', from) - from),
+		  "..././././././././././././././modules.alias, "
+		  "pci.ids 2099.01.31");
 }
 
 struct BadInput {

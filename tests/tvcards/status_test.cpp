@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "fake_etc.h"
 #include "model/import.h"
 #include "model/status_prometheus.h"
+#include "privileges.h"
 #include "shared/exitcodes.h"
 #include "shared/marks.h"
 #include "sysfs_tree.h"
@@ -436,8 +438,15 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 				   "/" TVDETECT_FAMILY2_TABLE ".list",
 			   c.local);
 	write_file(root + TVDETECT_TABLE_DIR "/.keep", "");
-	ToolResult r = run_tool({ "update", "--root", root, "--pci-ids",
-				  import_fixtures + "/pci.ids" });
+	// What another user runs reads its names from the root: the tree's
+	// own fixture may be below a directory only root may enter.
+	std::string pci_ids = import_fixtures + "/pci.ids";
+	if (c.as_nobody) {
+		pci_ids = root + "/pci.ids";
+		write_file(pci_ids, read_file(import_fixtures + "/pci.ids"));
+	}
+	ToolResult r =
+		run_tool({ "update", "--root", root, "--pci-ids", pci_ids });
 	if (r.status != 0)
 		throw std::runtime_error(TVCARDS_UPDATE_MARK + r.err);
 	if (!c.saa_listing.empty()) {
@@ -506,6 +515,8 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 			pci_ids = root_ + "/bad.ids";
 			write_file(pci_ids, c.pci_ids);
 		}
+		if (c.as_nobody) // the root's copy (lay_out_system)
+			pci_ids = root_ + "/pci.ids";
 		std::vector<std::string> args = { TVCARDS_BIN, "status",
 						  "--root",    root_,
 						  "--pci-ids", pci_ids };
@@ -520,6 +531,16 @@ class StatusTest : public testing::TestWithParam<StatusCase>
 		return args;
 	}
 
+	// Skips the case run as another user where that user cannot reach
+	// the case's root.
+	void require_other_user(const StatusCase &c)
+	{
+		std::string why;
+		if (c.as_nobody &&
+		    !another_user_may(root_ + "/pci.ids", R_OK, &why))
+			GTEST_SKIP() << why;
+	}
+
 	TempDir tmp_;
 	std::string root_ = tmp_.path();
 };
@@ -528,6 +549,9 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 {
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	ToolResult text = run_program(args);
 	EXPECT_EQ(text.status, c.status) << text.err;
@@ -559,6 +583,19 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 			states += (states.empty() ? "" : " ") +
 				  replace_all(l["state"], " ", "-");
 		EXPECT_EQ(states, c.cards[i].second) << "card " << i;
+		// The functions are the links that stand for one, with their
+		// states; a broken one is a broken link, and the command's
+		// status says so.
+		json functions = json::object();
+		for (const json &l : card["links"])
+			if (!l["function"].is_null()) {
+				functions[l["function"].get<std::string>()] =
+					l["state"];
+				if (l["state"] == "broken") {
+					EXPECT_EQ(c.status, 1) << l["link"];
+				}
+			}
+		EXPECT_EQ(card["functions"], functions) << "card " << i;
 		if (c.cards[i].first == nullptr) {
 			EXPECT_TRUE(card["broken_link"].is_null());
 			EXPECT_TRUE(card["works"].get<bool>());
@@ -608,6 +645,9 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 		GTEST_SKIP() << "promtool (package prometheus) not found";
 	const StatusCase &c = GetParam();
 	const std::vector<std::string> args = prepare(c);
+	require_other_user(c);
+	if (IsSkipped())
+		return;
 
 	std::vector<std::string> prom_args = args;
 	prom_args.push_back("--prometheus");
@@ -673,7 +713,8 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 				<< link;
 			std::string want;
 			states >> want;
-			for (const char *st : { "ok", "broken", "not-known" })
+			for (const char *st :
+			     { "ok", "broken", "not-known", "not-present" })
 				EXPECT_EQ(m[cat({ "tvdetect_card_link_state{",
 						  link, ",state=\"",
 						  replace_all(st, "-", " "),
@@ -749,6 +790,76 @@ TEST(StatusJson, ExitStatusIsTheCommandsOwnOnly)
 
 	walk(json::parse(read_file(schema)), "");
 	EXPECT_EQ(where, std::vector<std::string>{ "" });
+}
+
+// Calls VISIT with each object in NODE, at its path, those in arrays among
+// them.
+void each_object(
+	const json &node, const std::string &path,
+	const std::function<void(const json &, const std::string &)> &visit)
+{
+	if (node.is_array()) {
+		for (size_t i = 0; i < node.size(); i++)
+			each_object(node[i], path + "/" + std::to_string(i),
+				    visit);
+		return;
+	}
+	if (!node.is_object())
+		return;
+	visit(node, path);
+	for (const auto &[key, value] : node.items())
+		each_object(value, cat({ path, "/", key }), visit);
+}
+
+// Every object the schema describes lists each of its keys as required,
+// and no other key, so that a key the output leaves out, or one it adds
+// that the schema does not know, fails the cases' validation. A link's
+// common keys are required in its own definition, which the links' add
+// to and close.
+TEST(StatusJson, SchemaRequiresEveryKeyItNames)
+{
+	const json doc = json::parse(read_file(schema));
+	const json &defs = doc["$defs"];
+	const std::string prefix = "#/$defs/";
+	std::set<std::string> bases; // definitions that others add to
+	std::vector<std::string> faults;
+	// What the object requires, with the definitions it adds to.
+	auto required_of = [&](const json &node) {
+		std::set<std::string> required;
+		for (const json &r : node.value("required", json::array()))
+			required.insert(r.get<std::string>());
+		for (const json &a : node.value("allOf", json::array()))
+			for (const json &r :
+			     defs[a.value("$ref", "").substr(prefix.size())]
+				     .value("required", json::array()))
+				required.insert(r.get<std::string>());
+		return required;
+	};
+
+	each_object(doc, "", [&](const json &node, const std::string &) {
+		for (const json &a : node.value("allOf", json::array()))
+			bases.insert(a.value("$ref", ""));
+	});
+	each_object(doc, "", [&](const json &node, const std::string &path) {
+		if (!node.contains("properties"))
+			return;
+		const std::set<std::string> required = required_of(node);
+		for (const auto &[key, value] : node["properties"].items())
+			if (required.count(key) == 0)
+				faults.push_back(cat(
+					{ path, ": ", key, " not required" }));
+		auto is_false = [&](const char *k) {
+			return node.contains(k) && node[k] == false;
+		};
+		const bool closed = is_false("additionalProperties") ||
+				    is_false("unevaluatedProperties");
+		if (!closed && bases.count("#" + path) == 0)
+			faults.push_back(path + ": other keys allowed");
+	});
+	EXPECT_EQ(faults, std::vector<std::string>{});
+	// The states, one list for every link and function.
+	EXPECT_EQ(defs["state"]["enum"],
+		  json({ "ok", "broken", "not known", "not present" }));
 }
 
 TEST(StatusText, NoBusIsBrokenNotAnAbort)

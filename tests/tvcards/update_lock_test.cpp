@@ -260,6 +260,7 @@ TEST(UpdateLock, GivesUpAfterTheWait)
 // Where the root has no etc/, nothing can be locked.
 TEST(UpdateLock, TheLockFile)
 {
+	std::string unreached; // why another user cannot reach the root
 	{
 		Root root;
 		root.install("6.1.0-1-686", bt878);
@@ -289,6 +290,9 @@ TEST(UpdateLock, TheLockFile)
 			// The way there open to all: only the file's mode
 			// keeps another user out.
 			ASSERT_EQ(chmod(root.dir.c_str(), 0755), 0);
+		}
+		if (system_root() &&
+		    another_user_may(root.recovery, X_OK, &unreached)) {
 			pid_t pid = fork();
 			if (pid == 0) {
 				if (setgid(65534) != 0 || setuid(65534) != 0)
@@ -314,6 +318,9 @@ TEST(UpdateLock, TheLockFile)
 					 "No such file or directory\n");
 		EXPECT_FALSE(file_exists(root.dir + "/etc"));
 	}
+	if (!unreached.empty())
+		GTEST_SKIP() << "whether another user can open the lock: "
+			     << unreached;
 }
 
 // What may be found where the lock file belongs. A run that writes puts a

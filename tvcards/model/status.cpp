@@ -95,6 +95,8 @@ const char *link_state_name(LinkState state)
 		return "ok";
 	case LinkState::broken:
 		return "broken";
+	case LinkState::absent:
+		return "not present";
 	case LinkState::unknown:
 		break;
 	}

@@ -45,6 +45,10 @@ struct StatusSources {
 Error read_status(const StatusSources &src, Status &s);
 
 std::string status_text(const Status &s);
+// The verdict's word on card C, judged along CHAIN: "0000:00:05.0 works for
+// video and radio; no sound: ...".
+std::string card_verdict(const CardStatus &c,
+			 const std::vector<const LinkType *> &chain);
 std::string status_json(const Status &s);
 
 // "2026-12-21 13:05:52", local time.

@@ -57,12 +57,20 @@ std::string status_json(const Status &s)
 
 	for (const CardStatus &c : s.cards) {
 		json links = json::array();
+		// Each function of the card by its name, with its state.
+		json functions = json::object();
 		for (size_t i = 0; i < chain.size(); i++) {
+			if (chain[i]->function != nullptr)
+				functions[chain[i]->function] =
+					link_state_name(c.links[i].state);
 			json l = chain[i]->json(c);
 			l["link"] = chain[i]->key;
 			l["state"] = link_state_name(c.links[i].state);
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
+			l["function"] = chain[i]->function
+						? json(chain[i]->function)
+						: json(nullptr);
 			links.push_back(l);
 		}
 		cards.push_back(
@@ -73,6 +81,7 @@ std::string status_json(const Status &s)
 			  { "broken_link",
 			    c.broken >= 0 ? json(chain[(size_t)c.broken]->key)
 					  : json(nullptr) },
+			  { "functions", functions },
 			  { "links", links } });
 	}
 	j["cards"] = cards;

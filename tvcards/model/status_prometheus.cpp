@@ -24,7 +24,7 @@ namespace
 {
 
 const LinkState states[] = { LinkState::ok, LinkState::broken,
-			     LinkState::unknown };
+			     LinkState::unknown, LinkState::absent };
 
 FileTime file_time(const std::string &path)
 {

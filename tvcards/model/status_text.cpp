@@ -59,7 +59,64 @@ std::string not_known_text(const Status &s)
 	return "no TV card found, but what names one cannot be read: " + why;
 }
 
+// "video", "video and sound", "video, sound and radio"
+std::string listed(const std::vector<std::string> &words)
+{
+	std::string s;
+
+	for (size_t i = 0; i < words.size(); i++)
+		s += (i == 0		      ? ""
+		      : i + 1 == words.size() ? " and "
+					      : ", ") +
+		     words[i];
+	return s;
+}
+
+std::string fix_text(const Link &l)
+{
+	return l.fix.empty() ? "" : " (fix: " + l.fix + ")";
+}
+
 } // namespace
+
+// What of card C works along CHAIN, as its user names it: the functions
+// that work, then each that does not, with why and its fix. Where C breaks
+// at a link that is no function, that link and its fix are what the user
+// does first; the functions after it wait on it, and are not named as
+// broken. A function the board does not have is not named at all.
+std::string card_verdict(const CardStatus &c,
+			 const std::vector<const LinkType *> &chain)
+{
+	const LinkType *at = c.broken >= 0 ? chain[(size_t)c.broken] : nullptr;
+	const bool at_function = at == nullptr || at->function != nullptr;
+	std::vector<std::string> works;
+	std::string rest;
+
+	for (size_t i = 0; i < chain.size(); i++) {
+		const char *function = chain[i]->function;
+		const Link &l = c.links[i];
+		if (function == nullptr)
+			continue;
+		if (l.state == LinkState::ok)
+			works.push_back(function);
+		else if (!at_function)
+			continue;
+		else if (l.state == LinkState::broken)
+			rest += std::string("; no ") + function + ": " +
+				chain[i]->text(c) + fix_text(l);
+		else if (l.state == LinkState::unknown)
+			rest += std::string("; ") + function + " not known";
+	}
+	if (!at_function)
+		return c.address +
+		       (works.empty()
+				? ""
+				: " works for " + listed(works) + ", but") +
+		       " breaks at the " + at->title +
+		       fix_text(c.links[(size_t)c.broken]);
+	return c.address + " works for " +
+	       (works.empty() ? "none of its functions" : listed(works)) + rest;
+}
 
 std::string status_text(const Status &s)
 {
@@ -86,11 +143,8 @@ std::string status_text(const Status &s)
 				out += line("  " + padded("") +
 					    "fix: " + l.fix);
 		}
-		if (c.broken >= 0)
-			verdict += (verdict.empty() ? "" : "; ") + c.address +
-				   " breaks at the " +
-				   chain[(size_t)c.broken]->title +
-				   " (fix: " + c.links[c.broken].fix + ")";
+		verdict +=
+			(verdict.empty() ? "" : "; ") + card_verdict(c, chain);
 	}
 	switch (s.verdict) {
 	case Verdict::not_known:
@@ -100,12 +154,6 @@ std::string status_text(const Status &s)
 		verdict = "no TV card on the PCI bus";
 		break;
 	case Verdict::works:
-		verdict = s.cards.size() == 1
-				  ? "the TV card works end to end"
-				  : "every TV card works end to end (" +
-					    plural(s.cards.size(), "card") +
-					    ")";
-		break;
 	case Verdict::broken:
 		break;
 	}

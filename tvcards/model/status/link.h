@@ -16,6 +16,10 @@ enum class LinkState {
 	ok,
 	broken,
 	unknown, // not known here: it breaks nothing, and proves nothing
+	// A function the board does not have ("not present"): never broken,
+	// never not known, and it leaves the verdict as the other links make
+	// it.
+	absent,
 };
 
 const char *link_state_name(LinkState state);

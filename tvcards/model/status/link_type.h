@@ -4,12 +4,16 @@
 //
 // A link is added in one file of its own, model/status/NAME.cpp (listed in
 // tvcards/CMakeLists.txt), which defines "const LinkType NAME_link" with
-// its read, judge, text and json; its findings for each card, a struct
-// NAMELink, go in model/status/NAME.h beside "extern const LinkType
-// NAME_link;", and card.h includes that header and gives CardStatus a
-// member of it. The chain in status.cpp then names &NAME_link where the
-// link stands: the text, the JSON and the metrics (a series per link and
-// state, and the link's own families) follow from the chain.
+// its read, judge, text and json, and, for a function of the card, the
+// function's name last; its findings for each card, a struct NAMELink, go
+// in model/status/NAME.h beside "extern const LinkType NAME_link;", and
+// card.h includes that header and gives CardStatus a member of it. The
+// chain in status.cpp then names &NAME_link where the link stands: the
+// text, the JSON, the metrics (a series per link and state, and the link's
+// own families) and the verdict's word on the card's functions follow from
+// the chain. A function the board does not have is LinkState::absent,
+// never broken; the JSON schema (doc/status.schema.json) names the link's
+// keys and its function.
 #ifndef TVCARDS_STATUS_LINK_TYPE_H
 #define TVCARDS_STATUS_LINK_TYPE_H
 
@@ -44,6 +48,11 @@ struct LinkType {
 	// has (status/metrics.h), whether or not the status could be told;
 	// none for most.
 	std::string (*metrics)(const Status &s, const StatusFiles &f);
+	// The card's function the link stands for, as a user names it
+	// ("video", "sound", "DVB"): the verdict says which of them work.
+	// None for a link that is not a function of the card (the bus, the
+	// driver, the board). Last, so that a link that is none leaves it out.
+	const char *function = nullptr;
 };
 
 // The chain, in order.

@@ -191,6 +191,6 @@ json nodes_json(const CardStatus &c)
 
 const LinkType nodes_link = { "device_nodes", "device nodes", true,
 			      read_nodes,     judge_nodes,    nodes_text,
-			      nodes_json,     nullptr };
+			      nodes_json,     nullptr,	      "video" };
 
 } // namespace tvcards
