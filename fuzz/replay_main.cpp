@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
+// Optional, as libFuzzer has it: a target that needs no setup has none.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc,
+							  char ***argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 static bool read_whole(const std::string &path, std::vector<uint8_t> *bytes)
@@ -62,7 +64,8 @@ int main(int argc, char **argv)
 	}
 	for (i = 1; i < argc; i++)
 		collect(argv[i], &files);
-	LLVMFuzzerInitialize(&argc, &argv);
+	if (LLVMFuzzerInitialize != nullptr)
+		LLVMFuzzerInitialize(&argc, &argv);
 	for (const std::string &f : files) {
 		if (!read_whole(f, &bytes)) {
 			dprintf(2, "cannot read %s\n", f.c_str());

@@ -1,18 +1,20 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
 # The kernel log lines that tvcards status reads for the board link, checked
-# against the drivers' own printk formats: the bttv, cx88xx, cx8800 and
-# saa7134 modules and the kernel image (its firmware loader is built in) of
-# the newest bookworm and trixie kernel packages, downloaded once into
+# against the drivers' own printk formats: the bttv, cx88xx, cx8800, cx8802
+# and saa7134 modules and the kernel image (its firmware loader is built in)
+# of the newest bookworm and trixie kernel packages, downloaded once into
 # out/kernel-messages/kernels-SUITE/. Each pattern's format must be in its
 # module word for word and the pattern must read what the format prints, so
-# that a kernel which rewords a message fails here.
+# that a kernel which rewords a message fails here. Then the board fixes
+# that status prints are replayed against those kernels' modules, as their
+# own depends fields tie them (tests/tvcards/replay_board_fix.py).
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
 
 root_or_skip "the kernel messages stage"
-need_cmds apt-get dpkg-deb xz zstd cmake
+need_cmds apt-get dpkg-deb xz zstd cmake modinfo python3
 out=${TVDETECT_OUT:-$top/out}
 dir=$out/kernel-messages
 mkdir -p "$dir"
@@ -23,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 build=$dir/build
 cmake -S "$top" -B "$build" -DTVDETECT_WERROR=ON >"$build.configure.log" 2>&1 ||
 	{ cat "$build.configure.log"; die "configure failed in $build"; }
-cmake --build "$build" -j "$jobs" --target kmsg_formats >"$build.build.log" 2>&1 ||
+cmake --build "$build" -j "$jobs" --target kmsg_formats tvcards >"$build.build.log" 2>&1 ||
 	{ cat "$build.build.log"; die "build failed in $build"; }
 check=$build/tests/tvcards/kmsg_formats
 [ -x "$check" ] || die "the build made no $check"
@@ -54,10 +56,13 @@ for suite in bookworm trixie; do
 	deb=$(suite_kernels "$suite" 1 "$dir/kernels-$suite")
 	x=$work/$suite
 	mkdir -p "$x"
+	# The media, sound and I2C modules: the cards' drivers and what they
+	# depend on.
 	dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$x" --wildcards \
-		'*/bttv.ko*' '*/cx88xx.ko*' '*/cx8800.ko*' '*/saa7134.ko*' './boot/vmlinuz-*' './boot/config-*'
+		'*/kernel/drivers/media/*' '*/kernel/sound/*' '*/kernel/drivers/i2c/*' \
+		'./boot/vmlinuz-*' './boot/config-*'
 	args=()
-	for m in bttv cx88xx cx8800 saa7134; do
+	for m in bttv cx88xx cx8800 cx8802 saa7134; do
 		ko=$(find "$x" -name "$m.ko" -o -name "$m.ko.xz" | head -n 1)
 		[ -n "$ko" ] || die "${deb##*/} has no $m module"
 		case $ko in *.xz) xz -dc "$ko" >"$x/$m.ko" ;; *) cp "$ko" "$x/$m.ko" ;; esac
@@ -68,6 +73,19 @@ for suite in bookworm trixie; do
 	say "$suite: ${deb##*/}"
 	"$check" "${args[@]}" >"$work/$suite.out" || failed=1
 	cat "$work/$suite.out"
+	# Each module's own depends field, NAME: DEP,DEP.
+	find "$x" -name '*.ko*' -print0 | xargs -0 -n 200 modinfo |
+		awk '/^filename:/ { if (n != "") print n ": " d; n = ""; d = "" }
+			/^name:/ { n = $2 } /^depends:/ { d = $2 }
+			END { if (n != "") print n ": " d }' >"$work/$suite.depends"
+	grep -q '^saa7134_alsa: .*saa7134' "$work/$suite.depends" ||
+		die "$suite: no depends field of saa7134-alsa read"
+	say "$suite: the board fixes replayed against its $(wc -l <"$work/$suite.depends") modules"
+	mkdir "$work/$suite.replay"
+	python3 "$top/tests/tvcards/replay_board_fix.py" "$build/tvcards/tvcards" \
+		"$work/$suite.depends" "$top/tests/tvcards/board" "$work/$suite.replay" \
+		>"$work/$suite.replay.out" 2>&1 || failed=1
+	cat "$work/$suite.replay.out"
 done
-[ "$failed" = 0 ] || die "the kernel log patterns do not fit the drivers' formats"
-say "the kernel log patterns fit the formats of both suites' drivers"
+[ "$failed" = 0 ] || die "the kernel log patterns do not fit the drivers' formats, or a board fix failed"
+say "the kernel log patterns fit the formats of both suites' drivers, and the board fixes work with their modules"

@@ -1,9 +1,12 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
 # Fuzzing: each libFuzzer target (the hardware list reader, the card table
-# reader, and tvcards' card listing and alias list parsers) for a bounded
-# time (TVDETECT_FUZZ_SECONDS, 60 by default) under AddressSanitizer and
-# UndefinedBehaviorSanitizer, both at once. Any crash, leak, sanitizer
+# reader, tvcards' card listing and alias list parsers, the kernel log
+# reader, the board parser, and the alias list and pci.ids readers) for a
+# bounded time (TVDETECT_FUZZ_SECONDS, 55 by default) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, both at once. They run
+# side by side and share the CPUs: on two, each target has less of them
+# than when there were three, and the stage takes the same time. Any crash, leak, sanitizer
 # report or failed check fails the stage; the input that caused it is kept,
 # and belongs in fuzz/regressions/<target>/ once it is fixed, where ctest
 # replays it.
@@ -21,7 +24,7 @@ for rt in libclang_rt.fuzzer-x86_64.a libclang_rt.asan-x86_64.a libclang_rt.ubsa
 		die "$cxx has no $rt in $("$cxx" -print-runtime-dir) (libclang-rt-14-dev)"
 done
 out=${TVDETECT_OUT:-$top/out}
-seconds=${TVDETECT_FUZZ_SECONDS:-60}
+seconds=${TVDETECT_FUZZ_SECONDS:-55}
 mkdir -p "$out"
 dir=$out/fuzz
 # Coverage for the program's own code too, not just the targets, and a
@@ -33,25 +36,27 @@ cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
 	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \
 	>"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
-cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable fuzz_listing \
+cmake --build "$dir" -j "$jobs" --target fuzz_hwconf fuzz_cardtable fuzz_listing fuzz_kmsg fuzz_board fuzz_aliases fuzz_pciids \
 	>"$dir.build.log" 2>&1 || { cat "$dir.build.log"; die "build failed in $dir"; }
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 pids=()
-for t in hwconf cardtable listing; do
+for t in hwconf cardtable listing kmsg board aliases pciids; do
 	# The working corpus grows from the seeds and is kept between runs.
 	mkdir -p "$dir/corpus-$t" "$dir/findings-$t"
+	# A target that never failed has no regressions yet.
+	corpora=("$dir/corpus-$t" "$top/fuzz/corpus/$t")
+	[ -d "$top/fuzz/regressions/$t" ] && corpora+=("$top/fuzz/regressions/$t")
 	"$dir/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
 		-dict="$top/fuzz/$t.dict" -max_len=8192 -timeout=10 \
 		-rss_limit_mb=2048 -artifact_prefix="$dir/findings-$t/" \
-		"$dir/corpus-$t" "$top/fuzz/corpus/$t" "$top/fuzz/regressions/$t" \
-		>"$dir/$t.log" 2>&1 &
+		"${corpora[@]}" >"$dir/$t.log" 2>&1 &
 	pids+=($!)
 done
 failed=0
 i=0
-for t in hwconf cardtable listing; do
+for t in hwconf cardtable listing kmsg board aliases pciids; do
 	wait "${pids[$i]}" || failed=1
 	i=$((i + 1))
 	runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/$t.log")

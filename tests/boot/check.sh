@@ -118,7 +118,8 @@ if [ "$rebind" = rebind ]; then
 	status=$rebound
 	has '  driver: *ok: saa7134 is loaded and bound to the card'
 	has '  board: *broken: saa[0-9a-f]*\[[0-9]*\] does not know the board (.*) and chose card=0 "UNKNOWN/GENERIC", autodetected; it listed [1-9][0-9]* boards; .*'
-	has '  *fix: echo .options saa7134 card=[0-9N]*. >>/etc/modprobe.d/tvcards.conf; modprobe -r saa7134; '"${tvdetect_family2_command}"' # .*'
+	# No board is named like QEMU's: advice, no command.
+	has '  *advice: choose the card.s board by its number (none of the [1-9][0-9]* boards that saa7134 logged is named like .*) and give it as entry 1 of the card option of saa7134 in /etc/modprobe.d/tvcards.conf, then run: rmmod .*saa7134 && modprobe -a saa7134.*'
 	has '  device nodes: *ok: /dev/vbi[0-9]* crw-rw---- root video; /dev/video[0-9]* crw-rw---- root video'
 	want="broken board ok ok ok ok $jobs ok broken ok"
 	got=$(printf '%s' "$rjson" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[] | .state)] | join(" ")' 2>&1) || true

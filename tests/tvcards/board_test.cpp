@@ -6,9 +6,12 @@
 // logged when the boot test bound it to QEMU's e1000 (tests/boot).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "board_cases.h"
+#include "detect_module.h"
 #include "facts.h"
 #include "fake_etc.h"
 #include "model/board.h"
@@ -16,8 +19,10 @@
 #include "model/kmsg.h"
 #include "model/status.h"
 #include "temp_dir.h"
+#include "tool.h"
 
 using namespace tvcards;
+using namespace tvcards_test;
 
 namespace
 {
@@ -38,7 +43,9 @@ TEST(Kmsg, RecordsEscapesAndDictionary)
 			   " DEVICE=+pci:0000:00:05.0\n"
 			   "not a record\n"
 			   "x,1,2,-;not one either\n"
-			   "12,13,346,c;next\n");
+			   "12,13,346,c;written from userspace\n"
+			   " DEVICE=+pci:0000:00:06.0\n"
+			   "4,14,347,c;next\n");
 	ASSERT_EQ(r.size(), 2u);
 	EXPECT_EQ(r[0].level, 6);
 	EXPECT_EQ(r[0].seq, 12u);
@@ -47,7 +54,11 @@ TEST(Kmsg, RecordsEscapesAndDictionary)
 	// text is data, quoted where it is shown.
 	EXPECT_EQ(r[0].message, "one\ntwo \\ \x1b[2J \\q");
 	EXPECT_EQ(r[0].device, "+pci:0000:00:05.0");
-	EXPECT_EQ(r[1].level, 4); // facility 1, level 4
+	// The user facility's record (12: facility 1, level 4) is no
+	// driver's, nor is its dictionary.
+	EXPECT_EQ(r[1].level, 4);
+	EXPECT_EQ(r[1].facility, 0);
+	EXPECT_EQ(r[1].seq, 14u);
 	EXPECT_EQ(r[1].message, "next");
 	EXPECT_EQ(r[1].device, "");
 }
@@ -75,7 +86,7 @@ TEST(Kmsg, PlainFileOnly)
 	EXPECT_FALSE(k.root_can_tell);
 }
 
-struct BoardCase {
+struct LogCase {
 	const char *fixture;
 	int family;
 	const char *address;
@@ -87,20 +98,20 @@ struct BoardCase {
 	size_t listed;
 };
 
-void PrintTo(const BoardCase &c, std::ostream *os)
+void PrintTo(const LogCase &c, std::ostream *os)
 {
 	*os << c.fixture << " " << c.address;
 }
 
-class BoardLogTest : public testing::TestWithParam<BoardCase>
+class BoardLogTest : public testing::TestWithParam<LogCase>
 {
 };
 
 TEST_P(BoardLogTest, ChoiceOfTheCard)
 {
-	const BoardCase &c = GetParam();
+	const LogCase &c = GetParam();
 	BoardLog log = parse_board_log(records(c.fixture), c.family);
-	auto it = log.boards.find(c.address);
+	auto it = log.boards.find(pci_slot(c.address));
 	if (*c.instance == 0) {
 		EXPECT_EQ(it, log.boards.end());
 		return;
@@ -120,36 +131,36 @@ TEST_P(BoardLogTest, ChoiceOfTheCard)
 INSTANTIATE_TEST_SUITE_P(
 	Drivers, BoardLogTest,
 	testing::Values(
-		BoardCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
-			   "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
-			   "I can't identify it automatically", 198 },
-		BoardCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
-			   "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
-			   "Board is currently unknown", 7 },
-		BoardCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
-			   "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
-			   "", 0 },
-		BoardCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
-			   "Hauppauge (bt878)", "autodetected", "", 0 },
-		BoardCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
-			   " *** UNKNOWN/GENERIC *** ", "autodetected",
-			   "UNKNOWN", 0 },
-		BoardCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx8800", 18,
-			   "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
-		BoardCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx8800", 0,
-			   "UNKNOWN/GENERIC", "autodetected",
-			   "Your board isn't known (yet) to the driver", 4 },
+		LogCase{ "saa7134-standin.kmsg", saa7134, "0000:00:03.0",
+			 "saa100e[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			 "I can't identify it automatically", 198 },
+		LogCase{ "saa7134-unknown.kmsg", saa7134, "0000:00:05.0",
+			 "saa7134[0]", 0, "UNKNOWN/GENERIC", "autodetected",
+			 "Board is currently unknown", 7 },
+		LogCase{ "saa7134-firmware.kmsg", saa7134, "0000:00:05.0",
+			 "saa7134[0]", 53, "ASUS TV-FM 7133", "insmod option",
+			 "", 0 },
+		LogCase{ "bttv.kmsg", bttv, "0000:00:06.0", "bttv0", 10,
+			 "Hauppauge (bt878)", "autodetected", "", 0 },
+		LogCase{ "bttv.kmsg", bttv, "0000:00:07.0", "bttv1", 0,
+			 " *** UNKNOWN/GENERIC *** ", "autodetected", "UNKNOWN",
+			 0 },
+		LogCase{ "cx88.kmsg", cx88, "0000:01:00.0", "cx88[0]", 18,
+			 "Hauppauge Nova-T DVB-T", "autodetected", "", 0 },
+		LogCase{ "cx88.kmsg", cx88, "0000:02:00.0", "cx88[1]", 0,
+			 "UNKNOWN/GENERIC", "autodetected",
+			 "Your board isn't known (yet) to the driver", 4 },
 		// Another driver's lines are not this one's.
-		BoardCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
-			   "", 0 },
-		BoardCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
-			   "", "", "", 0 }));
+		LogCase{ "bttv.kmsg", saa7134, "0000:00:06.0", "", 0, "", "",
+			 "", 0 },
+		LogCase{ "saa7134-unknown.kmsg", cx88, "0000:00:05.0", "", 0,
+			 "", "", "", 0 }));
 
 TEST(BoardLog, ListEntriesAndFirmware)
 {
 	BoardLog log =
 		parse_board_log(records("saa7134-unknown.kmsg"), saa7134);
-	const LoggedBoard &b = log.boards["0000:00:05.0"];
+	const LoggedBoard &b = log.boards["0000:00:05"];
 	ASSERT_EQ(b.list.size(), 7u);
 	EXPECT_EQ(b.list[0].card, 0);
 	EXPECT_EQ(b.list[0].name, "UNKNOWN/GENERIC");
@@ -160,18 +171,19 @@ TEST(BoardLog, ListEntriesAndFirmware)
 	EXPECT_EQ(b.list[6].ids, "0070:6700 0070:6701 0070:6702");
 
 	log = parse_board_log(records("saa7134-firmware.kmsg"), saa7134);
-	ASSERT_EQ(log.firmware.size(), 3u);
+	// The loader's two lines of one failure are one failure.
+	ASSERT_EQ(log.firmware.size(), 2u);
 	EXPECT_EQ(log.firmware[0].device, "1-0061");
 	EXPECT_EQ(log.firmware[0].file, "xc3028-v27.fw");
 	EXPECT_EQ(log.firmware[0].error, -2);
-	EXPECT_EQ(log.firmware[2].device, "0000:00:03.0");
+	EXPECT_EQ(log.firmware[1].device, "0000:00:03.0");
 }
 
 TEST(BoardRank, ClosestNamesFirst)
 {
 	const std::vector<BoardChoice> list =
 		parse_board_log(records("saa7134-unknown.kmsg"), saa7134)
-			.boards["0000:00:05.0"]
+			.boards["0000:00:05"]
 			.list;
 	std::vector<BoardChoice> r =
 		rank_boards(list, "ASUSTeK Computer Inc. TV-FM 7133", 3);
@@ -193,7 +205,7 @@ TEST(BoardRank, TheRealList)
 {
 	const std::vector<BoardChoice> list =
 		parse_board_log(records("saa7134-standin.kmsg"), saa7134)
-			.boards["0000:00:03.0"]
+			.boards["0000:00:03"]
 			.list;
 	ASSERT_EQ(list.size(), 198u);
 	EXPECT_EQ(list[25].name, "ASUS TV-FM 7133");
@@ -236,76 +248,99 @@ TEST(Modprobe, OptionsOfTheModuleFirstDirectoryWins)
 	EXPECT_EQ(o[0].line, 4);
 }
 
-PciFunction stand_in()
+// Whether bash reads COMMAND as one plain command.
+std::string bash_faults(const std::string &command)
 {
-	PciFunction fn{};
-	fn.vendor = 0x1131;
-	fn.device = 0x7133;
-	fn.subvendor = 0x1043;
-	fn.subdevice = 0x4843;
-	return fn;
+	ToolResult r = run_program({ "bash", "-n", "-c", command });
+	return r.status == 0 ? "" : "bash -n: " + r.err;
 }
 
-// The link's state and fix from what the log says; the names in the fix
-// after the shell's comment sign.
-TEST(BoardJudge, StatesAndFixes)
+} // namespace
+
+namespace tvcards_test
+{
+void PrintTo(const BoardCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+} // namespace tvcards_test
+
+namespace
+{
+
+class BoardCaseTest : public testing::TestWithParam<BoardCase>
+{
+};
+
+// Every class of the board link's faults, for each family, on logs that
+// the drivers' formats print (the kernel messages stage runs the same
+// table on the formats of bookworm's and trixie's modules).
+TEST_P(BoardCaseTest, WhatStatusMakesOfIt)
+{
+	const BoardCase &c = GetParam();
+	EXPECT_EQ(check_board_case(c, builtin_formats()), "");
+	std::string why;
+	TempDir tmp;
+	const BoardLink b =
+		case_board(c, case_log(c, builtin_formats(), why), tmp.path());
+	for (const std::string &cmd : board_fix(b).commands)
+		EXPECT_EQ(bash_faults(cmd), "") << cmd;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardCaseTest, testing::ValuesIn(board_cases()),
+			 [](const testing::TestParamInfo<BoardCase> &info) {
+				 std::string n;
+				 for (const char *p = info.param.name; *p; p++)
+					 n += isalnum((unsigned char)*p) ? *p
+									 : '_';
+				 return n;
+			 });
+
+// The loaded modules that hold the one to reload come out before what
+// they hold, whichever source tells of them.
+TEST(BoardModules, RemovalOrderFromDependenciesAndHolders)
 {
 	TempDir tmp;
 	const std::string &root = tmp.path();
-	KmsgRead k;
-	Link l;
+	for (const char *m : { "cx88xx", "cx8800", "cx8802", "cx88_dvb",
+			       "cx88_blackbird", "cx88_alsa", "videodev" })
+		write_file(root + "/sys/module/" + m + "/refcnt", "1\n");
+	// cx88_blackbird only in holders/, a dash in modules.dep's names.
+	write_file(root + "/sys/module/cx8802/holders/cx88_blackbird", "");
+	write_file(
+		root + "/lib/modules/r/modules.dep",
+		"kernel/cx88/cx8800.ko.xz: kernel/cx88/cx88xx.ko.xz "
+		"kernel/videodev.ko.xz\n"
+		"kernel/cx88/cx8802.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-dvb.ko.xz: kernel/cx88/cx8802.ko.xz "
+		"kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-alsa.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88-vp3054-i2c.ko.xz: kernel/cx88/cx88xx.ko.xz\n"
+		"kernel/cx88/cx88xx.ko.xz: kernel/videodev.ko.xz\n");
+	const ModuleGraph g = read_module_graph(root, "r");
+	const std::vector<std::string> order = removal_order(g, "cx88xx");
+	EXPECT_EQ(order, (std::vector<std::string>{ "cx8800", "cx88_blackbird",
+						    "cx88_dvb", "cx8802",
+						    "cx88_alsa", "cx88xx" }));
+	EXPECT_EQ(removal_order(g, "videodev").back(), "videodev");
+	EXPECT_EQ(removal_order(g, "videodev").size(), 7u);
+}
 
-	k.path = "/dev/kmsg";
-	k.records = records("saa7134-unknown.kmsg");
-	BoardLink b = read_board(root, k, parse_board_log(k.records, saa7134),
-				 stand_in(), "0000:00:05.0", saa7134, true);
-	// No pci.ids names in this test: the names are given.
-	b.wanted = "ASUSTeK Computer Inc. TV-FM 7133";
-	b.ranked = rank_boards(b.logged.list, b.wanted, 3);
-	judge_board(b, l);
-	EXPECT_EQ(l.state, LinkState::broken);
-	EXPECT_EQ(l.fix, "echo 'options saa7134 card=53' "
-			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r "
-			 "saa7134; " TVDETECT_FAMILY2_COMMAND
-			 " # the closest of saa7134's boards to "
-			 "\"ASUSTeK Computer Inc. TV-FM 7133\": card=53 \"ASUS "
-			 "TV-FM 7133\" card=78 \"ASUSTeK P7131 Dual\"");
+// Without the log, or with the driver not bound, nothing is known.
+TEST(BoardJudge, NotKnownWithoutTheLogOrTheDriver)
+{
+	TempDir tmp;
+	const BoardCase c = board_cases()[0];
+	std::string why;
+	BoardLink b =
+		case_board(c, case_log(c, builtin_formats(), why), tmp.path());
 	b.bound = false;
+	Link l;
 	judge_board(b, l);
-	b.bound = true;
 	EXPECT_EQ(l.state, LinkState::unknown);
 	EXPECT_EQ(l.fix, "");
-
-	b.ranked.clear();
-	judge_board(b, l);
-	EXPECT_EQ(l.fix, "echo 'options saa7134 card=N' "
-			 ">>/etc/modprobe.d/tvcards.conf; modprobe -r "
-			 "saa7134; " TVDETECT_FAMILY2_COMMAND
-			 " # N one of the 7 boards that saa7134 "
-			 "logged; none is named like \"ASUSTeK Computer Inc. "
-			 "TV-FM 7133\"");
-
-	// The tuner on the card's I2C bus 1 lacks its firmware; the other
-	// device's failure is not the card's.
-	write_file(root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
-		   "saa7134[0]\n");
-	write_file(root + "/sys/module/saa7134/parameters/card",
-		   "53,-1,-1,-1\n");
-	write_file(root + "/sys/module/saa7134/parameters/tuner",
-		   "54,-1,-1,-1\n");
-	k.records = records("saa7134-firmware.kmsg");
-	b = read_board(root, k, parse_board_log(k.records, saa7134), stand_in(),
-		       "0000:00:05.0", saa7134, true);
-	ASSERT_EQ(b.firmware.size(), 1u);
-	EXPECT_EQ(b.card_param, "53");
-	EXPECT_EQ(b.tuner_param, "54");
-	judge_board(b, l);
-	EXPECT_EQ(l.state, LinkState::broken);
-	EXPECT_EQ(l.fix, "install the firmware file xc3028-v27.fw as "
-			 "/lib/firmware/xc3028-v27.fw, then modprobe -r "
-			 "saa7134; " TVDETECT_FAMILY2_COMMAND);
-
-	// Without the log nothing is known.
+	EXPECT_EQ(l.advice, "");
+	b.bound = true;
 	b.log_error = "Operation not permitted";
 	b.root_can_tell = true;
 	judge_board(b, l);
@@ -314,56 +349,65 @@ TEST(BoardJudge, StatesAndFixes)
 				 "permitted (root can tell)");
 }
 
-TEST(BoardJudge, KnownBoardIsOk)
+// cx88's instance is the core's own, as its I2C adapter is named in
+// sysfs under the function that made it, where the log has lost the first
+// card's probe.
+TEST(BoardJudge, Cx88InstanceFromSysfs)
 {
 	TempDir tmp;
-	KmsgRead k;
-	Link l;
-
-	k.path = "/dev/kmsg";
-	k.records = records("bttv.kmsg");
-	BoardLog log = parse_board_log(k.records, bttv);
-	PciFunction fn = stand_in();
-	judge_board(
-		read_board(tmp.path(), k, log, fn, "0000:00:06.0", bttv, true),
-		l);
-	EXPECT_EQ(l.state, LinkState::ok);
-	EXPECT_EQ(l.fix, "");
-	BoardLink b =
-		read_board(tmp.path(), k, log, fn, "0000:00:07.0", bttv, true);
-	judge_board(b, l);
-	EXPECT_EQ(l.state, LinkState::broken);
-	EXPECT_EQ(l.fix.substr(0, l.fix.find(" #")),
-		  "echo 'options bttv card=N' >>/etc/modprobe.d/tvcards.conf; "
-		  "modprobe -r bttv; " TVDETECT_FAMILY0_COMMAND);
-	// A card the log has no probe of is not known.
-	judge_board(
-		read_board(tmp.path(), k, log, fn, "0000:00:08.0", bttv, true),
-		l);
-	EXPECT_EQ(l.state, LinkState::unknown);
+	const std::string &root = tmp.path();
+	BoardCase c = board_cases()[0];
+	for (const BoardCase &k : board_cases())
+		if (std::string(k.name) == "cx88 one card unknown")
+			c = k;
+	std::string why;
+	const std::string log = case_log(c, builtin_formats(), why);
+	ASSERT_EQ(why, "");
+	EXPECT_EQ(case_board(c, log, root).logged.instance, "cx88[0]");
+	write_file(root + "/sys/bus/pci/devices/0000:02:00.2/i2c-3/name",
+		   "cx88[1]\n");
+	const BoardLink b = case_board(c, log, root);
+	EXPECT_EQ(b.logged.instance, "cx88[1]");
+	EXPECT_EQ(b.index, 1u);
+	EXPECT_EQ(board_fix(b).commands.at(0),
+		  "printf '%s\\n' 'options cx88xx card=-1,44' "
+		  ">>/etc/modprobe.d/tvcards.conf");
 }
 
-// A file name from the log is one shell word in the fix, whatever it holds.
-TEST(BoardJudge, FirmwareNameQuoted)
+// The tuner on the card's I2C bus 1 lacks its firmware; the other
+// device's failure is not the card's. The file's name is data: quoted in
+// the advice, never a command.
+TEST(BoardJudge, FirmwareOfTheCardOnly)
 {
 	TempDir tmp;
-	KmsgRead k;
+	const std::string &root = tmp.path();
+	write_file(root + "/sys/bus/pci/devices/0000:00:05.0/i2c-1/name",
+		   "saa7134[0]\n");
+	write_file(root + "/sys/module/saa7134/parameters/tuner",
+		   "54,-1,-1,-1\n");
+	BoardCase c = board_cases()[0];
+	c.card_param = "53,-1,-1,-1";
+	const std::string log =
+		read_file(fixtures + "/saa7134-firmware.kmsg") +
+		"4,600,1,-;saa7134 0000:00:05.0: Direct firmware load for "
+		"a'$(reboot)\\x1b.fw failed with error -2\n";
+	BoardLink b = case_board(c, log, root);
+	ASSERT_EQ(b.firmware.size(), 2u);
+	EXPECT_EQ(b.card_param, "53");
+	EXPECT_EQ(b.tuner_param, "54");
 	Link l;
-
-	k.path = "/dev/kmsg";
-	k.records = parse_kmsg(
-		"6,1,1,-;saa7134: saa7134[0]: found at 0000:00:05.0, rev: 1, "
-		"irq: 11, latency: 0, mmio: 0xfebc0000\n"
-		"4,2,2,-;saa7134 0000:00:05.0: Direct firmware load for "
-		"a'$(reboot)\\x1b.fw failed with error -2\n");
-	BoardLink b =
-		read_board(tmp.path(), k, parse_board_log(k.records, saa7134),
-			   stand_in(), "0000:00:05.0", saa7134, true);
 	judge_board(b, l);
-	// The log's \x1b is the byte it stands for: bash's $'...' names it.
-	EXPECT_EQ(l.fix, "install the firmware file $'a\\'$(reboot)\\x1b.fw' "
-			 "as $'/lib/firmware/a\\'$(reboot)\\x1b.fw', then "
-			 "modprobe -r saa7134; " TVDETECT_FAMILY2_COMMAND);
+	EXPECT_EQ(l.state, LinkState::broken);
+	EXPECT_TRUE(l.commands.empty());
+	EXPECT_EQ(l.fix, "");
+	EXPECT_EQ(l.advice,
+		  "the firmware file \"xc3028-v27.fw\" for \"1-0061\" is "
+		  "missing: put it at \"/lib/firmware/xc3028-v27.fw\", then "
+		  "run: rmmod saa7134_alsa saa7134 && modprobe -a saa7134 "
+		  "saa7134_alsa");
+	EXPECT_NE(board_text(b).find("\"a'$(reboot)\\x1b.fw\""),
+		  std::string::npos)
+		<< board_text(b);
 }
 
 } // namespace

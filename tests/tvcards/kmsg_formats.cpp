@@ -4,7 +4,9 @@
 // .ko, or the kernel image for vmlinux): each pattern's format must be in
 // its module word for word, and the pattern must read the line that the
 // format prints with sample values. A kernel that rewords a message fails
-// here. Prints one line a pattern; exits 1 on any failure.
+// here. Then the board link's case table runs on logs printed with the
+// modules' own formats. Prints one line a pattern and a case; exits 1 on
+// any failure.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "board_cases.h"
 #include "model/board.h"
 
 using namespace tvcards;
+using namespace tvcards_test;
 
 namespace
 {
@@ -42,73 +46,6 @@ std::vector<std::string> strings_of(const std::string &path)
 	return v;
 }
 
-// What printf prints for FORMAT with ARGS as the values: widths and
-// precisions kept, each value given as text; false where the counts differ.
-bool render(const std::string &format, const std::vector<const char *> &args,
-	    std::string &out)
-{
-	size_t next = 0;
-
-	for (size_t i = 0; i < format.size(); i++) {
-		if (format[i] != '%') {
-			out += format[i];
-			continue;
-		}
-		if (format[i + 1] == '%') {
-			out += '%';
-			i++;
-			continue;
-		}
-		bool left = false, zero = false;
-		size_t j = i + 1;
-		for (; strchr("-0+ #", format[j]); j++) {
-			left = left || format[j] == '-';
-			zero = zero || format[j] == '0';
-		}
-		size_t width = 0, prec = std::string::npos;
-		for (; isdigit((unsigned char)format[j]); j++)
-			width = width * 10 + (size_t)(format[j] - '0');
-		if (format[j] == '.') {
-			prec = 0;
-			for (j++; isdigit((unsigned char)format[j]); j++)
-				prec = prec * 10 + (size_t)(format[j] - '0');
-		}
-		while (strchr("hlzjt", format[j]))
-			j++;
-		if (!strchr("sdiuxXpc", format[j]) || next >= args.size())
-			return false;
-		std::string v = args[next++];
-		if (format[j] == 's' && v.size() > prec)
-			v.resize(prec);
-		if (v.size() < width && left)
-			v.append(width - v.size(), ' ');
-		else if (v.size() < width)
-			v.insert(0, width - v.size(), zero ? '0' : ' ');
-		out += v;
-		i = j;
-	}
-	return next == args.size();
-}
-
-// The line as /dev/kmsg gives it.
-std::string record(size_t seq, const std::string &text)
-{
-	static const char hex[] = "0123456789abcdef";
-	std::string r = "6," + std::to_string(seq) + ",0,-;";
-	std::string t = text;
-
-	if (!t.empty() && t.back() == '\n')
-		t.pop_back();
-	for (char ch : t) {
-		unsigned char c = (unsigned char)ch;
-		if (c < 0x20 || c >= 0x7f || c == '\\')
-			r += std::string("\\x") + hex[c >> 4] + hex[c & 15];
-		else
-			r += ch;
-	}
-	return r + "\n";
-}
-
 // The samples' lines of each family's patterns in the order a probe
 // prints them, read as status reads them: the card, its board, the list.
 int read_back(const std::vector<std::string> &printed)
@@ -126,7 +63,7 @@ int read_back(const std::vector<std::string> &printed)
 			if (m.compare(0, strlen(drivers[family]),
 				      drivers[family]) != 0)
 				continue;
-			log += record(i, printed[i]);
+			log += kmsg_record(6, i, printed[i]);
 			const std::vector<const char *> &v = p[i].sample;
 			if (p[i].role == LogRole::probe)
 				address = m == "bttv" ? v[3] : v[v.size() - 5];
@@ -142,7 +79,7 @@ int read_back(const std::vector<std::string> &printed)
 			}
 		}
 		BoardLog b = parse_board_log(parse_kmsg(log), family);
-		const LoggedBoard &g = b.boards[address];
+		const LoggedBoard &g = b.boards[pci_slot(address)];
 		bool ok = g.probed && g.chosen &&
 			  std::to_string(g.card) == card && g.name == name &&
 			  g.how == how && !g.unknown.empty() &&
@@ -157,11 +94,14 @@ int read_back(const std::vector<std::string> &printed)
 	std::string log;
 	for (size_t i = 0; i < p.size(); i++)
 		if (p[i].role == LogRole::firmware)
-			log += record(i, printed[i]);
+			log += kmsg_record(6, i, printed[i]);
 	BoardLog b = parse_board_log(parse_kmsg(log), 2);
-	bool ok = b.firmware.size() == 2;
+	bool ok = b.firmware.size() == 2 && b.firmware[0].device == "1-0061" &&
+		  b.firmware[0].file == "xc3028-v27.fw" &&
+		  b.firmware[1].device == "0000:01:00.2" &&
+		  b.firmware[1].file == "v4l-cx2341x-enc.fw";
 	for (const FirmwareFailure &f : b.firmware)
-		ok = ok && f.file == "xc3028-v27.fw" && f.error == -2;
+		ok = ok && f.error == -2;
 	printf("%s firmware read back: %zu failures\n", ok ? "ok  " : "FAIL",
 	       b.firmware.size());
 	return ok ? bad : 1;
@@ -185,6 +125,9 @@ int main(int argc, char **argv)
 	}
 	const std::vector<LogPattern> &p = log_patterns();
 	std::vector<std::string> printed;
+	// The formats as the modules hold them: the board link's cases are
+	// logged with these.
+	std::map<size_t, std::string> formats;
 	for (size_t i = 0; i < p.size(); i++) {
 		auto m = modules.find(p[i].module);
 		if (m == modules.end()) {
@@ -205,7 +148,13 @@ int main(int argc, char **argv)
 		const std::string body = std::string(p[i].module) == "vmlinux"
 						 ? p[i].format
 						 : p[i].format + 1;
-		bool counted = render(body, p[i].sample, text);
+		bool counted =
+			render(body,
+			       std::vector<std::string>(p[i].sample.begin(),
+							p[i].sample.end()),
+			       text);
+		if (found)
+			formats[i] = p[i].format;
 		text.insert(0, p[i].prefix);
 		printed.push_back(text);
 		bool read = false;
@@ -223,5 +172,12 @@ int main(int argc, char **argv)
 		       counted ? "" : " [samples do not fit the format]",
 		       read ? "" : " [the pattern does not read it]");
 	}
-	return bad | read_back(printed);
+	bad |= read_back(printed);
+	for (const BoardCase &c : board_cases()) {
+		const std::string why = check_board_case(c, formats);
+		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL",
+		       c.name, why.empty() ? "" : ": ", why.c_str());
+		bad |= !why.empty();
+	}
+	return bad;
 }

@@ -6,6 +6,7 @@
 // same states (and, for a few, compared whole with status/CASE.prom).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <functional>
@@ -26,10 +27,15 @@
 #include "facts.h"
 #include "fake_etc.h"
 #include "model/import.h"
+#include "model/status/bus.h"
+#include "model/status/link_type.h"
 #include "model/status_prometheus.h"
 #include "privileges.h"
 #include "shared/exitcodes.h"
+#include "shared/file_io.h"
+#include "shared/json_text.h"
 #include "shared/marks.h"
+#include "shared/text.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -238,12 +244,13 @@ std::vector<StatusCase> status_cases()
 	// it says.
 	StatusCase &hostile = add("bound_to_a_driver_with_a_hostile_name",
 				  "driver", driver_broken);
-	hostile.bus[2].driver = "x;touch pwned\x1b[2J\n";
+	// A backslash of the name's own is no escape: \x5c.
+	hostile.bus[2].driver = "x;touch pwned\\x1b\x1b[2J\n";
 	hostile.video.clear();
 	add("node_with_a_hostile_name", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
-		const std::string name = "video9'$(id)\x1b]0;\xff\x07";
+		const std::string name = "video9'$(id)\\x07\x1b]0;\xff\x07";
 		write_file(device_dir(root, "0000:00:05.0") + "/video4linux/" +
 				   name + "/dev",
 			   "81:9\n");
@@ -340,8 +347,17 @@ std::vector<StatusCase> status_cases()
 			     (root + TVDETECT_START_SCRIPT).c_str()) == 0,
 		     "symlink");
 	};
-	add("board_unknown", "board", board_broken).kmsg = {
-		"saa7134-unknown.kmsg"
+	// saa7134-alsa holds saa7134: the fix removes it first.
+	StatusCase &board = add("board_unknown", "board", board_broken);
+	board.kmsg = { "saa7134-unknown.kmsg" };
+	board.loaded = { "saa7134", "saa7134_alsa" };
+	board.tweak = [](const std::string &root) {
+		write_file(root + "/sys/module/saa7134/holders/saa7134_alsa",
+			   "");
+		write_file(root + "/lib/modules/" + release + "/modules.dep",
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko:\n"
+			   "kernel/drivers/media/pci/saa7134/saa7134-alsa.ko: "
+			   "kernel/drivers/media/pci/saa7134/saa7134.ko\n");
 	};
 	StatusCase &fw = add("firmware_not_loaded", "board", board_broken);
 	fw.kmsg = { "saa7134-firmware.kmsg" };
@@ -407,6 +423,8 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		must(mkfifo((root + "/dev/kmsg").c_str(), 0600) == 0, "mkfifo");
 	else if (!c.kmsg.empty())
 		write_file(root + "/dev/kmsg", log);
+	// kmod's package makes the directory.
+	write_file(root + "/etc/modprobe.d/.keep", "");
 	if (!c.modprobe.empty())
 		write_file(root + "/etc/modprobe.d/tv.conf", c.modprobe);
 	if (!c.card_param.empty())
@@ -958,6 +976,26 @@ TEST(StatusPrometheus, LabelValuesEscaped)
 	EXPECT_EQ(promtool_findings(text), "");
 }
 
+// pci.ids' names with backslashes of their own: the text and the JSON
+// write them \x5c, so that a \xNN shown is always a byte escaped.
+TEST(StatusText, NamesBackslashesEscaped)
+{
+	CardStatus c;
+	c.address = "0000:00:05.0";
+	c.fn = { 0, 0, 5, 0, 0x1131, 0x7133, 0x1043, 0x4843, 0x0480, "" };
+	c.vendor_name = "Philips\\Semiconductors";
+	c.device_name = "SAA\\x1b7133";
+	c.subsystem_name = "TV-FM\x1b 7133";
+	const std::string text = bus_link.text(c);
+	EXPECT_EQ(
+		printable(text),
+		"0000:00:05.0 1131:7133 1043:4843  Philips\\x5cSemiconductors "
+		"SAA\\x5cx1b7133 [TV-FM\\x1b 7133]");
+	const json j = json::parse(json_document(bus_link.json(c)));
+	EXPECT_EQ(j["device_name"], "SAA\\x5cx1b7133");
+	EXPECT_EQ(j["subsystem_name"], "TV-FM\x1b 7133");
+}
+
 // A status that could not be told says so, and gives no card series that
 // would read as "no card".
 TEST(StatusPrometheus, UntoldStatusIsKnownZero)
@@ -1055,9 +1093,16 @@ class FakeSystem
 			"^echo (\\S+|'[^']*') >(\\$?'?)/sys/bus/pci/drivers/"
 			"([^/]*)/(bind|unbind|new_id)'?$");
 		static const std::regex modprobe("^modprobe (\\S+)$");
+		static const std::regex modprobe_all(
+			"^modprobe -a((?: \\S+)+)$");
+		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
+		if (std::regex_match(command, m, modprobe_all))
+			return each(m[1], &FakeSystem::load);
+		if (std::regex_match(command, m, rmmod))
+			return each(m[1], &FakeSystem::unload);
 		if (std::regex_match(command, m, echo_to_driver))
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
@@ -1081,6 +1126,17 @@ class FakeSystem
       private:
 	std::string root_, pci_ids_;
 
+	// FN on each of the NAMES in turn, up to the first that fails.
+	std::string each(const std::string &names,
+			 std::string (FakeSystem::*fn)(const std::string &))
+	{
+		std::istringstream in(names);
+		std::string name, err;
+		while (err.empty() && in >> name)
+			err = (this->*fn)(name);
+		return err;
+	}
+
 	static std::string unquote(const std::string &s)
 	{
 		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
@@ -1103,14 +1159,7 @@ class FakeSystem
 
 	std::vector<std::string> addresses() const
 	{
-		std::vector<std::string> v;
-		DIR *d = opendir(devices().c_str());
-		for (struct dirent *e; d && (e = readdir(d));)
-			if (e->d_name[0] != '.')
-				v.push_back(e->d_name);
-		if (d)
-			closedir(d);
-		return v;
+		return directory_names(devices());
 	}
 
 	unsigned id(const std::string &addr, const char *file) const
@@ -1135,6 +1184,75 @@ class FakeSystem
 		     "symlink");
 	}
 
+	// The kernel removes a module that nothing holds, and the devices
+	// it had are free.
+	std::string unload(const std::string &module)
+	{
+		const std::string dir = root_ + "/sys/module/" + module;
+		if (access((dir + "/refcnt").c_str(), F_OK) != 0)
+			return "rmmod: " + module + " is not loaded";
+		for (const std::string &h : directory_names(dir + "/holders"))
+			if (access((root_ + "/sys/module/" + h + "/refcnt")
+					   .c_str(),
+				   F_OK) == 0)
+				return "rmmod: " + module + " is in use by " +
+				       std::string(h);
+		must(unlink((dir + "/refcnt").c_str()) == 0, "unlink");
+		for (const std::string &addr : addresses()) {
+			char target[4096];
+			const std::string link = devices() + addr + "/driver";
+			ssize_t n = readlink(link.c_str(), target,
+					     sizeof(target) - 1);
+			if (n > 0 && std::string(target, (size_t)n)
+						     .rfind("/" + module) ==
+					     (size_t)n - module.size() - 1)
+				must(unlink(link.c_str()) == 0, "unlink");
+		}
+		return "";
+	}
+
+	// The card= option that modprobe.d gives MODULE, "" for none.
+	std::string card_option(const std::string &module) const
+	{
+		std::string line, value;
+		for (const std::string &n :
+		     directory_names(root_ + "/etc/modprobe.d")) {
+			std::istringstream in(
+				read_file(root_ + "/etc/modprobe.d/" + n));
+			std::smatch m;
+			static const std::regex card(
+				"^options (\\S+) .*\\bcard=(\\S+)");
+			while (std::getline(in, line))
+				if (std::regex_search(line, m, card) &&
+				    m[1] == module)
+					value = m[2];
+		}
+		return value;
+	}
+
+	// saa7134 logs the card it takes, and the board the card= option
+	// gives it, as the real driver does.
+	void log_probe(const std::string &module, const std::string &addr,
+		       size_t nr)
+	{
+		if (module != "saa7134")
+			return;
+		std::string option = card_option(module), entry;
+		std::istringstream entries(option);
+		for (size_t i = 0; i <= nr; i++)
+			if (!std::getline(entries, entry, ','))
+				entry = "-1";
+		const std::string name = "saa7134[" + std::to_string(nr) + "]";
+		std::string log = read_file(root_ + "/dev/kmsg");
+		log += "6,90000,1,-;saa7134: " + name + ": found at " + addr +
+		       ", rev: 1, irq: 11, latency: 0, mmio: 0xfebc0000\n";
+		if (entry != "-1")
+			log += "6,90001,2,-;saa7134: " + name +
+			       ": subsystem: 1043:4843, board: board " + entry +
+			       " [card=" + entry + ",insmod option]\n";
+		write_file(root_ + "/dev/kmsg", log);
+	}
+
 	// The kernel binds a free device that one of the module's aliases
 	// names when the module is loaded.
 	std::string load(const std::string &module)
@@ -1149,6 +1267,7 @@ class FakeSystem
 					    "/modules.alias",
 				    aliases))
 			return "modprobe: no alias list";
+		size_t nr = 0;
 		for (const std::string &addr : addresses())
 			for (const Alias &a : aliases)
 				if (!bound(addr) &&
@@ -1156,8 +1275,10 @@ class FakeSystem
 				    alias_binds(a, id(addr, "vendor"),
 						id(addr, "device"),
 						id(addr, "subsystem_vendor"),
-						id(addr, "subsystem_device")))
+						id(addr, "subsystem_device"))) {
 					bind(addr, module);
+					log_probe(module, addr, nr++);
+				}
 		return "";
 	}
 

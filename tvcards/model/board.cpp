@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <dirent.h>
 #include <regex>
 #include <sys/stat.h>
@@ -120,18 +121,30 @@ const std::vector<LogPattern> patterns = {
 	  R"(^cx8800: ()found at (\S+), rev: )",
 	  { "0000:01:00.0", "5", "16", "32", "fa000000" },
 	  "" },
+	// The card's MPEG function, .2, which makes the core as often as
+	// the video function does.
+	{ LogRole::probe,
+	  "cx8802",
+	  "6cx8802: found at %s, rev: %d, irq: %d, latency: %d, mmio: "
+	  "0x%llx\n",
+	  R"(^cx8802: ()found at (\S+), rev: )",
+	  { "0000:01:00.2", "5", "16", "32", "f9000000" },
+	  "" },
+	// dev_printk puts the driver's name first, which may hold spaces
+	// ("cx88-mpeg driver manager"): the device is the last word before
+	// the colon.
 	{ LogRole::firmware,
 	  "vmlinux",
 	  "Direct firmware load for %s failed with error %d\n",
-	  R"(^\S+ (\S+): Direct firmware load for (\S+) failed with error (-?\d+)$)",
+	  R"(^.* (\S+): Direct firmware load for (.+) failed with error (-?\d+)$)",
 	  { "xc3028-v27.fw", "-2" },
 	  "tuner-xc2028 1-0061: " },
 	{ LogRole::firmware,
 	  "vmlinux",
 	  "firmware: failed to load %s (%d)\n",
-	  R"(^\S+ (\S+): firmware: failed to load (\S+) \((-?\d+)\)$)",
-	  { "xc3028-v27.fw", "-2" },
-	  "saa7134 0000:00:05.0: " },
+	  R"(^.* (\S+): firmware: failed to load (.+) \((-?\d+)\)$)",
+	  { "v4l-cx2341x-enc.fw", "-2" },
+	  "cx88-mpeg driver manager 0000:01:00.2: " },
 };
 
 std::vector<std::regex> compiled()
@@ -154,12 +167,13 @@ const std::vector<std::regex> &regexes()
 bool speaks_for(const char *module, const std::string &driver)
 {
 	const std::string m = module;
-	return m == driver || (driver == "cx8800" && m == "cx88xx");
+	return m == driver ||
+	       (driver == "cx8800" && (m == "cx88xx" || m == "cx8802"));
 }
 
 int number(const std::string &s)
 {
-	return s.size() > 9 ? -1 : std::stoi(s);
+	return s.empty() || s.size() > 9 ? -1 : std::stoi(s);
 }
 
 // "ASUSTeK TV-FM 7133    1043:4843" as %-40.40s and the ids after it
@@ -183,9 +197,13 @@ BoardChoice list_entry(const std::smatch &m, bool padded)
 struct Parser {
 	std::string driver;
 	BoardLog log;
-	std::map<std::string, std::string> address_of; // instance -> address
-	LoggedBoard pending; // cx88's core, told before its address
-	std::string last; // the address of the last probe
+	std::map<std::string, std::string> slot_of; // instance -> slot
+	// cx88's core tells of the board before any of the card's functions
+	// names the card: the cores in the order they were made, each taken
+	// by the next probe of a card whose core is not yet told of.
+	std::vector<LoggedBoard> pending;
+	std::vector<std::string> cores; // cx88's slots, by core number
+	std::string last; // the slot of the last probe
 	unsigned long long seq = 0;
 
 	LoggedBoard *current()
@@ -196,40 +214,52 @@ struct Parser {
 
 	LoggedBoard *of(const std::string &instance)
 	{
-		auto a = address_of.find(instance);
-		if (a == address_of.end())
+		auto a = slot_of.find(instance);
+		if (a == slot_of.end())
 			return nullptr;
 		return &log.boards[a->second];
 	}
 
-	// cx88's core tells of the board before the video function's
-	// probe names the card; saa7134's list has no instance name and
-	// follows its probe.
-	LoggedBoard *unnamed()
+	// cx88's core lines name no card; saa7134's list has no instance
+	// name and follows its probe.
+	LoggedBoard *unnamed(bool starts_core)
 	{
-		return driver == "cx8800" ? &pending : current();
+		if (driver != "cx8800")
+			return current();
+		if (starts_core || pending.empty())
+			pending.emplace_back();
+		return &pending.back();
 	}
 
 	void probe(const std::string &instance, const std::string &address)
 	{
+		const std::string slot = pci_slot(address);
 		LoggedBoard b;
+		auto it = log.boards.find(slot);
 		if (driver == "cx8800") {
-			// A core that another of the card's functions made
-			// before is not told of again.
-			auto it = log.boards.find(address);
-			b = pending.chosen || it == log.boards.end()
-				    ? pending
-				    : it->second;
-			pending = LoggedBoard();
+			// A core that another function of the card made is
+			// not told of again.
+			if (!pending.empty()) {
+				b = pending.front();
+				pending.erase(pending.begin());
+			} else if (it != log.boards.end()) {
+				b = it->second;
+			}
+			size_t nr =
+				std::find(cores.begin(), cores.end(), slot) -
+				cores.begin();
+			if (nr == cores.size())
+				cores.push_back(slot);
+			b.instance = "cx88[" + std::to_string(nr) + "]";
+		} else {
+			b.instance =
+				driver == "bttv" ? "bttv" + instance : instance;
 		}
 		b.probed = true;
-		b.instance = driver == "bttv"	? "bttv" + instance
-			     : instance.empty() ? driver
-						: instance;
 		b.seq = seq;
-		log.boards[address] = b;
-		address_of[instance] = address;
-		last = address;
+		log.boards[slot] = b;
+		slot_of[instance] = slot;
+		last = slot;
 	}
 
 	void board(LoggedBoard *b, const std::string &rest)
@@ -245,6 +275,23 @@ struct Parser {
 		b->how = m[3];
 	}
 
+	void firmware(const std::smatch &m, const KmsgRecord &r)
+	{
+		FirmwareFailure f;
+		f.device = m[1];
+		f.file = m[2];
+		f.error = m[3].length() > 9 ? 0 : std::stoi(m[3]);
+		f.seq = r.seq;
+		// The record's own dictionary names the device for sure.
+		if (r.device.size() > 5 && r.device.rfind("+pci:", 0) == 0)
+			f.device = r.device.substr(5);
+		for (const FirmwareFailure &g : log.firmware)
+			if (g.device == f.device && g.file == f.file &&
+			    g.seq + 1 >= f.seq)
+				return; // the loader's second line of it
+		log.firmware.push_back(f);
+	}
+
 	void line(const std::string &text, const KmsgRecord &r)
 	{
 		const std::vector<std::regex> &res = regexes();
@@ -256,11 +303,11 @@ struct Parser {
 				continue;
 			// Most of a log is other drivers': a look at the
 			// prefix first spares the regular expression.
-			const std::string prefix = std::string(p.module) + ":";
+			const size_t len = strlen(p.module);
 			if (p.role == LogRole::firmware
 				    ? text.find("firmware") == std::string::npos
-				    : text.compare(0, prefix.size(), prefix) !=
-					      0)
+				    : text.compare(0, len, p.module) != 0 ||
+					      text.compare(len, 1, ":") != 0)
 				continue;
 			if (!std::regex_search(text, m, res[i]))
 				continue;
@@ -270,34 +317,31 @@ struct Parser {
 				probe(m[1], m[2]);
 				break;
 			case LogRole::unknown:
-				b = m.size() > 2 ? of(m[1]) : unnamed();
+				b = m.size() > 2 ? of(m[1]) : unnamed(true);
 				if (b)
 					b->unknown = m[m.size() - 1];
 				break;
 			case LogRole::list:
-				b = unnamed();
+				b = unnamed(false);
 				if (b)
 					b->list.push_back(list_entry(
 						m, driver == "saa7134"));
 				break;
 			case LogRole::board:
-				board(std::string(m[1]).empty() ? unnamed()
-								: of(m[1]),
-				      m.suffix());
+				if (std::string(m[1]).empty()) {
+					b = unnamed(false);
+					// The board line ends what a core
+					// tells: the next one is another's.
+					if (b && b->chosen)
+						b = unnamed(true);
+				} else {
+					b = of(m[1]);
+				}
+				board(b, m.suffix());
 				break;
-			case LogRole::firmware: {
-				FirmwareFailure f;
-				f.device = m[1];
-				f.file = m[2];
-				f.error =
-					m[3].length() > 9 ? 0 : std::stoi(m[3]);
-				f.seq = r.seq;
-				if (r.device.size() > 5 &&
-				    r.device.rfind("+pci:", 0) == 0)
-					f.device = r.device.substr(5);
-				log.firmware.push_back(f);
+			case LogRole::firmware:
+				firmware(m, r);
 				break;
-			}
 			}
 			return;
 		}
@@ -361,25 +405,27 @@ bool alike(const std::string &a, const std::string &b)
 	return s == l || (s.size() >= 4 && l.compare(0, s.size(), s) == 0);
 }
 
-// The value for the card's instance in an array parameter "-1,-1,...".
-std::string param_entry(const std::string &path, size_t index)
+// An array parameter as sysfs gives it, "53,-1,-1,-1": its entries.
+std::vector<std::string> param_values(const std::string &path)
 {
+	std::vector<std::string> v;
 	std::string text;
 
 	if (read_whole_file(path, text))
-		return "";
+		return v;
 	text.resize(std::min(text.size(), text.find('\n')));
 	size_t start = 0;
-	for (size_t i = 0; i < index; i++) {
+	for (;;) {
 		size_t comma = text.find(',', start);
+		v.push_back(text.substr(start, comma - start));
 		if (comma == std::string::npos)
-			return "";
+			break;
 		start = comma + 1;
 	}
-	return text.substr(start, text.find(',', start) - start);
+	return v;
 }
 
-// 0 for saa7134[0] and bttv0.
+// 0 for saa7134[0], bttv0 and cx88[0].
 size_t instance_index(const std::string &instance)
 {
 	std::string s = instance;
@@ -393,15 +439,16 @@ size_t instance_index(const std::string &instance)
 	return (size_t)std::stoi(s.substr(i));
 }
 
-// Whether the device the log names is the card or a device on one of its
-// I2C buses (a tuner: "1-0061").
+// Whether the device the log names is one of the card's functions or a
+// device on one of its I2C buses (a tuner: "1-0061").
 bool on_card(const std::string &prefix, const std::string &address,
 	     const std::string &device)
 {
 	struct stat st;
 	size_t dash = device.find('-');
 
-	if (device == address)
+	if (pci_slot(device) == pci_slot(address) && device.size() > 2 &&
+	    device[device.size() - 2] == '.')
 		return true;
 	if (dash == 0 || dash == std::string::npos ||
 	    device.find_first_not_of("0123456789") != dash)
@@ -412,12 +459,131 @@ bool on_card(const std::string &prefix, const std::string &address,
 		    &st) == 0;
 }
 
-std::string reload(const std::string &module)
+// cx88's core names its I2C adapter for itself, "cx88[1]", under the
+// function that made it: the card's instance as the driver counts it,
+// whatever the log still holds of its probes; "" where sysfs has none.
+std::string cx88_instance(const std::string &prefix, const std::string &address)
 {
-	return "modprobe -r " + module + "; modprobe " + module;
+	const std::string slot =
+		prefix + "/sys/bus/pci/devices/" + pci_slot(address) + ".";
+
+	for (char fn = '0'; fn <= '7'; fn++) {
+		const std::string dir = slot + fn + "/";
+		for (const std::string &d : directory_names(dir)) {
+			std::string text, path = dir;
+			path += d;
+			path += "/name";
+			if (d.rfind("i2c-", 0) != 0 ||
+			    read_whole_file(path, text))
+				continue;
+			text.resize(std::min(text.size(), text.find('\n')));
+			// "cx88[" and one to three digits and "]".
+			if (text.size() > 6 && text.size() < 10 &&
+			    text.rfind("cx88[", 0) == 0 && text.back() == ']' &&
+			    text.find_first_not_of("0123456789", 5) ==
+				    text.size() - 1)
+				return text;
+		}
+	}
+	return "";
+}
+
+// The module as /sys/module names it: saa7134_alsa for saa7134-alsa.ko.
+std::string module_name(const std::string &path)
+{
+	std::string m = path.substr(path.rfind('/') + 1);
+	m.resize(std::min(m.size(), m.find(".ko")));
+	return same_dashes(m);
+}
+
+void visit(const ModuleGraph &g, const std::string &m,
+	   std::vector<std::string> &order, std::vector<std::string> &seen)
+{
+	if (std::find(seen.begin(), seen.end(), m) != seen.end())
+		return;
+	seen.push_back(m);
+	auto it = g.holders.find(m);
+	if (it != g.holders.end())
+		for (const std::string &h : it->second)
+			visit(g, h, order, seen);
+	order.push_back(m);
 }
 
 } // namespace
+
+std::string pci_slot(const std::string &address)
+{
+	size_t dot = address.rfind('.');
+	return dot == std::string::npos ? address : address.substr(0, dot);
+}
+
+ModuleGraph read_module_graph(const std::string &prefix,
+			      const std::string &release)
+{
+	ModuleGraph g;
+	std::string text, line;
+
+	const std::string modules = prefix + "/sys/module/";
+	for (const std::string &m : directory_names(modules)) {
+		struct stat st;
+		std::string dir = modules;
+		dir += m;
+		// A module built into the kernel has no count of its users.
+		if (stat((dir + "/refcnt").c_str(), &st) != 0)
+			continue;
+		g.loaded.push_back(m);
+		for (const std::string &h : directory_names(dir + "/holders"))
+			g.holders[m].push_back(same_dashes(h));
+	}
+	if (release.empty() ||
+	    read_whole_file(prefix + "/lib/modules/" + release + "/modules.dep",
+			    text))
+		return g;
+	LineSplitter split(text);
+	while (split.next(line)) {
+		size_t colon = line.find(':');
+		if (colon == std::string::npos)
+			continue;
+		const std::string m = module_name(line.substr(0, colon));
+		if (!std::binary_search(g.loaded.begin(), g.loaded.end(), m))
+			continue;
+		size_t pos = colon + 1;
+		while (pos < line.size()) {
+			size_t a = line.find_first_not_of(' ', pos);
+			if (a == std::string::npos)
+				break;
+			pos = std::min(line.size(), line.find(' ', a));
+			std::vector<std::string> &h =
+				g.holders[module_name(line.substr(a, pos - a))];
+			if (std::find(h.begin(), h.end(), m) == h.end())
+				h.push_back(m);
+		}
+	}
+	for (auto &[m, h] : g.holders)
+		std::sort(h.begin(), h.end());
+	return g;
+}
+
+std::vector<std::string> removal_order(const ModuleGraph &g,
+				       const std::string &module)
+{
+	std::vector<std::string> order, seen;
+
+	visit(g, same_dashes(module), order, seen);
+	return order;
+}
+
+BoardSources read_board_sources(const std::string &prefix,
+				const std::string &release, bool plain_log)
+{
+	BoardSources s;
+
+	s.log = read_kmsg(prefix + "/dev/kmsg", plain_log);
+	for (int i = 0; i < INFILE_NUM; i++)
+		s.parsed.push_back(parse_board_log(s.log.records, i));
+	s.modules = read_module_graph(prefix, release);
+	return s;
+}
 
 const char *const modprobe_dirs[] = { "/etc/modprobe.d", "/run/modprobe.d",
 				      "/usr/local/lib/modprobe.d",
@@ -503,16 +669,18 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 		r.score = 0;
 		if (c.card == 0)
 			continue;
-		// More words alike first, then the longer ones: "ASUS TV-FM
-		// 7134" is closer to "ASUSTeK ... TV-FM 7133" than "ASUSTeK
-		// P7131 Dual".
-		for (const std::string &w : name_words(c.name)) {
-			bool hit = false;
-			for (const std::string &x : want)
-				hit = hit || alike(w, x);
-			if (hit)
-				r.score += 100 + (int)w.size();
-		}
+		// More of the card's words alike first, then the longer ones:
+		// "ASUS TV-FM 7134" is closer to "ASUSTeK ... TV-FM 7133"
+		// than "ASUSTeK P7131 Dual". Each of the card's words counts
+		// once, however often a board's name repeats it.
+		std::vector<bool> used(want.size(), false);
+		for (const std::string &w : name_words(c.name))
+			for (size_t i = 0; i < want.size(); i++)
+				if (!used[i] && alike(w, want[i])) {
+					used[i] = true;
+					r.score += 100 + (int)w.size();
+					break;
+				}
 		if (r.score > 0)
 			v.push_back(r);
 	}
@@ -525,11 +693,13 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 	return v;
 }
 
-BoardLink read_board(const std::string &prefix, const KmsgRead &log,
-		     const BoardLog &parsed, const PciFunction &fn,
-		     const std::string &address, int family, bool bound)
+BoardLink read_board(const std::string &prefix, const BoardSources &src,
+		     const PciFunction &fn, const std::string &address,
+		     int family, bool bound)
 {
 	BoardLink b;
+	const KmsgRead &log = src.log;
+	const BoardLog &parsed = src.parsed[(size_t)family];
 
 	b.bound = bound;
 	b.module = tv_families[family].driver;
@@ -538,7 +708,7 @@ BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 	b.log_error = log.error;
 	b.root_can_tell = log.root_can_tell;
 	b.records = log.records.size();
-	auto it = parsed.boards.find(address);
+	auto it = parsed.boards.find(pci_slot(address));
 	if (it != parsed.boards.end())
 		b.logged = it->second;
 	b.generic = b.logged.chosen && b.logged.card == 0;
@@ -557,65 +727,146 @@ BoardLink read_board(const std::string &prefix, const KmsgRead &log,
 			b.firmware.push_back(f);
 	}
 	b.params = "/sys/module/" + b.param_module + "/parameters";
-	size_t index = instance_index(b.logged.instance);
-	b.card_param = param_entry(prefix + b.params + "/card", index);
-	b.tuner_param = param_entry(prefix + b.params + "/tuner", index);
+	if (b.module == "cx8800" && b.logged.probed) {
+		const std::string own = cx88_instance(prefix, address);
+		if (!own.empty())
+			b.logged.instance = own;
+	}
+	b.index = instance_index(b.logged.instance);
+	b.card_values = param_values(prefix + b.params + "/card");
+	std::vector<std::string> tuners =
+		param_values(prefix + b.params + "/tuner");
+	if (b.index < b.card_values.size())
+		b.card_param = b.card_values[b.index];
+	if (b.index < tuners.size())
+		b.tuner_param = tuners[b.index];
 	b.options = modprobe_options(prefix, b.param_module);
+	b.remove = removal_order(src.modules, b.param_module);
+	b.load.push_back(same_dashes(b.module));
+	for (const std::string &m : b.remove)
+		if (std::find(b.load.begin(), b.load.end(), m) ==
+			    b.load.end() &&
+		    m != same_dashes(b.param_module))
+			b.load.push_back(m);
 	return b;
+}
+
+namespace
+{
+
+// The card= value that sets the card's own entry to CARD and keeps every
+// other card's as the driver has it now: "-1,53" for the second card.
+std::string card_option(const BoardLink &b, int card)
+{
+	std::string v;
+
+	for (size_t i = 0; i <= b.index; i++) {
+		std::string e =
+			i < b.card_values.size() ? b.card_values[i] : "";
+		// An entry that is no number is the driver's own "unset".
+		if (e.empty() ||
+		    e.find_first_not_of("-0123456789") != std::string::npos)
+			e = "-1";
+		v += (i ? "," : "") + (i == b.index ? std::to_string(card) : e);
+	}
+	return v;
+}
+
+std::string words(const std::vector<std::string> &v)
+{
+	std::string s;
+
+	for (const std::string &w : v)
+		s += " " + shell_word(w);
+	return s;
+}
+
+std::string no_candidate(const BoardLink &b)
+{
+	const LoggedBoard &g = b.logged;
+
+	if (g.list.empty())
+		return b.module + " logged no list of them";
+	return "none of the " + plural(g.list.size(), "board") + " that " +
+	       b.module + " logged is named like " +
+	       (b.wanted.empty() ? std::string("the card")
+				 : quote_bytes(b.wanted));
+}
+
+} // namespace
+
+BoardFix board_fix(const BoardLink &b)
+{
+	const LoggedBoard &g = b.logged;
+	BoardFix f;
+
+	if (!b.log_error.empty() || !b.bound)
+		return f;
+	f.known = g.chosen;
+	// A board given by the card= option is the board, whatever the
+	// driver said of the card's subsystem before it read the option.
+	const bool unknown = g.chosen && g.how != "insmod option" &&
+			     (!g.unknown.empty() || b.generic);
+	const std::string remove = "rmmod" + words(b.remove);
+	const std::string load = "modprobe -a" + words(b.load);
+	if (unknown) {
+		f.broken = true;
+		if (!b.ranked.empty()) {
+			const std::string line =
+				"options " + b.param_module +
+				" card=" + card_option(b, b.ranked[0].card);
+			f.commands = { "printf '%s\\n' " + shell_word(line) +
+					       " >>" + modprobe_file,
+				       remove, load };
+			f.advice = "card " + std::to_string(b.ranked[0].card) +
+				   " " + quote_bytes(b.ranked[0].name) +
+				   " is the closest of " + b.module +
+				   "'s boards to " + quote_bytes(b.wanted);
+			for (size_t i = 1; i < b.ranked.size(); i++)
+				f.advice += (i == 1 ? "; then " : ", ") +
+					    std::to_string(b.ranked[i].card) +
+					    " " + quote_bytes(b.ranked[i].name);
+		} else {
+			f.advice = "choose the card's board by its number (" +
+				   no_candidate(b) + ") and give it as entry " +
+				   std::to_string(b.index + 1) +
+				   " of the card option of " + b.param_module +
+				   " in " + modprobe_file +
+				   ", then run: " + remove + " && " + load;
+		}
+	}
+	for (const FirmwareFailure &fw : b.firmware) {
+		// A DVB frontend's firmware is the DVB function's: the board is
+		// right without it.
+		if (fw.file.rfind("dvb-fe-", 0) == 0)
+			continue;
+		f.broken = true;
+		std::string why = "the firmware file " + quote_bytes(fw.file);
+		why += " for " + quote_bytes(fw.device);
+		why += " is missing: put it at " +
+		       quote_bytes("/lib/firmware/" + fw.file);
+		why += ", then run: " + remove;
+		why += " && " + load;
+		if (!f.advice.empty())
+			why += "; " + f.advice;
+		f.advice = why;
+		break;
+	}
+	return f;
 }
 
 void judge_board(const BoardLink &b, Link &l)
 {
-	const LoggedBoard &g = b.logged;
-	const std::string option = "options " + b.param_module + " card=";
-	std::string fix;
+	const BoardFix f = board_fix(b);
 
-	l.state = LinkState::unknown;
+	l.state = f.broken  ? LinkState::broken
+		  : f.known ? LinkState::ok
+			    : LinkState::unknown;
+	l.commands = f.commands;
 	l.fix.clear();
-	if (!b.log_error.empty() || !b.bound)
-		return;
-	if (g.chosen)
-		l.state = LinkState::ok;
-	// The names are the log's and pci.ids': after the shell's comment
-	// sign, where they are no command.
-	if (g.chosen && (!g.unknown.empty() || b.generic)) {
-		l.state = LinkState::broken;
-		std::string card = b.ranked.empty()
-					   ? "N"
-					   : std::to_string(b.ranked[0].card);
-		fix = "echo '" + option + card + "' >>" + modprobe_file + "; " +
-		      reload(b.param_module) + " # ";
-		if (!b.ranked.empty()) {
-			fix += "the closest of " + b.module + "'s boards to " +
-			       quote_bytes(b.wanted) + ":";
-			for (const BoardChoice &c : b.ranked)
-				fix += " card=" + std::to_string(c.card) + " " +
-				       quote_bytes(c.name);
-		} else if (g.list.empty()) {
-			fix += "N one of " + b.module +
-			       "'s boards; it logged no list of them";
-		} else {
-			fix += "N one of the " +
-			       plural(g.list.size(), "board") + " that " +
-			       b.module + " logged; none is named like " +
-			       (b.wanted.empty() ? std::string("the card")
-						 : quote_bytes(b.wanted));
-		}
-	}
-	for (const FirmwareFailure &f : b.firmware) {
-		l.state = LinkState::broken;
-		std::string install = "install the firmware file ";
-		install += shell_word(f.file);
-		install += " as " + shell_word("/lib/firmware/" + f.file);
-		install += ", then " + reload(b.param_module);
-		if (!fix.empty()) {
-			install += "; then ";
-			install += fix;
-		}
-		fix = install;
-		break;
-	}
-	l.fix = fix;
+	for (size_t i = 0; i < f.commands.size(); i++)
+		l.fix += (i ? " && " : "") + f.commands[i];
+	l.advice = f.advice;
 }
 
 std::string board_text(const BoardLink &b)
@@ -638,7 +889,7 @@ std::string board_text(const BoardLink &b)
 	else if (!g.chosen)
 		s += g.instance + " took the card; the kernel log holds no "
 				  "board line for it";
-	else if (!g.unknown.empty() || b.generic)
+	else if ((!g.unknown.empty() || b.generic) && g.how != "insmod option")
 		s += g.instance + " does not know the board" +
 		     (g.unknown.empty() ? std::string()
 					: " (" + quote_bytes(g.unknown) + ")") +

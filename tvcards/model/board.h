@@ -27,8 +27,8 @@ enum class LogRole {
 
 struct LogPattern {
 	LogRole role;
-	const char *module; // whose format: bttv, cx88xx, cx8800, saa7134,
-			    // vmlinux for the kernel's own
+	const char *module; // whose format: bttv, cx88xx, cx8800, cx8802,
+			    // saa7134, vmlinux for the kernel's own
 	const char *format;
 	const char *regex; // a line of the log it prints
 	std::vector<const char *> sample; // one value for each conversion
@@ -43,7 +43,8 @@ struct BoardChoice {
 	int card = -1;
 	std::string name;
 	std::string ids; // the subsystems the driver names for it
-	// How close to the card's names: 100 a word alike, and its length.
+	// How close to the card's names: 100 for each of its words that is
+	// like one of theirs, and the word's length; a word counts once.
 	int score = 0;
 };
 
@@ -67,14 +68,45 @@ struct FirmwareFailure {
 	unsigned long long seq = 0;
 };
 
-// What the log says about each card, by PCI address.
+// What the log says about each card, by the card's slot (0000:01:00): a
+// card's functions (cx88's .0 video, .1 sound, .2 MPEG) are one card.
 struct BoardLog {
 	std::map<std::string, LoggedBoard> boards;
 	std::vector<FirmwareFailure> firmware;
 };
 
+// The slot of a PCI address: 0000:01:00 for 0000:01:00.2.
+std::string pci_slot(const std::string &address);
+
 // The boards that FAMILY's driver logged, and every firmware failure.
 BoardLog parse_board_log(const std::vector<KmsgRecord> &records, int family);
+
+// The loaded modules and what holds each, from the kernel's modules.dep
+// (every module a module needs) and /sys/module/*/holders; names as
+// /sys/module spells them (saa7134_alsa).
+struct ModuleGraph {
+	std::vector<std::string> loaded;
+	std::map<std::string, std::vector<std::string>> holders;
+};
+
+ModuleGraph read_module_graph(const std::string &prefix,
+			      const std::string &release);
+
+// The loaded modules that hold MODULE, those that hold them and so on,
+// each before what it holds, then MODULE: the order they can be removed in.
+std::vector<std::string> removal_order(const ModuleGraph &g,
+				       const std::string &module);
+
+// What status reads once a run for the board links of all cards: the log,
+// parsed once for each family, and the modules.
+struct BoardSources {
+	KmsgRead log;
+	std::vector<BoardLog> parsed; // by family
+	ModuleGraph modules;
+};
+
+BoardSources read_board_sources(const std::string &prefix,
+				const std::string &release, bool plain_log);
 
 struct ModprobeOption {
 	std::string file;
@@ -94,10 +126,18 @@ struct BoardLink {
 	bool generic = false; // the driver's generic board, card 0
 	std::string wanted; // pci.ids' names of the card's subsystem
 	std::vector<BoardChoice> ranked; // closest first, at most three
+	// Every failure of the card's devices; board_fix leaves a DVB
+	// frontend's (dvb-fe-*) to the DVB link.
 	std::vector<FirmwareFailure> firmware;
 	std::string params; // /sys/module/M/parameters
 	std::string card_param, tuner_param; // "" where not readable
+	size_t index = 0; // the card's instance: its entry in card=
+	std::vector<std::string> card_values; // card= of every instance
 	std::vector<ModprobeOption> options;
+	// What is removed (holders first) and loaded again for the option to
+	// take: modules as /sys/module names them.
+	std::vector<std::string> remove;
+	std::vector<std::string> load; // the card's own driver first
 };
 
 // Where the running system keeps what modprobe reads, the first wins.
@@ -115,12 +155,23 @@ std::vector<BoardChoice> rank_boards(const std::vector<BoardChoice> &list,
 				     const std::string &wanted, size_t count);
 
 struct PciFunction;
-// The board link of the card at ADDRESS, from LOG, sysfs and modprobe.d;
-// what the log says of a card its driver is not BOUND to now is of an
-// earlier probe.
-BoardLink read_board(const std::string &prefix, const KmsgRead &log,
-		     const BoardLog &parsed, const PciFunction &fn,
-		     const std::string &address, int family, bool bound);
+// The board link of the card at ADDRESS, from the log, sysfs and
+// modprobe.d; what the log says of a card its driver is not BOUND to now
+// is of an earlier probe.
+BoardLink read_board(const std::string &prefix, const BoardSources &src,
+		     const PciFunction &fn, const std::string &address,
+		     int family, bool bound);
+
+// The board link's verdict: its commands (each one shell command, to run
+// in turn) and, apart from them, what is for the user to choose or do.
+struct BoardFix {
+	bool known = false;
+	bool broken = false;
+	std::vector<std::string> commands;
+	std::string advice;
+};
+
+BoardFix board_fix(const BoardLink &b);
 
 struct Link;
 // Its state and fix.

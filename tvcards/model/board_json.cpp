@@ -47,7 +47,8 @@ json board_json(const BoardLink &b)
 		 { "probed", g.probed },
 		 { "instance", text_or_null(g.instance) },
 		 { "chosen", chosen },
-		 { "known", g.chosen && g.unknown.empty() && !b.generic },
+		 { "known", g.chosen && (g.how == "insmod option" ||
+					 (g.unknown.empty() && !b.generic)) },
 		 { "unknown_message", text_or_null(g.unknown) },
 		 { "listed_boards", g.list.size() },
 		 { "subsystem_names", text_or_null(b.wanted) },
@@ -58,7 +59,10 @@ json board_json(const BoardLink &b)
 		     { "dir", b.params },
 		     { "card", text_or_null(b.card_param) },
 		     { "tuner", text_or_null(b.tuner_param) } } },
-		 { "modprobe_d", options } };
+		 { "modprobe_d", options },
+		 { "instance_index", b.index },
+		 { "remove", b.remove },
+		 { "load", b.load } };
 }
 
 } // namespace tvcards

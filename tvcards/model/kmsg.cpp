@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/kmsg.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@ bool parse_head(const std::string &line, KmsgRecord &r)
 			return false;
 	}
 	r.level = (int)(f[0] & 7);
+	r.facility = (int)std::min(f[0] >> 3, 1ULL << 20);
 	r.seq = f[1];
 	r.usec = f[2];
 	r.message = unescape(line.substr(semi + 1));
@@ -82,9 +84,9 @@ std::vector<KmsgRecord> parse_kmsg(const std::string &text)
 			continue;
 		}
 		KmsgRecord r;
-		in_record = parse_head(line, r);
+		in_record = parse_head(line, r) && r.facility == 0;
 		if (in_record)
-			out.push_back(r);
+			out.push_back(std::move(r));
 	}
 	return out;
 }

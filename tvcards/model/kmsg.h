@@ -13,6 +13,9 @@ namespace tvcards
 
 struct KmsgRecord {
 	int level = 0; // the priority's low three bits: 6 info, 4 warning
+	// The rest: 0 for the kernel's own records; what a program writes
+	// to /dev/kmsg gets another (1, user) and is no driver's word.
+	int facility = 0;
 	unsigned long long seq = 0;
 	unsigned long long usec = 0; // since the boot
 	std::string message; // decoded; lines may be joined by '\n'
@@ -20,7 +23,8 @@ struct KmsgRecord {
 };
 
 // The records in TEXT, which holds whole records one after the other;
-// lines that are not records are passed over.
+// lines that are not records are passed over, and so are the records of
+// another facility than the kernel's.
 std::vector<KmsgRecord> parse_kmsg(const std::string &text);
 
 struct KmsgRead {

@@ -208,7 +208,7 @@ Error read_status(const StatusSources &src, Status &s)
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	sys.jobs = read_boot_jobs(src.ask_systemd);
 	// Under another root its log is a plain file of the same records.
-	sys.log = read_kmsg(sys.prefix + "/dev/kmsg", root != "/");
+	sys.boards = read_board_sources(sys.prefix, s.kernel, root != "/");
 
 	const std::vector<const LinkType *> &chain = status_chain();
 	bool broken = false, unknown = false;

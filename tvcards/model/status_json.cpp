@@ -68,6 +68,7 @@ std::string status_json(const Status &s)
 			l["state"] = link_state_name(c.links[i].state);
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
+			l["advice"] = text_or_null(c.links[i].advice);
 			l["function"] = chain[i]->function
 						? json(chain[i]->function)
 						: json(nullptr);

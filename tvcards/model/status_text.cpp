@@ -72,9 +72,12 @@ std::string listed(const std::vector<std::string> &words)
 	return s;
 }
 
+// The fix, or the advice where the fix has no command.
 std::string fix_text(const Link &l)
 {
-	return l.fix.empty() ? "" : " (fix: " + l.fix + ")";
+	if (!l.fix.empty())
+		return " (fix: " + l.fix + ")";
+	return l.advice.empty() ? "" : " (advice: " + l.advice + ")";
 }
 
 } // namespace
@@ -142,6 +145,9 @@ std::string status_text(const Status &s)
 			if (!l.fix.empty())
 				out += line("  " + padded("") +
 					    "fix: " + l.fix);
+			if (!l.advice.empty())
+				out += line("  " + padded("") +
+					    "advice: " + l.advice);
 		}
 		verdict +=
 			(verdict.empty() ? "" : "; ") + card_verdict(c, chain);

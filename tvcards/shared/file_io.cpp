@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "shared/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,6 +204,20 @@ Error replace_files(const std::vector<FileChange> &set, Replacement &r)
 		r.unsynced = dir + " cannot be synced: " + strerror(e) +
 			     unsynced_text;
 	return Error();
+}
+
+std::vector<std::string> directory_names(const std::string &path)
+{
+	std::vector<std::string> v;
+	DIR *d = opendir(path.c_str());
+
+	for (struct dirent *e; d && (e = readdir(d));)
+		if (e->d_name[0] != '.')
+			v.push_back(e->d_name);
+	if (d)
+		closedir(d);
+	std::sort(v.begin(), v.end());
+	return v;
 }
 
 } // namespace tvcards

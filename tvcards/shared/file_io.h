@@ -29,6 +29,10 @@ extern const char not_regular_text[];
 // until it passes the limit.
 Error read_whole_file(const std::string &path, std::string &bytes);
 
+// The names in directory PATH but those that begin with a dot, in byte
+// order; none where it cannot be read.
+std::vector<std::string> directory_names(const std::string &path);
+
 // What replace_files or replace_file did besides its Error.
 struct Replacement {
 	size_t failed = 0; // the file of the set that could not be replaced

@@ -73,6 +73,15 @@ std::string printable(const std::string &text)
 	return escaped(text, true);
 }
 
+std::string name_text(const std::string &name)
+{
+	std::string out;
+
+	for (char c : name)
+		out += c == '\\' ? std::string("\\x5c") : std::string(1, c);
+	return out;
+}
+
 std::string printable_lines(const std::string &text)
 {
 	std::string out;

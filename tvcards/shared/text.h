@@ -24,6 +24,11 @@ std::vector<std::string> blank_words(const std::string &line);
 // the quote and backslash) escaped, as a listing spells a field.
 std::string quote_bytes(const std::string &bytes);
 
+// A name that a file or sysfs gives (pci.ids, a driver's, a node's), with
+// each backslash written \x5c: shown by printable() or in the JSON, a \xNN
+// in it is then always an escaped byte, never the name's own text.
+std::string name_text(const std::string &name);
+
 // TEXT of several lines, each made printable; its line feeds stay.
 std::string printable_lines(const std::string &text);
 

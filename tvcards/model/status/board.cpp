@@ -18,9 +18,8 @@ namespace
 
 void read_board_link(System &sys, CardStatus &c)
 {
-	c.board = read_board(
-		sys.prefix, sys.log, parse_board_log(sys.log.records, c.family),
-		c.fn, c.address, c.family, c.driver.bound == c.driver.module);
+	c.board = read_board(sys.prefix, sys.boards, c.fn, c.address, c.family,
+			     c.driver.bound == c.driver.module);
 }
 
 void judge_board_link(const CardStatus &c, Link &l)

@@ -8,6 +8,7 @@
 #include "model/status/link_type.h"
 #include "shared/ids.h"
 #include "shared/json_text.h"
+#include "shared/text.h"
 
 namespace tvcards
 {
@@ -36,12 +37,12 @@ void judge_bus(const CardStatus & /*c*/, Link &l)
 std::string bus_text(const CardStatus &c)
 {
 	const PciFunction &f = c.fn;
-	std::string names = c.vendor_name;
+	std::string names = name_text(c.vendor_name);
 
 	if (!c.device_name.empty())
-		names += (names.empty() ? "" : " ") + c.device_name;
+		names += (names.empty() ? "" : " ") + name_text(c.device_name);
 	if (!c.subsystem_name.empty())
-		names += " [" + c.subsystem_name + "]";
+		names += " [" + name_text(c.subsystem_name) + "]";
 
 	return c.address + " " +
 	       ids_text(f.vendor, f.device, f.subvendor, f.subdevice) +
@@ -59,9 +60,9 @@ json bus_json(const CardStatus &c)
 		   { "ids",
 		     ids_text(f.vendor, f.device, f.subvendor, f.subdevice) } };
 
-	j["vendor_name"] = text_or_null(c.vendor_name);
-	j["device_name"] = text_or_null(c.device_name);
-	j["subsystem_name"] = text_or_null(c.subsystem_name);
+	j["vendor_name"] = text_or_null(name_text(c.vendor_name));
+	j["device_name"] = text_or_null(name_text(c.device_name));
+	j["subsystem_name"] = text_or_null(name_text(c.subsystem_name));
 	return j;
 }
 

@@ -132,8 +132,8 @@ std::string driver_text(const CardStatus &c)
 	if (d.bound == d.module)
 		return s + " and bound to the card";
 	if (!d.bound.empty())
-		return s + "; the card is bound to " + d.bound + ", not " +
-		       d.module;
+		return s + "; the card is bound to " + name_text(d.bound) +
+		       ", not " + d.module;
 	s += "; no driver is bound to the card";
 	if (!d.aliases_error.empty())
 		return s +
@@ -159,7 +159,7 @@ json driver_json(const CardStatus &c)
 	return { { "module", d.module },
 		 { "loaded", d.loaded },
 		 { "built_in", d.built_in },
-		 { "bound", text_or_null(d.bound) },
+		 { "bound", text_or_null(name_text(d.bound)) },
 		 { "bound_error", text_or_null(d.bound_error) },
 		 { "aliases_file", d.aliases },
 		 { "aliases_error", text_or_null(d.aliases_error) },

@@ -136,7 +136,7 @@ std::string nodes_text(const CardStatus &c)
 	if (n.nodes.empty())
 		return "no video4linux device (" + n.dir + ")";
 	for (const DeviceNode &node : n.nodes) {
-		s += (s.empty() ? "" : "; ") + node.path;
+		s += (s.empty() ? "" : "; ") + name_text(node.path);
 		if (!node.error.empty()) {
 			s += ": " + node.error;
 			continue;
@@ -168,7 +168,7 @@ json nodes_json(const CardStatus &c)
 		const bool known = node.error.empty();
 		nodes.push_back(
 			{ { "name", node.name },
-			  { "path", node.path },
+			  { "path", name_text(node.path) },
 			  { "error", text_or_null(node.error) },
 			  { "character_device",
 			    known ? json(node.chardev) : json(nullptr) },

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "model/board.h"
 #include "model/explain.h"
 #include "model/hwconf.h"
 #include "model/import.h"
-#include "model/kmsg.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
 #include "model/status/script.h"
@@ -56,7 +56,9 @@ struct System {
 	bool script_read = false;
 	ScriptLink script;
 	JobsLink jobs;
-	KmsgRead log; // the kernel's log
+	// The kernel's log, read and parsed once for every card, and the
+	// modules.
+	BoardSources boards;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
