@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "model/board.h"
 #include "model/pcinames.h"
+#include "model/sound_log.h"
 #include "model/status.h"
 
 using namespace tvcards;
@@ -97,6 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	for (int family = 0; family < INFILE_NUM; family++)
 		src.parsed.push_back(parse_board_log(src.log.records, family));
+	// The sound drivers' lines of the same log: each is under the device
+	// or instance it names, and is one of the log's lines of its driver.
+	for (const auto &[by, roles] : parse_sound_log(src.log.records)) {
+		FUZZ_CHECK(!by.empty() && by.find(' ') == std::string::npos);
+		for (const auto &[role, line] : roles) {
+			FUZZ_CHECK(line.role == role && line.seq >= 1 &&
+				   line.seq <= src.log.records.size());
+			FUZZ_CHECK(src.log.records[line.seq - 1].message ==
+				   line.text);
+			FUZZ_CHECK(line.text.compare(0, 4, "snd_") == 0 ||
+				   line.text.compare(0, 8, "saa7134_") == 0 ||
+				   line.text.compare(0, 5, "cx88_") == 0);
+		}
+	}
 	src.modules.loaded = { "saa7134", "saa7134_alsa" };
 	src.modules.holders["saa7134"] = { "saa7134_alsa" };
 	for (int family = 0; family < INFILE_NUM; family++) {

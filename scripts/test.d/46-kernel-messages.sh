@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
-# The kernel log lines that tvcards status reads for the board link, checked
-# against the drivers' own printk formats: the bttv, cx88xx, cx8800, cx8802
-# and saa7134 modules and the kernel image (its firmware loader is built in)
-# of the newest bookworm and trixie kernel packages, downloaded once into
+# The kernel log lines that tvcards status reads for the board and sound
+# links, checked against the drivers' own printk formats: the bttv, cx88xx,
+# cx8800, cx8802, saa7134, snd-bt87x, cx88-alsa and saa7134-alsa modules and
+# the kernel image (its firmware loader is built in) of the newest bookworm
+# and trixie kernel packages, downloaded once into
 # out/kernel-messages/kernels-SUITE/. Each pattern's format must be in its
 # module word for word and the pattern must read what the format prints, so
 # that a kernel which rewords a message fails here. Then the board fixes
@@ -62,7 +63,7 @@ for suite in bookworm trixie; do
 		'*/kernel/drivers/media/*' '*/kernel/sound/*' '*/kernel/drivers/i2c/*' \
 		'./boot/vmlinuz-*' './boot/config-*'
 	args=()
-	for m in bttv cx88xx cx8800 cx8802 saa7134; do
+	for m in bttv cx88xx cx8800 cx8802 saa7134 snd-bt87x cx88-alsa saa7134-alsa; do
 		ko=$(find "$x" -name "$m.ko" -o -name "$m.ko.xz" | head -n 1)
 		[ -n "$ko" ] || die "${deb##*/} has no $m module"
 		case $ko in *.xz) xz -dc "$ko" >"$x/$m.ko" ;; *) cp "$ko" "$x/$m.ko" ;; esac

@@ -18,6 +18,7 @@
 
 #include "board_cases.h"
 #include "model/board.h"
+#include "model/sound_log.h"
 
 using namespace tvcards;
 using namespace tvcards_test;
@@ -107,12 +108,100 @@ int read_back(const std::vector<std::string> &printed)
 	return ok ? bad : 1;
 }
 
+// Whether the sound patterns read back, as status reads them, the card,
+// the board it does not know and the chip without sound that their
+// formats print, each under the address or instance it names.
+int read_back_sound(const std::vector<std::string> &printed)
+{
+	const std::vector<SoundPattern> &p = sound_patterns();
+	std::string log;
+	int bad = 0;
+
+	for (size_t i = 0; i < p.size(); i++)
+		log += kmsg_record(6, i, printed[i]);
+	SoundLog s = parse_sound_log(parse_kmsg(log));
+	const std::pair<const char *, SoundRole> want[] = {
+		{ "0000:00:06.1", SoundRole::unknown_board },
+		{ "0000:00:06.1", SoundRole::card },
+		{ "saa7134[0]", SoundRole::card },
+		{ "saa7134[0]", SoundRole::no_audio },
+		{ "cx88[0]", SoundRole::card },
+	};
+	for (const auto &w : want) {
+		auto by = s.find(w.first);
+		bool ok = by != s.end() && by->second.count(w.second) == 1;
+		printf("%s sound read back: %s role %d\n", ok ? "ok  " : "FAIL",
+		       w.first, (int)w.second);
+		bad |= !ok;
+	}
+	return bad;
+}
+
+// Each pattern of PATTERNS checked against its module's strings in
+// MODULES; what its format prints with the samples goes to PRINTED, and
+// the formats found, by pattern, to FORMATS.
+template <typename Pattern>
+int check(const std::vector<Pattern> &patterns,
+	  bool (*matches)(size_t, const std::string &),
+	  const std::map<std::string, std::vector<std::string>> &modules,
+	  std::vector<std::string> &printed,
+	  std::map<size_t, std::string> &formats)
+{
+	int bad = 0;
+
+	for (size_t i = 0; i < patterns.size(); i++) {
+		const Pattern &pt = patterns[i];
+		auto m = modules.find(pt.module);
+		if (m == modules.end()) {
+			printf("FAIL %s: no such module given\n", pt.module);
+			bad = 1;
+			printed.emplace_back();
+			continue;
+		}
+		// A module's own formats start with KERN_SOH and the level;
+		// a device's message has its level elsewhere, as have the
+		// kernel's own.
+		const bool leveled = std::string(pt.module) != "vmlinux" &&
+				     isdigit((unsigned char)pt.format[0]);
+		const std::string want =
+			leveled ? "\001" + std::string(pt.format) : pt.format;
+		bool found = false;
+		for (const std::string &s : m->second)
+			found = found || s == want;
+		std::string text, line;
+		const std::string body = leveled ? pt.format + 1 : pt.format;
+		bool counted =
+			render(body,
+			       std::vector<std::string>(pt.sample.begin(),
+							pt.sample.end()),
+			       text);
+		if (found)
+			formats[i] = pt.format;
+		text.insert(0, pt.prefix);
+		printed.push_back(text);
+		bool read = false;
+		std::istringstream lines(text);
+		while (std::getline(lines, line))
+			read = read || matches(i, line);
+		const char *verdict =
+			found && counted && read ? "ok  " : "FAIL";
+		if (!(found && counted && read))
+			bad = 1;
+		std::string shown = pt.format;
+		shown.resize(std::min(shown.size(), shown.find('\n')));
+		printf("%s %-12s %s%s%s%s\n", verdict, pt.module, shown.c_str(),
+		       found ? "" : " [not in the module]",
+		       counted ? "" : " [samples do not fit the format]",
+		       read ? "" : " [the pattern does not read it]");
+	}
+	return bad;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
 	std::map<std::string, std::vector<std::string>> modules;
-	int bad = 0;
 
 	for (int i = 1; i < argc; i++) {
 		const char *eq = strchr(argv[i], '=');
@@ -123,56 +212,16 @@ int main(int argc, char **argv)
 		modules[std::string(argv[i], (size_t)(eq - argv[i]))] =
 			strings_of(eq + 1);
 	}
-	const std::vector<LogPattern> &p = log_patterns();
-	std::vector<std::string> printed;
+	std::vector<std::string> printed, sound;
 	// The formats as the modules hold them: the board link's cases are
 	// logged with these.
-	std::map<size_t, std::string> formats;
-	for (size_t i = 0; i < p.size(); i++) {
-		auto m = modules.find(p[i].module);
-		if (m == modules.end()) {
-			printf("FAIL %s: no such module given\n", p[i].module);
-			bad = 1;
-			continue;
-		}
-		// A module's own formats start with KERN_SOH and the level;
-		// a device's message in the kernel has its level elsewhere.
-		const std::string want =
-			std::string(p[i].module) == "vmlinux"
-				? std::string(p[i].format)
-				: "\001" + std::string(p[i].format);
-		bool found = false;
-		for (const std::string &s : m->second)
-			found = found || s == want;
-		std::string text, line;
-		const std::string body = std::string(p[i].module) == "vmlinux"
-						 ? p[i].format
-						 : p[i].format + 1;
-		bool counted =
-			render(body,
-			       std::vector<std::string>(p[i].sample.begin(),
-							p[i].sample.end()),
-			       text);
-		if (found)
-			formats[i] = p[i].format;
-		text.insert(0, p[i].prefix);
-		printed.push_back(text);
-		bool read = false;
-		std::istringstream lines(text);
-		while (std::getline(lines, line))
-			read = read || pattern_matches(i, line);
-		const char *verdict =
-			found && counted && read ? "ok  " : "FAIL";
-		if (!(found && counted && read))
-			bad = 1;
-		std::string shown = p[i].format;
-		shown.resize(std::min(shown.size(), shown.find('\n')));
-		printf("%s %-8s %s%s%s%s\n", verdict, p[i].module,
-		       shown.c_str(), found ? "" : " [not in the module]",
-		       counted ? "" : " [samples do not fit the format]",
-		       read ? "" : " [the pattern does not read it]");
-	}
+	std::map<size_t, std::string> formats, sound_formats;
+	int bad = check(log_patterns(), pattern_matches, modules, printed,
+			formats);
+	bad |= check(sound_patterns(), sound_pattern_matches, modules, sound,
+		     sound_formats);
 	bad |= read_back(printed);
+	bad |= read_back_sound(sound);
 	for (const BoardCase &c : board_cases()) {
 		const std::string why = check_board_case(c, formats);
 		printf("%s case: %s%s%s\n", why.empty() ? "ok  " : "FAIL",

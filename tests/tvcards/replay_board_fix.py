@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-# replay_board_fix.py TVCARDS DEPENDS KMSG_DIR WORK: the board fixes that
+# replay_board_fix.py TVCARDS DEPENDS KMSG_DIR WORK: the board fixes (and
+# the sound link's for a Bt878 that snd-bt87x does not know) that
 # tvcards status prints, pasted into a system whose modules are the real
 # kernel's. DEPENDS holds one line a module, "NAME: DEP,DEP" as the
 # modules' own depends fields give them (modinfo -F depends). For each
@@ -155,8 +156,8 @@ def run(command, root, loaded, removed):
             removed.add(m)
         write_modules(root, loaded)
         return ""
-    if words[0] == "modprobe" and words[1:2] == ["-a"]:
-        for m in map(norm, words[2:]):
+    if words[0] == "modprobe" and words[1:2] != ["-r"]:
+        for m in map(norm, words[2:] if words[1:2] == ["-a"] else words[1:2]):
             if m not in deps:
                 return "modprobe: FATAL: Module %s not found" % m
             loaded |= closure([m])
@@ -170,6 +171,8 @@ def run(command, root, loaded, removed):
             if users:
                 return "modprobe: FATAL: Module %s is in use." % m
             loaded.discard(m)
+            removed.add(m)
+        write_modules(root, loaded)
         return ""
     rooted = re.sub(r"(^|[\s>'])/(etc|dev|sys)/", r"\1" + root + r"/\2/", command)
     r = subprocess.run(["bash", "-c", rooted], capture_output=True, text=True)
@@ -255,6 +258,49 @@ case("cx88: the second card's board unknown, every function's module loaded",
       ("0000:02:00.0", (0x14f1, 0x8800, 0x18ac, 0xd810))],
      "cx8800", "cx88xx", ["cx8800", "cx88_alsa", "cx88_dvb", "cx88_blackbird"],
      "-1,-1,-1,-1", cx88, "0000:02:00.0", 1)
+
+
+# A Bt878 whose audio function snd-bt87x, loaded without load_all, left
+# alone: the sound fix sets the option and loads the module again, and
+# nothing else.
+def sound_case(name):
+    print("== %s" % name)
+    root = os.path.join(work, re.sub(r"\W+", "-", name))
+    loaded = closure(["bttv", "snd_bt87x"])
+    ids = (0x109e, 0x036e, 0x1461, 0x0002)
+    lay_out(root, [("0000:00:06.0", ids)], "bttv", loaded, "bttv", "-1,-1,-1,-1", "")
+    rel = "devices/pci0000:00/0000:00:06.1"
+    d = root + "/sys/" + rel
+    for f, v in (("vendor", 0x109e), ("device", 0x0878), ("subsystem_vendor", 0x1461),
+                 ("subsystem_device", 0x0002)):
+        put(d + "/" + f, "0x%04x\n" % v)
+    put(d + "/class", "0x048000\n")
+    os.symlink("../../../" + rel, root + "/sys/bus/pci/devices/0000:00:06.1")
+    put(root + "/sys/module/snd_bt87x/parameters/load_all", "N\n")
+    before = set(loaded)
+    print(status(root).stdout.replace(root, "ROOT"), end="")
+    doc = json.loads(status(root, "--json").stdout)
+    link = [l for l in doc["cards"][0]["links"] if l["link"] == "sound"][0]
+    if link["state"] != "broken" or not link["fix_commands"]:
+        failed.append(name + ": no sound fix")
+        return
+    removed = set()
+    for cmd in link["fix_commands"]:
+        err = run(cmd, root, loaded, removed)
+        print("   $ %s%s" % (cmd, "  -> " + err if err else "  -> ok"))
+        if err:
+            failed.append("%s: %s: %s" % (name, cmd, err))
+            return
+    conf = open(root + "/etc/modprobe.d/tvcards.conf").read()
+    if not re.search(r"^options snd-bt87x load_all=1$", conf, re.M):
+        failed.append("%s: modprobe.d gives no load_all=1: %r" % (name, conf))
+    if "snd_bt87x" not in removed or loaded != before:
+        failed.append("%s: snd_bt87x not loaded again alone: removed %s, loaded %s" %
+                      (name, sorted(removed), sorted(loaded)))
+    print("   /etc/modprobe.d/tvcards.conf: %s" % conf.strip())
+
+
+sound_case("a Bt878 whose board snd-bt87x does not know")
 if failed:
     print("FAILED:\n  " + "\n  ".join(failed))
     sys.exit(1)

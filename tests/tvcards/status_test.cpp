@@ -66,6 +66,30 @@ const PciFn saa7133 = { 0,	0x0,	0x5,	0x0,	  0x1131,
 // A board that only the chip's alias names, bound to another driver.
 const PciFn bt878 = { 0,      0,      6,      0,	0x109e,
 		      0x036e, 0x0070, 0x13eb, 0x040000, "bttv" };
+// Its audio function, of a board snd-bt87x lists.
+const PciFn bt878_audio = { 0,	    0,	    6,	    1,	      0x109e,
+			    0x0878, 0x0070, 0x13eb, 0x048000, "snd_bt87x" };
+// A board snd-bt87x does not list, and a DVB card's, which bt878 takes.
+const PciFn bt878_unknown = { 0,      0,      6,      0,	0x109e,
+			      0x036e, 0x1461, 0x0002, 0x040000, "bttv" };
+const PciFn bt878_unknown_audio = { 0,	    0,	    6,	    1,	      0x109e,
+				    0x0878, 0x1461, 0x0002, 0x048000, "" };
+const PciFn bt878_dvb = { 0,	  0,	  6,	  0,	    0x109e,
+			  0x036e, 0x0071, 0x0101, 0x040000, "bttv" };
+const PciFn bt878_dvb_audio = { 0,	0,	6,	1,	  0x109e,
+				0x0878, 0x0071, 0x0101, 0x048000, "bt878" };
+// A cx88 card's video, audio and MPEG functions.
+const PciFn cx8800 = { 0,      0,      7,      0,	 0x14f1,
+		       0x8800, 0x0070, 0x9002, 0x040000, "cx8800" };
+const PciFn cx8801 = { 0,      0,      7,      1,	 0x14f1,
+		       0x8801, 0x0070, 0x9002, 0x048000, "cx88_audio" };
+const PciFn cx8802 = { 0,      0,      7,      2,	 0x14f1,
+		       0x8802, 0x0070, 0x9002, 0x048000, "cx8802" };
+// A second saa7134 board, and a chip without sound.
+const PciFn saa7133_b = { 0,	  0x0,	  0x6,	  0x0,	    0x1131,
+			  0x7133, 0x0070, 0x670a, 0x048000, "saa7134" };
+const PciFn saa7130 = { 0,	0x0,	0x5,	0x0,	  0x1131,
+			0x7130, 0x5168, 0x0138, 0x048000, "saa7134" };
 
 PciFn bound(PciFn f, const std::string &driver)
 {
@@ -96,12 +120,30 @@ struct StatusCase {
 	std::string modprobe; // /etc/modprobe.d/tv.conf
 	std::string card_param; // the driver's card parameter
 	bool i2c = false; // the card has I2C bus 1
+	// Functions (addresses) with an ALSA card that a driver made, in the
+	// cards' order after those saa7134-alsa makes: one for each card in
+	// VIDEO that is a saa7134 chip with sound, when "saa7134_alsa" is in
+	// LOADED.
+	std::vector<std::string> sound;
+	std::vector<std::string> radio; // cards with a radio device and node
+	// Cards with an rc device of their own, with its input device.
+	std::vector<std::string> remote;
 	int status = 0;
 	const char *verdict = "";
 	// For each card: its first broken link (JSON key) and each link's
 	// state, as the JSON gives them.
 	std::vector<std::pair<const char *, const char *>> cards;
+	// For each card: the states of the links after the chain, the
+	// card's functions (sound, remote, radio), as the JSON gives them.
+	std::vector<const char *> functions;
 };
+
+// The states of card I's links as the JSON gives them, one word each.
+std::string states_of(const StatusCase &c, size_t i)
+{
+	return std::string(c.cards[i].second) + " " +
+	       (i < c.functions.size() ? c.functions[i] : "(none given)");
+}
 
 void PrintTo(const StatusCase &c, std::ostream *os)
 {
@@ -110,6 +152,11 @@ void PrintTo(const StatusCase &c, std::ostream *os)
 
 const char saa_script[] = "\n" TVDETECT_FAMILY2_COMMAND "\n";
 const char ok_chain[] = "ok ok ok ok not-known ok ok ok";
+// The desktop's board has sound, and neither a remote nor a radio.
+const char function_states[] = "ok not-present not-present";
+// Without its driver the card has no sound, and whether it has the rest
+// is not known.
+const char function_states_no_driver[] = "broken not-known not-known";
 
 // The desktop with the SAA7133 board working, made to break at BROKEN (a
 // link's JSON key, or none) with the links' STATES; each case then changes
@@ -120,13 +167,14 @@ StatusCase desktop(const char *name, const char *broken, const char *states)
 
 	c.name = name;
 	c.bus = { host_bridge, e1000, saa7133 };
-	c.loaded = { "saa7134" };
+	c.loaded = { "saa7134", "saa7134_alsa" };
 	c.video = { "0000:00:05.0" };
 	c.script = saa_script;
 	c.kmsg = { "saa7134-known.kmsg" };
 	c.status = broken ? 1 : 0;
 	c.verdict = broken ? "broken" : "works";
 	c.cards = { { broken, states } };
+	c.functions = { function_states };
 	return c;
 }
 
@@ -144,14 +192,110 @@ void set_time(const std::string &path)
 	     "utimensat " + path);
 }
 
-// A character device node as udev makes it: root's, group video.
+// The pieces one after the other.
+std::string cat(std::initializer_list<std::string> parts)
+{
+	std::string s;
+
+	for (const std::string &p : parts)
+		s += p;
+	return s;
+}
+
+// A character device node as udev makes it: root's, group video (audio
+// for a sound device, input for an input device).
 void device_node(const std::string &path, unsigned minor, unsigned major = 81)
 {
+	const unsigned gid = major == 116 ? 29 : major == 13 ? 104 : 44;
+
+	write_file(path.substr(0, path.rfind('/')) + "/.keep", "");
 	must(mknod(path.c_str(), S_IFCHR | 0660, makedev(major, minor)) == 0,
 	     "mknod " + path);
-	must(chown(path.c_str(), 0, 44) == 0, "chown " + path);
+	must(chown(path.c_str(), 0, gid) == 0, "chown " + path);
 	must(chmod(path.c_str(), 0660) == 0, "chmod " + path);
 }
+
+// The node udev makes for the device whose dev file (MAJOR:MINOR) is at
+// SYSFS_DEV, unless there is one.
+void node_of(const std::string &path, const std::string &sysfs_dev)
+{
+	const std::string number = read_file(sysfs_dev);
+	char *end;
+	const unsigned long ma = strtoul(number.c_str(), &end, 10);
+	const unsigned long mi = strtoul(end + 1, &end, 10);
+
+	if (access(path.c_str(), F_OK) != 0)
+		device_node(path, (unsigned)mi, (unsigned)ma);
+}
+
+std::string real_path(const std::string &path)
+{
+	char *r = realpath(path.c_str(), nullptr);
+	if (r == nullptr)
+		throw std::runtime_error("realpath " + path);
+	std::string s = r;
+	free(r);
+	return s;
+}
+
+unsigned hex_in(const std::string &path)
+{
+	return (unsigned)std::stoul(read_file(path), nullptr, 16);
+}
+
+// The ALSA card that the sound driver of the function at ADDRESS makes,
+// numbered as the next free one, and its nodes as udev makes them.
+void sound_card(const std::string &root, const std::string &address)
+{
+	const std::string sys = real_path(root + "/sys");
+	const std::string dir =
+		real_path(root + "/sys/bus/pci/devices/" + address);
+	const unsigned vendor = hex_in(dir + "/vendor");
+	int n = 0;
+
+	while (access(cat({ sys, "/class/sound/card", std::to_string(n) })
+			      .c_str(),
+		      F_OK) == 0)
+		n++;
+	const std::string c = "C" + std::to_string(n);
+	std::vector<std::string> pcms = { "pcm" + c + "D0c" };
+	// snd-bt87x makes a digital and an analog capture device.
+	if (vendor == 0x109e)
+		pcms.push_back("pcm" + c + "D1c");
+	lay_out_sound(dir, n,
+		      vendor == 0x109e	 ? "Bt87x"
+		      : vendor == 0x14f1 ? "CX88x"
+					 : "SAA7134",
+		      pcms, 2 + 8 * (unsigned)n, sys);
+	pcms.push_back("control" + c);
+	for (const std::string &d : pcms)
+		node_of(cat({ root, "/dev/snd/", d }),
+			cat({ dir, "/sound/card", std::to_string(n), "/", d,
+			      "/dev" }));
+}
+
+// The rc device of the receiver at DIR (a function or an I2C client, its
+// real path), with its input device and event node.
+void rc_device(const std::string &root, const std::string &dir,
+	       const std::string &protocols)
+{
+	const std::string sys = real_path(root + "/sys");
+	int n = 0;
+
+	while (access(cat({ sys, "/class/rc/rc", std::to_string(n) }).c_str(),
+		      F_OK) == 0)
+		n++;
+	const std::string rc = dir + "/rc/rc" + std::to_string(n);
+	const std::string input = std::to_string(5 + n);
+	lay_out_rc(dir, n, protocols, 5 + n, sys);
+	node_of(root + "/dev/input/event" + input,
+		cat({ rc, "/input", input, "/event", input, "/dev" }));
+}
+
+// What rc-core shows for saa7134's own raw IR receiver with its keymap's
+// protocol.
+const char raw_protocols[] = "rc-5 [nec] rc-6 jvc sony rc-5-sz sanyo sharp "
+			     "mce_kbd xmp imon rc-mm [lirc]\n";
 
 // The PCI function's directory in the fake sysfs.
 std::string device_dir(const std::string &root, const char *address)
@@ -197,28 +341,34 @@ std::vector<StatusCase> status_cases()
 	unloaded.bus[2].driver = "";
 	unloaded.loaded.clear();
 	unloaded.video.clear();
+	unloaded.functions = { function_states_no_driver };
 	StatusCase &other =
 		add("bound_to_another_driver", "driver", driver_broken);
 	other.bus[2].driver = "vfio-pci";
 	other.video.clear();
+	other.functions = { function_states_no_driver };
 	StatusCase &none = add("bound_to_none", "driver", driver_broken);
 	none.bus[2].driver = "";
 	none.video.clear();
+	none.functions = { function_states_no_driver };
 	StatusCase &local = add("local_board_no_alias_of_its_driver", "driver",
 				driver_broken);
 	local.bus = { host_bridge, bound(e1000, "") };
 	local.video.clear();
+	local.functions = { function_states_no_driver };
 	local.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
 	add("no_video_node", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.video.clear();
+	v.back().functions = { "broken not-present not-known" };
 	StatusCase &two = add("two_cards_two_families", nullptr, ok_chain);
 	two.bus.push_back(bt878);
-	two.loaded = { "bttv", "saa7134" };
+	two.loaded = { "bttv", "saa7134", "saa7134_alsa" };
 	two.video = { "0000:00:05.0", "0000:00:06.0" };
 	two.script = "\n" TVDETECT_FAMILY0_COMMAND "\n";
 	two.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two.cards.push_back({ nullptr, ok_chain });
+	two.functions.push_back("not-present not-present not-present");
 	add("hwconf_entry_without_sub_ids", nullptr, ok_chain).listed = {
 		host_bridge, e1000, bound(saa7133, "")
 	};
@@ -247,6 +397,7 @@ std::vector<StatusCase> status_cases()
 	// A backslash of the name's own is no escape: \x5c.
 	hostile.bus[2].driver = "x;touch pwned\\x1b\x1b[2J\n";
 	hostile.video.clear();
+	hostile.functions = { function_states_no_driver };
 	add("node_with_a_hostile_name", "device_nodes",
 	    "ok ok ok ok not-known ok ok broken")
 		.tweak = [](const std::string &root) {
@@ -263,11 +414,13 @@ std::vector<StatusCase> status_cases()
 		    "ok ok broken broken not-known ok not-known ok");
 	unknown.bus = { host_bridge, bound(e1000, "saa7134") };
 	unknown.video = { "0000:00:03.0" };
+	unknown.functions = { "broken not-present not-present" };
 	StatusCase &built_in =
 		add("driver_built_into_the_kernel", "driver", driver_broken);
 	built_in.bus = { host_bridge, bound(e1000, "") };
 	built_in.loaded.clear();
 	built_in.video.clear();
+	built_in.functions = { function_states_no_driver };
 	built_in.local = "8086:100e * \"QEMU e1000, standing in for a card\"\n";
 	built_in.tweak = [](const std::string &root) {
 		write_file(root + "/lib/modules/" + release +
@@ -284,6 +437,8 @@ std::vector<StatusCase> status_cases()
 	two_broken.kmsg = { "saa7134-known.kmsg", "bttv.kmsg" };
 	two_broken.cards = { { "device_nodes", no_nodes },
 			     { "device_nodes", no_nodes } };
+	two_broken.functions = { "broken not-present not-known",
+				 "not-present not-present not-known" };
 	StatusCase &names = add("pci_ids_with_a_bad_line", nullptr, ok_chain);
 	names.pci_ids = "8086  Intel Corporation\n\tbad\x1b[31m\n";
 	StatusCase &nobody =
@@ -373,6 +528,197 @@ std::vector<StatusCase> status_cases()
 	no_card.script = "";
 	no_card.verdict = "no card";
 	no_card.cards.clear();
+	no_card.functions.clear();
+	// The card's functions: sound, remote and radio, each in each state,
+	// for each family.
+	StatusCase &mute = add("saa7134_video_but_no_sound", "sound", ok_chain);
+	mute.loaded = { "saa7134" };
+	mute.functions = { "broken not-present not-present" };
+	add("sound_node_missing", "sound", ok_chain).tweak =
+		[](const std::string &root) {
+			must(unlink((root + "/dev/snd/pcmC0D0c").c_str()) == 0,
+			     "unlink");
+		};
+	v.back().functions = { "broken not-present not-present" };
+	StatusCase &s7130 = add("saa7130_has_no_sound", nullptr, ok_chain);
+	s7130.bus = { host_bridge, e1000, saa7130 };
+	s7130.local = "1131:7130 5168:0138 \"a SAA7130 board\"\n";
+	s7130.functions = { "not-present not-present not-present" };
+	add("radio", nullptr, ok_chain).radio = { "0000:00:05.0" };
+	v.back().functions = { "ok not-present ok" };
+	StatusCase &no_radio_node = add("radio_node_missing", "device_nodes",
+					"ok ok ok ok not-known ok ok broken");
+	no_radio_node.radio = { "0000:00:05.0" };
+	no_radio_node.functions = { "ok not-present broken" };
+	no_radio_node.tweak = [](const std::string &root) {
+		must(unlink((root + "/dev/radio0").c_str()) == 0, "unlink");
+	};
+	add("remote", nullptr, ok_chain).remote = { "0000:00:05.0" };
+	v.back().functions = { "ok ok not-present" };
+	StatusCase &deaf =
+		add("remote_decodes_no_protocol", "remote", ok_chain);
+	deaf.remote = { "0000:00:05.0" };
+	deaf.functions = { "ok broken not-present" };
+	deaf.tweak = [](const std::string &root) {
+		write_file(root + "/sys/class/rc/rc0/protocols",
+			   "rc-5 nec rc-6 jvc sony [lirc]\n");
+	};
+	StatusCase &no_event =
+		add("remote_event_node_missing", "remote", ok_chain);
+	no_event.remote = { "0000:00:05.0" };
+	no_event.functions = { "ok broken not-present" };
+	no_event.tweak = [](const std::string &root) {
+		must(unlink((root + "/dev/input/event5").c_str()) == 0,
+		     "unlink");
+	};
+	// What the sound driver's sysfs holds stays text.
+	add("sound_card_with_a_hostile_id", nullptr, ok_chain).tweak =
+		[](const std::string &root) {
+			write_file(real_path(device_dir(root, "0000:00:05.0")) +
+					   "/sound/card0/id",
+				   "SAA'$(id)\x1b]0;\xff\x07\n");
+		};
+	StatusCase &sound_hidden =
+		add("sound_only_root_may_read", nullptr, ok_chain);
+	sound_hidden.as_nobody = true;
+	sound_hidden.status = TVCARDS_EXIT_NOT_KNOWN;
+	sound_hidden.verdict = "not known";
+	sound_hidden.functions = { "not-known not-present not-present" };
+	sound_hidden.tweak = [](const std::string &root) {
+		must(chmod((real_path(device_dir(root, "0000:00:05.0")) +
+			    "/sound")
+				   .c_str(),
+			   0700) == 0,
+		     "chmod");
+	};
+	StatusCase &ir =
+		add("remote_receiver_without_its_driver", "remote", ok_chain);
+	ir.functions = { "ok broken not-present" };
+	ir.tweak = [](const std::string &root) {
+		lay_out_i2c_client(real_path(device_dir(root, "0000:00:05.0")),
+				   1, 0x47, "ir_video", "",
+				   real_path(root + "/sys"));
+	};
+	StatusCase &ir_ok = add("remote_on_the_i2c_bus", nullptr, ok_chain);
+	ir_ok.loaded.push_back("ir_kbd_i2c");
+	ir_ok.functions = { "ok ok not-present" };
+	ir_ok.tweak = [](const std::string &root) {
+		rc_device(root,
+			  lay_out_i2c_client(
+				  real_path(device_dir(root, "0000:00:05.0")),
+				  1, 0x47, "ir_video", "ir-kbd-i2c",
+				  real_path(root + "/sys")),
+			  "[rc-5]\n");
+	};
+	StatusCase &rc_hidden =
+		add("remote_only_root_may_read", nullptr, ok_chain);
+	rc_hidden.remote = { "0000:00:05.0" };
+	rc_hidden.as_nobody = true;
+	rc_hidden.status = TVCARDS_EXIT_NOT_KNOWN;
+	rc_hidden.verdict = "not known";
+	rc_hidden.functions = { "ok not-known not-present" };
+	rc_hidden.tweak = [](const std::string &root) {
+		must(chmod((root + "/sys/class/rc").c_str(), 0700) == 0,
+		     "chmod");
+	};
+	// A Bt878's sound is its second function's, which snd-bt87x takes
+	// for the boards it lists (any with load_all=1), and bt878 on a DVB
+	// card.
+	auto bt_card = [&add](const char *name, const char *broken,
+			      const PciFn &video,
+			      const PciFn &audio) -> StatusCase & {
+		StatusCase &c = add(name, broken, ok_chain);
+		c.bus = { host_bridge, e1000, video, audio };
+		c.loaded = { "bttv" };
+		c.video = { "0000:00:06.0" };
+		c.script = "\n" TVDETECT_FAMILY0_COMMAND "\n";
+		c.kmsg = { "bttv.kmsg" };
+		return c;
+	};
+	StatusCase &bt_ok = bt_card("bt878_sound", nullptr, bt878, bt878_audio);
+	bt_ok.loaded.push_back("snd_bt87x");
+	bt_ok.sound = { "0000:00:06.1" };
+	StatusCase &untaken = bt_card("bt878_audio_function_no_driver_took",
+				      "sound", bt878, bound(bt878_audio, ""));
+	untaken.functions = { "broken not-present not-present" };
+	StatusCase &refused =
+		bt_card("bt878_unknown_board_snd_bt87x_refused", "sound",
+			bt878_unknown, bt878_unknown_audio);
+	refused.loaded.push_back("snd_bt87x");
+	refused.functions = { "broken not-present not-present" };
+	// snd-bt87x loaded without load_all.
+	const auto load_all_off = [](const std::string &root) {
+		write_file(root + "/sys/module/snd_bt87x/parameters/load_all",
+			   "N\n");
+	};
+	refused.tweak = load_all_off;
+	StatusCase &not_reloaded =
+		bt_card("bt878_load_all_set_but_not_reloaded", "sound",
+			bt878_unknown, bt878_unknown_audio);
+	not_reloaded.loaded.push_back("snd_bt87x");
+	not_reloaded.modprobe = "options snd-bt87x load_all=1\n";
+	not_reloaded.functions = { "broken not-present not-present" };
+	not_reloaded.tweak = load_all_off;
+	StatusCase &load_all =
+		bt_card("bt878_unknown_board_with_load_all", nullptr,
+			bt878_unknown, bound(bt878_unknown_audio, "snd_bt87x"));
+	load_all.loaded.push_back("snd_bt87x");
+	load_all.modprobe = "options snd-bt87x load_all=1\n";
+	load_all.sound = { "0000:00:06.1" };
+	load_all.kmsg.push_back("snd-bt87x.kmsg");
+	load_all.tweak = [](const std::string &root) {
+		write_file(root + "/sys/module/snd_bt87x/parameters/load_all",
+			   "Y\n");
+	};
+	StatusCase &dvb = bt_card("bt878_dvb_card_has_no_sound", nullptr,
+				  bt878_dvb, bt878_dvb_audio);
+	dvb.loaded.push_back("bt878");
+	dvb.functions = { "not-present not-present not-present" };
+	// The board link knows nothing of them: the log is of other cards.
+	const char *board_not_known = "ok ok ok ok not-known ok not-known ok";
+	auto cx_card = [&add,
+			board_not_known](const char *name, const char *broken,
+					 const PciFn &audio) -> StatusCase & {
+		StatusCase &c = add(name, broken, board_not_known);
+		c.bus = { host_bridge, e1000, cx8800, audio, cx8802 };
+		c.loaded = { "cx88xx", "cx8800", "cx8802" };
+		c.video = { "0000:00:07.0" };
+		c.script = "\n" TVDETECT_FAMILY1_COMMAND "\n";
+		c.kmsg = { "cx88.kmsg" };
+		return c;
+	};
+	StatusCase &cx_ok = cx_card("cx88_sound", nullptr, cx8801);
+	cx_ok.loaded.push_back("cx88_alsa");
+	cx_ok.sound = { "0000:00:07.1" };
+	cx_ok.remote = { "0000:00:07.0" };
+	cx_ok.functions = { "ok ok not-present" };
+	cx_card("cx88_sound_module_not_loaded", "sound", bound(cx8801, ""))
+		.functions = { "broken not-present not-present" };
+	// Two cards of one driver: each its own sound card, and the one
+	// without is the one told.
+	StatusCase &two_saa = add("two_saa7134_cards", nullptr, ok_chain);
+	two_saa.bus.push_back(saa7133_b);
+	two_saa.video = { "0000:00:05.0", "0000:00:06.0" };
+	two_saa.cards.push_back({ nullptr, board_not_known });
+	two_saa.functions = { function_states, function_states };
+	StatusCase &one_mute =
+		add("two_saa7134_cards_one_without_sound", "sound", ok_chain);
+	one_mute.bus.push_back(saa7133_b);
+	one_mute.video = { "0000:00:05.0", "0000:00:06.0" };
+	one_mute.cards = { { nullptr, ok_chain },
+			   { "sound", board_not_known } };
+	one_mute.functions = { function_states,
+			       "broken not-present not-present" };
+	one_mute.tweak = [](const std::string &root) {
+		const std::string card1 =
+			real_path(device_dir(root, "0000:00:06.0")) + "/sound";
+		const char rm_card1[] =
+			"rm -rf \"$1\" \"$2\"/sys/class/sound/*C1* "
+			"\"$2\"/sys/class/sound/card1 \"$2\"/dev/snd/*C1*";
+		must(run_program({ "sh", "-c", rm_card1, "sh", card1, root })
+				     .status == 0,
+		     "rm");
+	};
 	return v;
 }
 
@@ -387,15 +733,15 @@ std::string entry_text(const PciFn &f)
 	return buf;
 }
 
-// The pieces one after the other.
-std::string cat(std::initializer_list<std::string> parts)
-{
-	std::string s;
-
-	for (const std::string &p : parts)
-		s += p;
-	return s;
-}
+// The sound drivers' aliases as the running kernel's list has them: some
+// of snd-bt87x's boards (it lists no others) and cx88-alsa's chips.
+const char sound_aliases[] =
+	"alias pci:v0000109Ed00000878sv00001461sd00000003bc*sc*i* snd_bt87x\n"
+	"alias pci:v0000109Ed00000878sv00000070sd0000FF01bc*sc*i* snd_bt87x\n"
+	"alias pci:v0000109Ed00000879sv00000070sd000013EBbc*sc*i* snd_bt87x\n"
+	"alias pci:v0000109Ed00000878sv00000070sd000013EBbc*sc*i* snd_bt87x\n"
+	"alias pci:v000014F1d00008811sv*sd*bc*sc*i* cx88_alsa\n"
+	"alias pci:v000014F1d00008801sv*sd*bc*sc*i* cx88_alsa\n";
 
 void lay_out_system(const StatusCase &c, const std::string &root)
 {
@@ -414,6 +760,31 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		device_node(cat({ root, "/dev/video", n }), (unsigned)i);
 		device_node(cat({ root, "/dev/vbi", n }), 10 + (unsigned)i);
 	}
+	// saa7134-alsa makes a card for each saa7134 chip with sound; the
+	// others' sound drivers take the audio function.
+	bool saa_alsa = false;
+	for (const std::string &m : c.loaded)
+		saa_alsa = saa_alsa || m == "saa7134_alsa";
+	for (const std::string &v : c.video) {
+		const std::string d = cat({ root, "/sys/bus/pci/devices/", v });
+		if (saa_alsa && hex_in(d + "/vendor") == 0x1131 &&
+		    hex_in(d + "/device") != 0x7130)
+			sound_card(root, v);
+	}
+	for (const std::string &a : c.sound)
+		sound_card(root, a);
+	for (size_t i = 0; i < c.radio.size(); i++) {
+		const std::string n = std::to_string(i);
+		write_file(cat({ root, "/sys/bus/pci/devices/", c.radio[i],
+				 "/video4linux/radio", n, "/dev" }),
+			   cat({ "81:6", n, "\n" }));
+		device_node(cat({ root, "/dev/radio", n }), 60 + (unsigned)i);
+	}
+	for (const std::string &a : c.remote)
+		rc_device(root,
+			  real_path(cat({ root, "/sys/bus/pci/devices/", a })),
+			  raw_protocols);
+	write_file(root + "/etc/modprobe.d/.keep", "");
 	std::string log;
 	for (const std::string &k : c.kmsg)
 		if (k != "fifo")
@@ -438,12 +809,14 @@ void lay_out_system(const StatusCase &c, const std::string &root)
 		   std::string(release) + "\n");
 	const std::string aliases =
 		root + "/lib/modules/" + release + "/modules.alias";
-	write_file(aliases, read_file(import_fixtures + "/modules.alias"));
+	write_file(aliases, read_file(import_fixtures + "/modules.alias") +
+				    sound_aliases);
 	set_time(aliases);
 	// A file the kernel's package owns: the kernel counts as installed.
 	write_file(root + "/lib/modules/" + release + "/modules.order", "");
 	write_file(root + "/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
-	write_file(root + "/etc/group", "root:x:0:\nvideo:x:44:\n");
+	write_file(root + "/etc/group",
+		   "root:x:0:\naudio:x:29:\nvideo:x:44:\ninput:x:104:\n");
 	if (c.hwconf) {
 		std::string text = TVCARDS_HWCONF_MARK "\n";
 		for (const PciFn &f : c.listed.empty() ? c.bus : c.listed)
@@ -600,7 +973,7 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 		for (const json &l : card["links"])
 			states += (states.empty() ? "" : " ") +
 				  replace_all(l["state"], " ", "-");
-		EXPECT_EQ(states, c.cards[i].second) << "card " << i;
+		EXPECT_EQ(states, states_of(c, i)) << "card " << i;
 		// The functions are the links that stand for one, with their
 		// states; a broken one is a broken link, and the command's
 		// status says so.
@@ -719,7 +1092,7 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 			j["cards"][i]["address"].get<std::string>() + "\"";
 		EXPECT_EQ(m["tvdetect_card_works{" + card + "}"],
 			  c.cards[i].first ? "0" : "1");
-		std::istringstream states(c.cards[i].second);
+		std::istringstream states(states_of(c, i));
 		for (const json &l : j["cards"][i]["links"]) {
 			const std::string link = card + ",link=\"" +
 						 l["link"].get<std::string>() +
@@ -1096,6 +1469,7 @@ class FakeSystem
 		static const std::regex modprobe_all(
 			"^modprobe -a((?: \\S+)+)$");
 		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
+		static const std::regex remove("^modprobe -r (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
@@ -1103,6 +1477,12 @@ class FakeSystem
 			return each(m[1], &FakeSystem::load);
 		if (std::regex_match(command, m, rmmod))
 			return each(m[1], &FakeSystem::unload);
+		if (std::regex_match(command, m, remove))
+			return unload(sysfs_name(m[1]));
+		if (command == "udevadm trigger --subsystem-match=sound")
+			return trigger_class("sound", "/dev/snd/");
+		if (command == "udevadm trigger --subsystem-match=input")
+			return trigger_input();
 		if (std::regex_match(command, m, echo_to_driver))
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
@@ -1184,6 +1564,175 @@ class FakeSystem
 		     "symlink");
 	}
 
+	std::string alias_list() const
+	{
+		std::string release =
+			read_file(root_ + "/proc/sys/kernel/osrelease");
+		release.pop_back();
+		return root_ + "/lib/modules/" + release + "/modules.alias";
+	}
+
+	static std::string sysfs_name(std::string module)
+	{
+		for (char &ch : module)
+			ch = ch == '-' ? '_' : ch;
+		return module;
+	}
+
+	// The sound drivers as they take what is theirs when loaded:
+	// saa7134-alsa each saa7134 chip with sound, cx88-alsa a free cx88
+	// audio function, snd-bt87x a free Bt878 audio function of a board
+	// its aliases list (any board with load_all=1 in modprobe.d).
+	std::string load_sound(const std::string &module)
+	{
+		bool load_all = false;
+		if (module == "snd_bt87x") {
+			const char options[] =
+				"cat \"$1\"/etc/modprobe.d/*.conf 2>/dev/null";
+			ToolResult r = run_program(
+				{ "sh", "-c", options, "sh", root_ });
+			load_all = r.out.find("options snd-bt87x load_all=1") !=
+				   std::string::npos;
+			write_file(root_ + "/sys/module/snd_bt87x/parameters/"
+					   "load_all",
+				   load_all ? "Y\n" : "N\n");
+		}
+		const std::string aliases = read_file(alias_list());
+		for (const std::string &addr : addresses()) {
+			const unsigned v = id(addr, "vendor"),
+				       d = id(addr, "device");
+			const std::string dir = devices() + addr;
+			if (module == "saa7134_alsa") {
+				if (v == 0x1131 && d != 0x7130 &&
+				    driver(addr) == "saa7134" &&
+				    access((dir + "/sound").c_str(), F_OK) != 0)
+					sound_card(root_, addr);
+				continue;
+			}
+			if (bound(addr))
+				continue;
+			char alias[128];
+			snprintf(alias, sizeof(alias),
+				 "pci:v%08Xd%08Xsv%08Xsd%08Xbc*sc*i* snd_bt87x",
+				 v, d, id(addr, "subsystem_vendor"),
+				 id(addr, "subsystem_device"));
+			const bool cx = module == "cx88_alsa" && v == 0x14f1 &&
+					(d == 0x8801 || d == 0x8811);
+			const bool bt = module == "snd_bt87x" && v == 0x109e &&
+					(d == 0x0878 || d == 0x0879) &&
+					(load_all || aliases.find(alias) !=
+							     std::string::npos);
+			if (!cx && !bt)
+				continue;
+			bind(addr, cx ? "cx88_audio" : "snd_bt87x");
+			sound_card(root_, addr);
+		}
+		return "";
+	}
+
+	// ir-kbd-i2c takes each IR receiver that a TV driver found on its
+	// card's I2C bus, and rc-core makes its rc and input devices.
+	std::string load_ir()
+	{
+		const char receivers[] =
+			"grep -l '^ir_' \"$1\"/sys/devices/*/*/i2c-*/*-*/name";
+		ToolResult r =
+			run_program({ "sh", "-c", receivers, "sh", root_ });
+		std::istringstream names(r.out);
+		for (std::string name; std::getline(names, name);) {
+			const std::string client =
+				real_path(name.substr(0, name.rfind('/')));
+			struct stat st;
+			if (lstat((client + "/driver").c_str(), &st) == 0)
+				continue;
+			const std::string drv =
+				root_ + "/sys/bus/i2c/drivers/ir-kbd-i2c";
+			write_file(drv + "/.keep", "");
+			must(symlink(drv.c_str(),
+				     (client + "/driver").c_str()) == 0,
+			     "symlink");
+			rc_device(root_, client, "[rc-5]\n");
+		}
+		return "";
+	}
+
+	std::string driver(const std::string &addr) const
+	{
+		char target[4096];
+		ssize_t n = readlink((devices() + addr + "/driver").c_str(),
+				     target, sizeof(target) - 1);
+		if (n <= 0)
+			return "";
+		std::string link(target, (size_t)n);
+		return link.substr(link.rfind('/') + 1);
+	}
+
+	// udev makes the node of each device of CLASS under DEV.
+	std::string trigger_class(const std::string &cls,
+				  const std::string &dev)
+	{
+		const std::string dir = root_ + "/sys/class/" + cls + "/";
+		DIR *d = opendir(dir.c_str());
+		for (struct dirent *e; d && (e = readdir(d));)
+			if (access((dir + e->d_name + "/dev").c_str(), F_OK) ==
+			    0)
+				node_of(root_ + dev + e->d_name,
+					dir + e->d_name + "/dev");
+		if (d)
+			closedir(d);
+		return "";
+	}
+
+	std::string trigger_input()
+	{
+		ToolResult r = run_program(
+			{ "sh", "-c",
+			  "ls -d \"$1\"/sys/class/rc/*/input*/event*", "sh",
+			  root_ });
+		std::istringstream events(r.out);
+		for (std::string e; std::getline(events, e);)
+			node_of(root_ + "/dev/input/" +
+					e.substr(e.rfind('/') + 1),
+				e + "/dev");
+		return "";
+	}
+
+	// A sound module's cards go with it, and their nodes with them; a
+	// PCI driver of its own lets its devices go.
+	void drop_sound(const std::string &module)
+	{
+		const std::string drv = module == "snd_bt87x"	? "snd_bt87x"
+					: module == "cx88_alsa" ? "cx88_audio"
+								: "";
+		std::string gone;
+		for (const std::string &addr : addresses()) {
+			const std::string d = driver(addr);
+			if (drv.empty() ? !(module == "saa7134_alsa" &&
+					    d == "saa7134")
+					: d != drv)
+				continue;
+			if (!drv.empty())
+				must(unlink((devices() + addr + "/driver")
+						    .c_str()) == 0,
+				     "unlink");
+			gone += " " + real_path(devices() + addr) + "/sound";
+		}
+		if (gone.empty())
+			return;
+		must(run_program({ "sh", "-c", "rm -rf $1", "sh", gone })
+				     .status == 0,
+		     "rm");
+		// What no longer leads anywhere, udev takes away.
+		run_program({ "find", root_ + "/sys/class", "-xtype", "l",
+			      "-delete" });
+		const char stale_nodes[] =
+			"for n in \"$1\"/dev/snd/*; do "
+			"[ -e \"$1/sys/class/sound/${n##*/}\" ] || rm -f "
+			"\"$n\"; "
+			"done";
+		run_program({ "sh", "-c", stale_nodes, "sh", root_ });
+	}
+
 	// The kernel removes a module that nothing holds, and the devices
 	// it had are free.
 	std::string unload(const std::string &module)
@@ -1197,7 +1746,9 @@ class FakeSystem
 				   F_OK) == 0)
 				return "rmmod: " + module + " is in use by " +
 				       std::string(h);
-		must(unlink((dir + "/refcnt").c_str()) == 0, "unlink");
+		drop_sound(module);
+		// The kernel takes the module's whole directory away.
+		must(run_program({ "rm", "-rf", dir }).status == 0, "rm");
 		for (const std::string &addr : addresses()) {
 			char target[4096];
 			const std::string link = devices() + addr + "/driver";
@@ -1258,14 +1809,17 @@ class FakeSystem
 	std::string load(const std::string &module)
 	{
 		std::vector<Alias> aliases;
-		std::string release =
-			read_file(root_ + "/proc/sys/kernel/osrelease");
-		release.pop_back();
 
-		write_file(root_ + "/sys/module/" + module + "/refcnt", "1\n");
-		if (read_alias_file(root_ + "/lib/modules/" + release +
-					    "/modules.alias",
-				    aliases))
+		write_file(root_ + "/sys/module/" + sysfs_name(module) +
+				   "/refcnt",
+			   "1\n");
+		const std::string name = sysfs_name(module);
+		if (name == "saa7134_alsa" || name == "cx88_alsa" ||
+		    name == "snd_bt87x")
+			return load_sound(name);
+		if (name == "ir_kbd_i2c")
+			return load_ir();
+		if (read_alias_file(alias_list(), aliases))
 			return "modprobe: no alias list";
 		size_t nr = 0;
 		for (const std::string &addr : addresses())

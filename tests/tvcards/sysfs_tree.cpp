@@ -160,3 +160,91 @@ void lay_out_sysfs(const std::vector<PciFn> &fns, const std::string &root)
 		link("../../../../" + rel, drv + "/" + pci_address(f));
 	}
 }
+
+std::string sysfs_dir(const std::vector<PciFn> &fns, const PciFn &f,
+		      const std::string &root)
+{
+	return root + "/devices/" + device_path(f, fns);
+}
+
+namespace
+{
+
+// A link at ROOT/REL_LINK to ROOT/REL_TARGET, relative as sysfs makes it.
+void link_in(const std::string &root, const std::string &rel_target,
+	     const std::string &rel_link)
+{
+	std::string dir = rel_link.substr(0, rel_link.rfind('/'));
+	link(up_to_root(dir) + rel_target, root + "/" + rel_link);
+}
+
+std::string below(const std::string &root, const std::string &path)
+{
+	if (path.compare(0, root.size() + 1, root + "/") != 0)
+		throw std::runtime_error(path + " is not under " + root);
+	return path.substr(root.size() + 1);
+}
+
+} // namespace
+
+void lay_out_sound(const std::string &dir, int number, const std::string &id,
+		   const std::vector<std::string> &pcms, unsigned first_minor,
+		   const std::string &root)
+{
+	const std::string n = std::to_string(number);
+	const std::string card = dir + "/sound/card" + n;
+	const std::string rel = below(root, card);
+	unsigned minor = first_minor;
+
+	write_file(card + "/id", id + "\n");
+	write_file(card + "/number", n + "\n");
+	write_file(root + "/class/sound/.keep", "");
+	link_in(root, rel, "class/sound/card" + n);
+	std::vector<std::string> devices = { "controlC" + n };
+	for (const std::string &p : pcms)
+		devices.push_back(p);
+	for (const std::string &d : devices) {
+		std::string dev = card, target = rel, name = "class/sound/";
+		dev.append("/").append(d).append("/dev");
+		target.append("/").append(d);
+		name += d;
+		write_file(dev, "116:" + std::to_string(minor++) + "\n");
+		link_in(root, target, name);
+	}
+}
+
+void lay_out_rc(const std::string &dir, int number,
+		const std::string &protocols, int input,
+		const std::string &root)
+{
+	const std::string rc = dir + "/rc/rc" + std::to_string(number);
+
+	write_file(rc + "/protocols", protocols);
+	write_file(root + "/class/rc/.keep", "");
+	link_in(root, below(root, rc), "class/rc/rc" + std::to_string(number));
+	if (input < 0)
+		return;
+	const std::string in = rc + "/input" + std::to_string(input);
+	write_file(in + "/name", "rc remote\n");
+	write_file(in + "/event" + std::to_string(input) + "/dev",
+		   "13:" + std::to_string(64 + input) + "\n");
+}
+
+std::string lay_out_i2c_client(const std::string &dir, int bus, unsigned addr,
+			       const std::string &name,
+			       const std::string &driver,
+			       const std::string &root)
+{
+	char client[32];
+
+	snprintf(client, sizeof(client), "%d-%04x", bus, addr);
+	const std::string adapter = dir + "/i2c-" + std::to_string(bus);
+	std::string c = adapter + "/" + client;
+	write_file(c + "/name", name + "\n");
+	if (!driver.empty()) {
+		write_file(root + "/bus/i2c/drivers/" + driver + "/.keep", "");
+		link_in(root, "bus/i2c/drivers/" + driver,
+			below(root, c) + "/driver");
+	}
+	return c;
+}

@@ -50,8 +50,9 @@ const std::vector<const LinkType *> &status_chain()
 	// it, and the first broken one is where the card breaks. Built on
 	// first use, so that a card made before main() has its links too.
 	static const std::vector<const LinkType *> chain = {
-		&bus_link,  &hwconf_link, &table_link, &script_link,
-		&jobs_link, &driver_link, &board_link, &nodes_link,
+		&bus_link,   &hwconf_link, &table_link, &script_link,
+		&jobs_link,  &driver_link, &board_link, &nodes_link,
+		&sound_link, &remote_link, &radio_link,
 	};
 
 	return chain;
@@ -85,7 +86,8 @@ void set_fix(Link &l, std::vector<std::string> commands,
 void set_advice(Link &l, const std::string &text)
 {
 	l.commands.clear();
-	l.fix = text;
+	l.fix.clear();
+	l.advice = text;
 }
 
 const char *link_state_name(LinkState state)

@@ -106,7 +106,8 @@ std::string card_verdict(const CardStatus &c,
 			continue;
 		else if (l.state == LinkState::broken)
 			rest += std::string("; no ") + function + ": " +
-				chain[i]->text(c) + fix_text(l);
+				(l.why.empty() ? chain[i]->text(c) : l.why) +
+				fix_text(l);
 		else if (l.state == LinkState::unknown)
 			rest += std::string("; ") + function + " not known";
 	}

@@ -15,7 +15,10 @@
 #include "model/status/jobs.h"
 #include "model/status/link.h"
 #include "model/status/nodes.h"
+#include "model/status/radio.h"
+#include "model/status/remote.h"
 #include "model/status/script.h"
+#include "model/status/sound.h"
 #include "model/status/table.h"
 
 namespace tvcards
@@ -34,6 +37,9 @@ struct CardStatus {
 	DriverLink driver;
 	BoardLink board;
 	NodesLink nodes;
+	SoundLink sound;
+	RemoteLink remote;
+	RadioLink radio;
 	// One for each link of the chain, in order.
 	std::vector<Link> links = std::vector<Link>(link_count());
 	int broken = -1; // the first broken link

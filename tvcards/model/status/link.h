@@ -30,6 +30,9 @@ struct Link {
 	// The fix as shell commands to run in turn on the system, each safe to
 	// paste; none where it is something to do by hand.
 	std::vector<std::string> commands;
+	// Where broken, why in a few words, for the verdict: "saa7134-alsa
+	// is not loaded"; "" where the link's title says enough.
+	std::string why;
 	// What is for the user to choose or do besides the commands, said as
 	// advice and never mixed into them.
 	std::string advice;

@@ -69,24 +69,8 @@ void read_nodes(System &sys, CardStatus &c)
 	}
 	free(names);
 	for (DeviceNode &node : l.nodes) {
-		struct stat st;
-		std::string number;
 		node.path = "/dev/" + node.name;
-		if (!read_whole_file(l.dir + "/" + node.name + "/dev", number))
-			node.sysfs_number = first_line(number);
-		if (root_stat(sys.prefix + node.path, st) != 0) {
-			node.error = strerror(errno);
-			continue;
-		}
-		node.chardev = S_ISCHR(st.st_mode);
-		if (node.chardev)
-			node.number = std::to_string(major(st.st_rdev)) + ":" +
-				      std::to_string(minor(st.st_rdev));
-		node.mode = st.st_mode;
-		node.uid = st.st_uid;
-		node.gid = st.st_gid;
-		node.owner = id_name(sys.prefix + "/etc/passwd", st.st_uid);
-		node.group = id_name(sys.prefix + "/etc/group", st.st_gid);
+		read_device_node(sys, l.dir + "/" + node.name + "/dev", node);
 	}
 }
 
@@ -112,8 +96,7 @@ void judge_nodes(const CardStatus &c, Link &l)
 		return;
 	}
 	for (const DeviceNode &node : n.nodes) {
-		if (node.chardev && node.error.empty() &&
-		    node.number == node.sysfs_number)
+		if (node_fits(node))
 			continue;
 		l.state = LinkState::broken;
 		std::vector<std::string> cmds;
@@ -135,27 +118,8 @@ std::string nodes_text(const CardStatus &c)
 		       denied_text(n.denied);
 	if (n.nodes.empty())
 		return "no video4linux device (" + n.dir + ")";
-	for (const DeviceNode &node : n.nodes) {
-		s += (s.empty() ? "" : "; ") + name_text(node.path);
-		if (!node.error.empty()) {
-			s += ": " + node.error;
-			continue;
-		}
-		s += " " + mode_text(node.mode) + " " +
-		     (node.owner.empty() ? std::to_string(node.uid)
-					 : node.owner) +
-		     " " +
-		     (node.group.empty() ? std::to_string(node.gid)
-					 : node.group);
-		if (!node.chardev)
-			s += ", not a character device";
-		else if (node.number != node.sysfs_number)
-			s += ", device " + node.number + ", not " +
-			     (node.sysfs_number.empty()
-				      ? "known to sysfs"
-				      : node.sysfs_number + " as sysfs "
-							    "gives it");
-	}
+	for (const DeviceNode &node : n.nodes)
+		s += (s.empty() ? "" : "; ") + node_text(node);
 	return s;
 }
 
@@ -164,23 +128,8 @@ json nodes_json(const CardStatus &c)
 	const NodesLink &n = c.nodes;
 	json nodes = json::array();
 
-	for (const DeviceNode &node : n.nodes) {
-		const bool known = node.error.empty();
-		nodes.push_back(
-			{ { "name", node.name },
-			  { "path", name_text(node.path) },
-			  { "error", text_or_null(node.error) },
-			  { "character_device",
-			    known ? json(node.chardev) : json(nullptr) },
-			  { "number", text_or_null(node.number) },
-			  { "sysfs_number", text_or_null(node.sysfs_number) },
-			  { "mode", known ? json(mode_text(node.mode))
-					  : json(nullptr) },
-			  { "uid", known ? json(node.uid) : json(nullptr) },
-			  { "gid", known ? json(node.gid) : json(nullptr) },
-			  { "owner", text_or_null(node.owner) },
-			  { "group", text_or_null(node.group) } });
-	}
+	for (const DeviceNode &node : n.nodes)
+		nodes.push_back(node_json(node));
 	return { { "dir", n.dir },
 		 { "error", text_or_null(n.error) },
 		 { "root_can_tell", n.denied },
@@ -188,6 +137,72 @@ json nodes_json(const CardStatus &c)
 }
 
 } // namespace
+
+void read_device_node(const System &sys, const std::string &sysfs_dev,
+		      DeviceNode &node)
+{
+	struct stat st;
+	std::string number;
+
+	if (!read_whole_file(sysfs_dev, number))
+		node.sysfs_number = first_line(number);
+	if (root_stat(sys.prefix + node.path, st) != 0) {
+		node.error = strerror(errno);
+		return;
+	}
+	node.chardev = S_ISCHR(st.st_mode);
+	if (node.chardev)
+		node.number = std::to_string(major(st.st_rdev)) + ":" +
+			      std::to_string(minor(st.st_rdev));
+	node.mode = st.st_mode;
+	node.uid = st.st_uid;
+	node.gid = st.st_gid;
+	node.owner = id_name(sys.prefix + "/etc/passwd", st.st_uid);
+	node.group = id_name(sys.prefix + "/etc/group", st.st_gid);
+}
+
+bool node_fits(const DeviceNode &node)
+{
+	return node.chardev && node.error.empty() &&
+	       node.number == node.sysfs_number;
+}
+
+std::string node_text(const DeviceNode &node)
+{
+	std::string s = name_text(node.path);
+
+	if (!node.error.empty())
+		return s + ": " + node.error;
+	s += " " + mode_text(node.mode) + " " +
+	     (node.owner.empty() ? std::to_string(node.uid) : node.owner) +
+	     " " + (node.group.empty() ? std::to_string(node.gid) : node.group);
+	if (!node.chardev)
+		s += ", not a character device";
+	else if (node.number != node.sysfs_number)
+		s += ", device " + node.number + ", not " +
+		     (node.sysfs_number.empty()
+			      ? "known to sysfs"
+			      : node.sysfs_number + " as sysfs gives it");
+	return s;
+}
+
+json node_json(const DeviceNode &node)
+{
+	const bool known = node.error.empty();
+
+	return { { "name", node.name },
+		 { "path", name_text(node.path) },
+		 { "error", text_or_null(node.error) },
+		 { "character_device",
+		   known ? json(node.chardev) : json(nullptr) },
+		 { "number", text_or_null(node.number) },
+		 { "sysfs_number", text_or_null(node.sysfs_number) },
+		 { "mode", known ? json(mode_text(node.mode)) : json(nullptr) },
+		 { "uid", known ? json(node.uid) : json(nullptr) },
+		 { "gid", known ? json(node.gid) : json(nullptr) },
+		 { "owner", text_or_null(node.owner) },
+		 { "group", text_or_null(node.group) } };
+}
 
 const LinkType nodes_link = { "device_nodes", "device nodes", true,
 			      read_nodes,     judge_nodes,    nodes_text,

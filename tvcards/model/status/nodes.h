@@ -4,6 +4,7 @@
 #ifndef TVCARDS_STATUS_NODES_H
 #define TVCARDS_STATUS_NODES_H
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ struct NodesLink {
 	bool denied = false; // error is a permission: root can tell
 	std::vector<DeviceNode> nodes;
 };
+
+struct System;
+
+// Reads the node at NODE.path (as the system names it, under the root) and
+// the device number that sysfs gives in SYSFS_DEV, its dev file.
+void read_device_node(const System &sys, const std::string &sysfs_dev,
+		      DeviceNode &node);
+// Whether it is a character device of the number sysfs gives.
+bool node_fits(const DeviceNode &node);
+// "/dev/video0 crw-rw---- root video", and what is wrong with it.
+std::string node_text(const DeviceNode &node);
+nlohmann::json node_json(const DeviceNode &node);
 
 extern const LinkType nodes_link;
 

@@ -95,6 +95,15 @@ std::string first_line(const std::string &text)
 	return text.substr(0, text.find('\n'));
 }
 
+std::string path_in(const std::string &dir, const std::string &name)
+{
+	std::string p = dir;
+
+	p += '/';
+	p += name;
+	return p;
+}
+
 HWCONFINFO entry_of(const PciFunction &fn)
 {
 	HWCONFINFO hw{};

@@ -16,7 +16,9 @@
 #include "model/import.h"
 #include "model/pciids.h"
 #include "model/status/jobs.h"
+#include "model/status/remote.h"
 #include "model/status/script.h"
+#include "model/status/sound.h"
 
 namespace tvcards
 {
@@ -59,6 +61,8 @@ struct System {
 	// The kernel's log, read and parsed once for every card, and the
 	// modules.
 	BoardSources boards;
+	SoundSystem sound;
+	RcClass rc;
 };
 
 // How to take away what is at PATH when it is there and no plain file,
@@ -69,6 +73,8 @@ std::string remover(const std::string &path);
 bool denied(const std::string &path);
 FileTime mtime_of(const std::string &path);
 std::string first_line(const std::string &text);
+// DIR/NAME.
+std::string path_in(const std::string &dir, const std::string &name);
 HWCONFINFO entry_of(const PciFunction &fn);
 
 const AliasList &alias_list(System &sys, const std::string &path);
