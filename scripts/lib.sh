@@ -161,6 +161,46 @@ source_tar() {
 			--numeric-owner --mode=go-w -cf "$1"
 }
 
+# release_tarball COMMIT VERSION FILE: the upstream tarball of COMMIT as
+# VERSION, in FILE: the commit's tree under tvdetect-VERSION/ as git archive
+# writes it, with the bytes that git holds (no end-of-line conversion,
+# whatever the caller's git configuration asks for), the modes it records
+# (under umask 022) and the commit's time, compressed by xz in one thread
+# (whose output does not depend on the machine); readable by all, whatever
+# the caller's umask. The same bytes for the same commit, from any clone.
+release_tarball() {
+	git -C "$top" -c core.autocrlf=false -c core.eol=lf -c tar.umask=0022 \
+		archive --format=tar --prefix="tvdetect-$2/" "$1" | xz -T1 -6 -c >"$3.part" &&
+		chmod 0644 "$3.part" && mv -f "$3.part" "$3"
+}
+
+# snapshot_tarball VERSION MTIME FILE: the upstream tarball of the tree as it
+# is, as release_tarball makes a release's: the files git knows of
+# (tracked, or new and not ignored) committed as a snapshot of their own,
+# dated MTIME (seconds since the epoch), its objects written apart from the
+# tree's (which are only read), so that the tarball depends on the files'
+# contents and the modes git records alone, not on the umask or the
+# working tree's modes.
+snapshot_tarball() {
+	local objects store
+	objects=$(git -C "$top" rev-parse --path-format=absolute --git-path objects) || return 1
+	store=$(mktemp -d) || return 1
+	(
+		export GIT_INDEX_FILE=$store/index GIT_OBJECT_DIRECTORY=$store/objects
+		export GIT_ALTERNATE_OBJECT_DIRECTORIES=$objects
+		export GIT_AUTHOR_NAME=tvdetect GIT_AUTHOR_EMAIL=tvdetect@example.org GIT_AUTHOR_DATE="@$2 +0000"
+		export GIT_COMMITTER_NAME=tvdetect GIT_COMMITTER_EMAIL=tvdetect@example.org GIT_COMMITTER_DATE="@$2 +0000"
+		mkdir "$GIT_OBJECT_DIRECTORY" &&
+			git -C "$top" -c core.autocrlf=false -c core.eol=lf add -A &&
+			tree=$(git -C "$top" write-tree) &&
+			commit=$(git -C "$top" commit-tree -m snapshot "$tree" </dev/null) &&
+			release_tarball "$commit" "$1" "$3"
+	)
+	local status=$?
+	rm -rf "$store"
+	return $status
+}
+
 # suite_kernels SUITE COUNT CACHE: prints, older first, the paths of the
 # COUNT newest of SUITE's own linux-image-*-amd64-unsigned packages
 # (bookworm-security also has a newer series than bookworm's), downloaded

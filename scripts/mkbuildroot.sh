@@ -3,7 +3,8 @@
 # mkbuildroot.sh ARCH SUITE CONTROL TARBALL: a minimal SUITE root of ARCH for
 # building the source package, as a tarball made by mmdebstrap: the buildd
 # variant (build-essential), the build dependencies of the debian/control
-# CONTROL installed by apt-get build-dep, rpmbuild for the .rpm, and a user
+# CONTROL installed by apt-get build-dep, rpmbuild for the .rpm with
+# elfutils (rpm's find-debuginfo strips with its eu-strip), and a user
 # "builder" owning /build, where the builds happen.
 #
 # bookworm, the suite this machine runs, comes from this machine's apt
@@ -37,7 +38,7 @@ cp "$control" "$deps/debian/control"
 tmp=${tarball%.tar}.part.tar
 rm -f "$tmp"
 # shellcheck disable=SC2016 # "$1", the root, is the hooks' own argument
-mmdebstrap --quiet --arch="$arch" --variant=buildd --include=rpm \
+mmdebstrap --quiet --arch="$arch" --variant=buildd --include=rpm,elfutils \
 	--aptopt='APT::Install-Recommends "false"' \
 	--customize-hook='mkdir -p "$1/build/deps"' \
 	--customize-hook="copy-in $deps/debian /build/deps" \

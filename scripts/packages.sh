@@ -6,7 +6,8 @@
 # the .rpm of each named architecture into $TVDETECT_OUT/packages/rpm, and
 # prints the paths of what it wrote, one a line: the .deb, the -dbgsym .deb
 # and the build's .changes, suite by suite, architecture by architecture;
-# then the .rpm of each architecture (x86_64, i686) and the source .rpm.
+# then the .rpm and the -debuginfo .rpm of each architecture (x86_64, i686)
+# and the source .rpm.
 #
 # As Debian's build machines build: dpkg-source makes the source package of
 # each suite (3.0 (quilt): the upstream tarball as .orig.tar.xz with its
@@ -20,8 +21,9 @@
 # the tree. The .rpm is not of a Debian suite: rpmbuild -ta builds it, once
 # for each architecture, from the same upstream tarball and the spec file in
 # it (dist/tvdetect.spec), in a copy of bookworm's root of the architecture
-# (the older suite's C library, so that its programs run on both), as the
-# build user, without network. A suite older than the
+# (the older suite's C library, so that its programs run on both; the i386
+# one with pci.ids where hwdata keeps it), as the build user, without
+# network. A suite older than the
 # source's own is built as Debian builds its backports: its source package
 # gets a changelog entry "~bpoN+1" for SUITE-backports first, and the
 # .changes names the changes since the previous release. The roots are kept
@@ -146,9 +148,11 @@ backport_entry() {
 
 # The upstream tarball, tvdetect_VERSION.orig.tar.xz, with its signature:
 # the release that scripts/release.sh cut, when it is in $releases;
-# otherwise one of the tree as it is, in the release's layout, signed with a
-# key made for this build alone (the project's key signs releases only, and
-# dpkg-source -x says that it cannot verify this one).
+# otherwise one of the tree as it is (the files git knows of, committed in
+# a snapshot of their own, dated by the newest changelog entry, into a
+# store of objects of this build's), made as release.sh makes a release,
+# signed with a key made for this build alone (the project's key signs
+# releases only).
 orig=$work/tvdetect_$upstream.orig.tar.xz
 if [ -f "$releases/tvdetect-$upstream.tar.xz" ] && [ -f "$releases/tvdetect-$upstream.tar.xz.asc" ]; then
 	say "upstream: the release $releases/tvdetect-$upstream.tar.xz" >&2
@@ -156,15 +160,13 @@ if [ -f "$releases/tvdetect-$upstream.tar.xz" ] && [ -f "$releases/tvdetect-$ups
 	cp "$releases/tvdetect-$upstream.tar.xz.asc" "$orig.asc"
 else
 	need_cmds gpg xz
-	mkdir -p "$work/orig/tvdetect-$upstream"
-	tar -xf "$work/source.tar" -C "$work/orig/tvdetect-$upstream"
-	tar -C "$work/orig" --sort=name --mtime="@$(dpkg-parsechangelog -l "$changelog" -STimestamp)" \
-		--owner=0 --group=0 --numeric-owner -cf - "tvdetect-$upstream" | xz -T1 -6 -c >"$orig"
-	rm -rf "$work/orig"
+	snapshot_tarball "$upstream" "$(dpkg-parsechangelog -l "$changelog" -STimestamp)" "$orig" ||
+		die "could not make the snapshot's upstream tarball"
 	mkdir -m 700 "$work/gnupg"
 	{ GNUPGHOME=$work/gnupg gpg --batch --quiet --passphrase '' --quick-generate-key \
 		'tvdetect snapshot build <tvdetect@example.org>' ed25519 sign 1d 2>/dev/null &&
-		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig"; } ||
+		GNUPGHOME=$work/gnupg gpg --batch --quiet --armor --detach-sign -o "$orig.asc" "$orig" &&
+		chmod 0644 "$orig.asc"; } ||
 		die "could not sign the snapshot's upstream tarball"
 fi
 
@@ -273,10 +275,12 @@ build() {
 	record "$stamp" "$key" "${files[@]}"
 }
 
-# rpm_build ARCH: the .rpm of ARCH, built by rpmbuild from the upstream
-# tarball under its release name and the spec file in it, in a fresh copy
-# of bookworm's root of ARCH, as the build user, without network, with the
-# tests (%check); the amd64 build makes the source .rpm too (-ta). Debian's
+# rpm_build ARCH: the .rpm of ARCH and its debuginfo package, built by
+# rpmbuild from the upstream tarball under its release name and the spec
+# file in it, in a fresh copy of bookworm's root of ARCH, as the build user,
+# without network, with the tests (%check); the amd64 build makes the
+# source .rpm too (-ta). The i386 root has pci.ids in /usr/share/hwdata
+# alone, as the rpm distributions keep it. Debian's
 # rpm database knows none of the root's packages: the build dependencies
 # are the root's own (debian/control's), unchecked by rpm (--nodeps). Its
 # configuration is dist/debian.rpmmacros, as the build user's ~/.rpmmacros
@@ -286,14 +290,17 @@ build() {
 rpm_build() {
 	local arch=$1 rpm_arch mode=-tb dest=$out/packages/rpm key stamp opts=()
 	local root=$work/rpm-root-$arch tarball=tvdetect-$upstream.tar.xz
+	# The i686 build's root keeps pci.ids where the rpm distributions'
+	# hwdata does, and only there.
+	local ids=misc
 	case $arch in
 	amd64) rpm_arch=x86_64 mode=-ta ;;
-	i386) rpm_arch=i686 ;;
+	i386) rpm_arch=i686 ids=hwdata ;;
 	esac
 	# As the .debs' nocheck: no test built or run.
 	case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) opts+=(--without check) ;; esac
 	mkdir -p "$dest"
-	key=$( (cat "$orig" "$top/dist/debian.rpmmacros"; echo "$mode ${opts[*]} ${root_of[bookworm/$arch]##*/}") |
+	key=$( (cat "$orig" "$top/dist/debian.rpmmacros"; echo "$mode ${opts[*]} $ids ${root_of[bookworm/$arch]##*/}") |
 		sha256sum | cut -c1-16)
 	stamp=$dest/.built-$arch
 	if built_before "$stamp" "$key"; then
@@ -305,9 +312,13 @@ rpm_build() {
 	t0=$(date +%s)
 	mkdir -p "$root"
 	tar -xpf "${root_of[bookworm/$arch]}" -C "$root"
-	cp "$orig" "$root/build/$tarball"
+	if [ "$ids" = hwdata ]; then
+		mkdir -p "$root/usr/share/hwdata"
+		mv "$root/usr/share/misc/pci.ids" "$root/usr/share/hwdata/pci.ids"
+	fi
+	install -m 0644 "$orig" "$root/build/$tarball"
 	# The build user's rpm configuration, as a build system sets it up.
-	cp "$top/dist/debian.rpmmacros" "$root/build/.rpmmacros"
+	install -m 0644 "$top/dist/debian.rpmmacros" "$root/build/.rpmmacros"
 	chroot "$root" chown -R builder: /build
 	(umask 022 && in_root --offline --user=builder "$root" /usr/bin/env -i \
 		PATH=/usr/bin:/bin HOME=/build LC_ALL=C.UTF-8 \

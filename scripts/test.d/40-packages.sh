@@ -8,9 +8,13 @@
 # --pedantic of the suite itself on each build's .changes (source, package,
 # debug symbols) reports no error and no warning (bookworm's is this
 # machine's; trixie's runs in a trixie root), and
-# rpmlint no error on the .rpm of each architecture and the source .rpm,
-# which rpmbuild built from the upstream tarball and dist/tvdetect.spec in
-# bookworm's root; each holds programs of its architecture,
+# rpmlint no error on the .rpm and the debuginfo .rpm of each architecture
+# and the source .rpm, which rpmbuild built from the upstream tarball and
+# dist/tvdetect.spec in bookworm's root (the i686 one where pci.ids is only
+# at hwdata's path); the spec's %check runs ctest (rpmspec -P), and every
+# build ran the tests, all passed, as many as doc/packaging.md says; each
+# .rpm's programs are stripped, their debug information in the debuginfo
+# .rpm by build ID; each holds programs of its architecture,
 # tvdetect linked against libc only and tvcards against libpci, saying the
 # program's version (run in a system of the suite); each suite's .deb and
 # the .rpm of its architecture hold the same files
@@ -108,6 +112,50 @@ for arch in "${archs[@]}"; do
 	fi
 done
 
+# The build recipe's %check runs the tests (ctest), as rpm expands it.
+rpmspec --load "$top/dist/debian.rpmmacros" -P "$top/dist/tvdetect.spec" 2>/dev/null |
+	awk '/^%check$/ { on = 1; next } /^%[a-z]/ { on = 0 } on && !/^#/' | grep -q '\<ctest\>' ||
+	die "the %check of dist/tvdetect.spec runs no ctest"
+
+# ctest_summary LOG: the number of tests that the build whose log is LOG
+# ran, and of those that skipped themselves; fails unless all passed.
+ctest_summary() {
+	local n
+	n=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9][0-9]*\)$/\1/p' "$1")
+	[ -n "$n" ] || die "${1#"$out"/} has no ctest summary of all tests passed"
+	echo "$n $(sed -n '/^The following tests did not run:$/,/^[^ \t]/p' "$1" | grep -c '(Skipped)$')"
+}
+# Unless nocheck: every build ran the tests, all passed, and as many as
+# doc/packaging.md says, as many skipping.
+case " ${DEB_BUILD_OPTIONS:-} " in
+*" nocheck "*) say "nocheck: the builds ran no test" ;;
+*)
+	# The figures as the paragraph gives them: the .debs' builds', then
+	# the .rpm's, each "N tests, of which S skip", the i686 one's skips
+	# after the x86_64 one's.
+	text=$(tr -s '\n' ' ' <"$top/doc/packaging.md")
+	mapfile -t figures < <(grep -o '[0-9]* tests, of which [0-9]* skip[^,]*, [0-9]* in the i686\|[0-9]* tests, of which [0-9]* skip' <<<"$text" |
+		sed 's/^\([0-9]*\) tests, of which \([0-9]*\) skip[^,]*\(, \([0-9]*\) in the i686\)\{0,1\}$/\1 \2 \4/')
+	[ ${#figures[@]} -eq 2 ] || die "doc/packaging.md gives no count of the package builds' tests"
+	read -r deb_n deb_s _ <<<"${figures[0]}"
+	read -r rpm_n rpm_s i686_s <<<"${figures[1]}"
+	for log in "$out"/packages/{bookworm,trixie}/build-{amd64,i386}.log "$out"/packages/rpm/build-{x86_64,i686}.log; do
+		read -r n skipped <<<"$(ctest_summary "$log")"
+		case $log in
+		*/rpm/build-i686.log) want="$rpm_n ${i686_s:-$rpm_s}" ;;
+		*/rpm/*) want="$rpm_n $rpm_s" ;;
+		*) want="$deb_n $deb_s" ;;
+		esac
+		say "${log#"$out"/packages/}: $n tests passed, $skipped of them skipped"
+		[ "$n $skipped" = "$want" ] ||
+			die "${log#"$out"/} ran $n tests, $skipped of them skipped; doc/packaging.md says ${want% *}, ${want#* }"
+	done
+	;;
+esac
+# The i686 .rpm was built where only hwdata's pci.ids is.
+grep -q '^-- tvcards: default tables from /usr/share/hwdata/pci.ids$' "$out/packages/rpm/build-i686.log" ||
+	die "the i686 .rpm was not built from /usr/share/hwdata/pci.ids"
+
 trixie_root=$work/trixie-root
 mkdir "$trixie_root"
 tar -xpf "$check_tar" -C "$trixie_root"
@@ -168,7 +216,7 @@ for suite in "${suites[@]}"; do
 		}
 		deb=$(pick "tvdetect_[^_]*_$arch\.deb" .deb)
 		dbgsym=$(pick "tvdetect-dbgsym_[^_]*_$arch\.deb" -dbgsym.deb)
-		rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.$rpm_arch\.rpm\$" <<<"$written") ||
+		rpm=$(grep "^$out/packages/rpm/tvdetect-[0-9][^/]*\.$rpm_arch\.rpm\$" <<<"$written") ||
 			die "scripts/packages.sh wrote no $rpm_arch .rpm"
 
 		root=$work/$suite-$arch
@@ -205,13 +253,29 @@ for suite in "${suites[@]}"; do
 			die "the packaged $suite $arch tvcards says: $version"
 		[ "$(rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null)" = "$rpm_arch" ] ||
 			die "$suite/${rpm##*/} is not for $rpm_arch"
+		# The .rpm's programs stripped, their debug information in the
+		# debuginfo package, found by their build IDs.
+		debuginfo=$(grep "^$out/packages/rpm/tvdetect-debuginfo-[^/]*\.$rpm_arch\.rpm\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no $rpm_arch debuginfo .rpm"
+		rpm_root=$work/rpm-$suite-$arch
+		mkdir "$rpm_root"
+		rpm2cpio "$rpm" | (cd "$rpm_root" && cpio -idm --quiet)
+		debug=$(rpm -qpl "$debuginfo" 2>/dev/null)
+		for bin in usr/sbin/tvdetect usr/bin/tvcards; do
+			! readelf -S "$rpm_root/$bin" | grep -q '\.debug_info\|\.symtab' ||
+				die "$bin in ${rpm##*/} is not stripped"
+			id=$(readelf -n "$rpm_root/$bin" | sed -n 's/.*Build ID: *//p')
+			grep -q "^/usr/lib/debug/\.build-id/${id:0:2}/${id:2}\.debug\$" <<<"$debug" ||
+				die "${debuginfo##*/} has no debug information for $bin"
+		done
+		rm -rf "$rpm_root"
 		sh "$top/tests/dist/package_check.sh" "$deb" "$rpm" ||
 			die "$suite/${deb##*/} and ${rpm##*/} do not hold what they should"
 		say "$suite $arch: $deb_version: $(dpkg-deb -f "$deb" Depends)"
 	done
 	# Each suite's debhelper writes the maintainer scripts its own way.
 	deb=$(grep "^$out/packages/$suite/tvdetect_[^_]*_amd64\.deb\$" <<<"$written")
-	rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written")
+	rpm=$(grep "^$out/packages/rpm/tvdetect-[0-9][^/]*\.x86_64\.rpm\$" <<<"$written")
 	sh "$top/tests/dist/maintainer_check.sh" "$deb" "$rpm" ||
 		die "the maintainer scripts of $suite/${deb##*/} or ${rpm##*/} do the wrong thing"
 	say "$suite: the maintainer scripts do what they should"

@@ -38,31 +38,43 @@ trap 'rm -rf "$work"' EXIT
 # and the Debian source package unpacked from it: the .deb as
 # dpkg-buildpackage makes it; in bookworm's, then the .rpm and the source
 # .rpm from the tarball, as scripts/packages.sh makes them: with the
-# tarball and rpm's build directory in /build, owned by the build user,
-# and under umask 022. rpm stores the build recipe, its macros expanded, with the
-# paths of the tarball and of the build, in the source .rpm, and the owners
-# and modes of the tarball and the recipe, and each .rpm names the source
-# .rpm's digest: the .rpm is built where rpm distributions build theirs, in
-# a directory of the build system's own, the same in every build, so that
-# reprotest's variations of the build path and of the file order reach the
-# .deb's builds but not the .rpm's (the others do). --nocheck, not
+# tarball and rpm's build directory in /build, owned by the build user.
+# rpm stores the build recipe, its macros expanded, with the paths of the
+# tarball and of the build, in the source .rpm, and the owners and modes of
+# the tarball and the recipe, and each .rpm names the source .rpm's digest:
+# the .rpm is built where rpm distributions build theirs, in a directory of
+# the build system's own, the same in every build, so that reprotest's
+# variations of the build path and of the file order reach the .deb's
+# builds but not the .rpm's (the others do, the umask among them: the
+# tarball and the recipe are 0644 whatever it is, dist/debian.rpmmacros). --nocheck, not
 # --without check: the source .rpm names the tests' build dependencies.
 # On a 64-bit system reprotest's kernel variation reports 64-bit machines
 # only: rpm takes x86_64 for its target.
+# As many jobs as the build may use CPUs (nproc, which reprotest's CPU
+# variation narrows), not as many as the machine has (dpkg-buildpackage's
+# default, getconf): a build pinned to a few CPUs of a busy machine would
+# otherwise run a compiler for each of its CPUs on them.
 # shellcheck disable=SC2016 # expanded in the testbed
-deb_build='cd tvdetect && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
+deb_build='cd tvdetect && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b --no-sign && cd .. && mkdir ../artifacts && cp ./*.deb ../artifacts/'
+# The tarball is given the mode a release's has, whatever the umask.
 # shellcheck disable=SC2016 # expanded in the testbed
-rpm_build='umask 022 && cp ./tvdetect-*.tar.xz /build/ && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/debian.rpmmacros --define "_topdir /build/rpmbuild" /build/tvdetect-*.tar.xz && cp /build/rpmbuild/RPMS/*/*.rpm /build/rpmbuild/SRPMS/*.rpm ../artifacts/'
+rpm_build='install -m 0644 ./tvdetect-*.tar.xz /build/ && rpmbuild -ta --nodeps --nocheck --load=tvdetect/dist/debian.rpmmacros --define "_topdir /build/rpmbuild" /build/tvdetect-*.tar.xz && cp /build/rpmbuild/RPMS/*/*.rpm /build/rpmbuild/SRPMS/*.rpm ../artifacts/'
 # The testbed's own tools for the variations: faketime, disorderfs (FUSE)
 # and sudo, which reprotest runs as "sudo -h localhost", where sudo 1.9
 # takes -h for a remote host: a wrapper drops it. sudo looks the host's
-# name up.
+# name up. reprotest's CPU variation picks CPUs by number, from 0 to
+# nproc - 1, as if the build could use them all: run pinned to some CPUs of
+# the machine, it would move the build onto others, busy with other work.
+# A wrapper of taskset takes each number N as the Nth CPU that the build
+# may use (its affinity), so the build keeps to those.
 # shellcheck disable=SC2016 # expanded in the testbed
 init='apt-get update -q &&
 DEBIAN_FRONTEND=noninteractive apt-get install -q -y --no-install-recommends faketime disorderfs fuse3 sudo &&
 dpkg-divert --quiet --local --rename --add /usr/bin/sudo &&
 printf "#!/bin/sh\n[ \"\$1\" != -h ] || [ \"\$2\" != localhost ] || shift 2\nexec /usr/bin/sudo.distrib \"\$@\"\n" >/usr/bin/sudo &&
-chmod 755 /usr/bin/sudo && echo "127.0.0.1 $(hostname)" >>/etc/hosts'
+chmod 755 /usr/bin/sudo && echo "127.0.0.1 $(hostname)" >>/etc/hosts &&
+dpkg-divert --quiet --local --rename --add /usr/bin/taskset &&
+cp /tvdetect-taskset /usr/bin/taskset && chmod 755 /usr/bin/taskset'
 # The variations: all that reprotest has, the user being the build root's
 # own second one; but the domain and host name, which its chroot backend
 # cannot set.
@@ -82,11 +94,13 @@ for suite in "${suites[@]}"; do
 	cp "$deb" "$dbgsym" "$w/control/artifacts/"
 	build=$deb_build
 	if [ "$suite" = bookworm ]; then
-		rpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.x86_64\.rpm\$" <<<"$written") ||
+		rpm=$(grep "^$out/packages/rpm/tvdetect-[0-9][^/]*\.x86_64\.rpm\$" <<<"$written") ||
 			die "scripts/packages.sh wrote no x86_64 .rpm"
 		srpm=$(grep "^$out/packages/rpm/tvdetect-[^/]*\.src\.rpm\$" <<<"$written") ||
 			die "scripts/packages.sh wrote no source .rpm"
-		cp "$rpm" "$srpm" "$w/control/artifacts/"
+		debuginfo=$(grep "^$out/packages/rpm/tvdetect-debuginfo-[^/]*\.x86_64\.rpm\$" <<<"$written") ||
+			die "scripts/packages.sh wrote no x86_64 debuginfo .rpm"
+		cp "$rpm" "$debuginfo" "$srpm" "$w/control/artifacts/"
 		build="$deb_build && $rpm_build"
 	fi
 	dpkg-source --no-check -x "$dsc" "$w/source/tvdetect" >/dev/null
@@ -98,6 +112,7 @@ for suite in "${suites[@]}"; do
 	root=$(find "$roots" -maxdepth 1 -name "build-$suite-$arch-*.tar" ! -name '*.part.tar' | head -n 1)
 	[ -n "$root" ] || die "no $suite $arch build root in $roots"
 	tar -xpf "$root" -C "$w/root"
+	cp "$top/scripts/reprotest-taskset" "$w/root/tvdetect-taskset"
 	# disorderfs needs the FUSE device and the mount table in the root.
 	mknod -m 666 "$w/root/dev/fuse" c 10 229
 	ln -sf /proc/self/mounts "$w/root/etc/mtab"
@@ -118,6 +133,9 @@ for suite in "${suites[@]}"; do
 		  die "the $suite $arch packages are not reproducible"; }
 	sed -n 's/^INFO:reprotest:build "experiment-1": /variations: /p' "$w/reprotest.log"
 	sed -n 's/^INFO:reprotest.build:\(.* variation: .*\)/  \1/p' "$w/reprotest.log"
+	# The CPU variation kept to the CPUs this stage may use.
+	sed -n 's/^tvdetect-taskset: /  /p' "$w/reprotest.log" | grep . ||
+		die "the $suite build ran without the taskset wrapper (its CPUs, any of the machine's)"
 	say "$suite $arch: the nocheck build under those variations is stage 40's, byte for byte ($(($(date +%s) - t0)) s)"
 	rm -rf "$w"
 done

@@ -30,7 +30,7 @@ new_deb() {
 		die "scripts/packages.sh made no amd64 .deb for $1"
 }
 # The x86_64 .rpm, as rpmbuild made it.
-rpm=$(grep '/rpm/tvdetect-[^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
+rpm=$(grep '/rpm/tvdetect-[0-9][^/]*\.x86_64\.rpm$' <<<"$built") || die "scripts/packages.sh made no x86_64 .rpm"
 
 # 1.0.0, the last release whose tables were configuration files: the
 # upgrade's start on every suite.

@@ -1,17 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# changelog_check.sh SOURCE VERSION CMAKE: the version check of the Debian
-# changelog (cmake/changelog_version.cmake) on a table of newest entries,
-# then the whole configure of SOURCE with its changelog's newest entry made
-# a binNMU's, a snapshot's and another version's; and the .rpm's changelog
-# (dist/rpm-changelog) of a changelog of every kind of entry, compared with
-# the one expected beside it; and the spec file's version and %changelog,
-# which must be the project's and that of debian/changelog's releases.
+# changelog_check.sh SOURCE VERSION CMAKE PCI_IDS: the version check of the
+# Debian changelog (cmake/changelog_version.cmake) on a table of newest
+# entries, then the whole configure of SOURCE (with the pci.ids the build
+# was given) with its changelog's newest entry made a binNMU's, a
+# snapshot's and another version's; and the rpm build recipe's version,
+# which must be the project's, and its %changelog, which must be the
+# .rpm's own releases, checked on the recipe and on copies with a fault
+# each.
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
 source=$1
 version=$2
 cmake=$3
+pci_ids=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -69,7 +70,8 @@ while IFS='|' read -r v want; do
 	} >"$tree/debian/changelog"
 	rm -rf "$work/build"
 	got=no
-	"$cmake" -S "$tree" -B "$work/build" -DBUILD_TESTING=OFF >"$work/out" 2>&1 && got=yes
+	"$cmake" -S "$tree" -B "$work/build" -DBUILD_TESTING=OFF \
+		-DTVCARDS_PCI_IDS="$pci_ids" >"$work/out" 2>&1 && got=yes
 	if [ "$got" != "$want" ]; then
 		echo "the configure with a newest entry $v: configured: $got, not $want"
 		tail -n 20 "$work/out"
@@ -89,29 +91,92 @@ $version~bpo12+1|yes
 $version.1|no
 CASES
 
-perl "$source/dist/rpm-changelog" "$here/changelog/changelog" >"$work/rpm-changelog" 2>&1
-if ! cmp -s "$here/changelog/rpm-changelog" "$work/rpm-changelog"; then
-	echo "dist/rpm-changelog does not write the expected changelog:"
-	diff -u "$here/changelog/rpm-changelog" "$work/rpm-changelog"
-	status=1
-fi
-# A trailer it cannot read fails, rather than losing the entry.
-sed 's/^ -- \(.*\)  Sun, 03 Jan 2027.*/ -- \1  yesterday/' "$here/changelog/changelog" >"$work/bad"
-if perl "$source/dist/rpm-changelog" "$work/bad" >"$work/out" 2>&1; then
-	echo "dist/rpm-changelog accepts an entry without a date"
-	status=1
-fi
-# The rpm build recipe's version is the program's, and its %changelog the releases of
-# debian/changelog as dist/rpm-changelog writes them, word for word.
+# rpm_changelog SPEC CHANGELOG: fails, saying why, unless the %changelog
+# of the build recipe SPEC is the .rpm's own: entries "* Day Mon DD YYYY
+# NAME <EMAIL> - VERSION-RELEASE" with a weekday that is the date's, newest
+# first, each release once; the newest of the recipe's Version-Release;
+# each of a version of the program that the Debian changelog CHANGELOG has
+# (the .rpm's releases are the program's); each with its text, none of
+# which speaks of Debian's packaging.
+rpm_changelog() {
+	spec_v=$(sed -n 's/^Version: *//p' "$1")
+	spec_r=$(sed -n 's/^Release: *//p' "$1")
+	versions=$(dpkg-parsechangelog -l "$2" --all --format rfc822 |
+		sed -n 's/^Version: //p' | sed 's/^[0-9]*://; s/-[^-]*$//; s/[~+].*$//')
+	sed -n '/^%changelog$/,$p' "$1" | tail -n +2 | {
+		n=0 last='' prev='' lines=0 bad=
+		while IFS= read -r line; do
+			case $line in
+			'* '*)
+				[ "$n" = 0 ] || [ "$lines" -gt 0 ] || bad="the entry of $prev says nothing"
+				n=$((n + 1)) lines=0
+				vr=${line##* - }
+				when=$(printf '%s\n' "$line" | cut -d' ' -f2-5)
+				if ! printf '%s\n' "$line" | grep -Eq \
+					'^\* [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{4} [^<>]+ <[^<>@ ]+@[^<>@ ]+> - [0-9][0-9.]*-[0-9]+$'; then
+					bad="not an entry's first line: $line"
+					break
+				fi
+				t=$(date -u -d "$(echo "$when" | cut -d' ' -f2-)" +%s 2>/dev/null) || t=
+				if [ -z "$t" ] || [ "$(date -u -d "@$t" '+%a %b %d %Y')" != "$when" ]; then
+					bad="not a date and its weekday: $when"
+					break
+				fi
+				[ -z "$last" ] || [ "$t" -le "$last" ] || { bad="$vr is newer than the entry above it"; break; }
+				[ "$n" != 1 ] || [ "$vr" = "$spec_v-$spec_r" ] ||
+					{ bad="the newest entry is of $vr, not of the recipe's $spec_v-$spec_r"; break; }
+				[ -z "$prev" ] || dpkg --compare-versions "$vr" lt "$prev" ||
+					{ bad="$vr follows $prev"; break; }
+				printf '%s\n' "$versions" | grep -qxF "${vr%-*}" ||
+					{ bad="${vr%-*} is no version of the program (debian/changelog)"; break; }
+				last=$t prev=$vr
+				;;
+			'') ;;
+			*)
+				lines=$((lines + 1))
+				printf '%s\n' "$line" | grep -Eiq 'debhelper|dbgsym|backport|lintian|standards-version|\.deb\b|dpkg|bookworm|trixie' &&
+					{ bad="the entry of $prev speaks of Debian's packaging: $line"; break; }
+				;;
+			esac
+		done
+		[ -n "$bad" ] || [ "$n" -gt 0 ] || bad="no entry"
+		[ -n "$bad" ] || [ "$lines" -gt 0 ] || bad="the entry of $prev says nothing"
+		[ -z "$bad" ] || { echo "$bad"; exit 1; }
+	}
+}
+
+# The build recipe's version is the program's, and its %changelog the
+# .rpm's own.
 spec=$source/dist/tvdetect.spec
 spec_version=$(sed -n 's/^Version: *//p' "$spec")
 [ "$spec_version" = "$version" ] ||
 	{ echo "dist/tvdetect.spec is of version $spec_version, not $version"; status=1; }
-sed -n '/^%changelog$/,$p' "$spec" | tail -n +2 >"$work/spec-changelog"
-perl "$source/dist/rpm-changelog" "$source/debian/changelog" >"$work/want-changelog"
-if ! cmp -s "$work/want-changelog" "$work/spec-changelog"; then
-	echo "the %changelog of dist/tvdetect.spec is not debian/changelog's releases (dist/rpm-changelog):"
-	diff -u "$work/want-changelog" "$work/spec-changelog"
-	status=1
-fi
+out=$(rpm_changelog "$spec" "$source/debian/changelog") ||
+	{ echo "the %changelog of dist/tvdetect.spec: $out"; status=1; }
+# And the check fails on what it is for: the recipe with one fault each,
+# and what it says then.
+# sed script | the fault | the check's word
+while IFS='|' read -r script fault word; do
+	sed "$script" "$spec" >"$work/spec"
+	if cmp -s "$spec" "$work/spec"; then
+		echo "the case \"$fault\" leaves the recipe as it is"
+		status=1
+	elif rpm_changelog "$work/spec" "$source/debian/changelog" >"$work/out"; then
+		echo "the %changelog check accepts $fault"
+		status=1
+	elif ! grep -qF "$word" "$work/out"; then
+		echo "the %changelog check, given $fault, says: $(cat "$work/out")"
+		status=1
+	fi
+done <<CASES
+s/^Release: .*/Release: 2/|a newest entry not of the recipe's release|not of the recipe's $version-2
+s/^Release: .*/Release: 2/;/^%changelog\$/a * Tue Dec 22 2026 A Builder <builder@example.org> - $version-2\\n- Rebuilt for Debian 12 (bookworm-backports).\\n|an entry of the Debian packaging|speaks of Debian's packaging
+s/^Version: .*/Version: 9.9.9/;/^%changelog\$/a * Tue Dec 22 2026 A Builder <builder@example.org> - 9.9.9-1\\n- A release that never was.\\n|a version the program never had|9.9.9 is no version
+s/^Release: .*/Release: 2/;/^%changelog\$/a * Mon Dec 22 2026 A Builder <builder@example.org> - $version-2\\n- A wrong weekday.\\n|a wrong weekday|not a date and its weekday
+s/^Release: .*/Release: 2/;/^%changelog\$/a * Sun Dec 20 2026 A Builder <builder@example.org> - $version-2\\n- Older than the next.\\n|an entry older than the one below it|is newer than the entry above it
+s/^Version: .*/Version: 1.0.0/;s/^Release: .*/Release: 2/;/^%changelog\$/a * Tue Dec 22 2026 A Builder <builder@example.org> - 1.0.0-2\\n- A release gone back.\\n|a release older than the one below it|follows 1.0.0-2
+s/^Release: .*/Release: 2/;/^%changelog\$/a * Tue Dec 22 2026 A Builder <builder@example.org> - $version-2\\n|an entry without text|says nothing
+s/^\\(\\* .*\\) - 1\\.0\\.0-1\$/\\1/|an entry's first line without its release|not an entry's first line
+/^%changelog\$/,\$d|no changelog|no entry
+CASES
 exit $status

@@ -5,9 +5,9 @@
 # architecture (scripts/packages.sh: the .rpm is built once, by rpmbuild in
 # bookworm's root, and its paths are those of both suites' .debs, the units
 # in /usr/lib/systemd/system) each hold exactly the programs, their man pages, the
-# boot integration, the kernel hooks and the documentation, the same files
-# in both and the same bytes but for the programs (each packaging strips
-# them its own way), and no card table (tvcards update makes them); each
+# boot integration and the documentation, the same files in both and the
+# same bytes but for the programs (each packaging strips them its own
+# way), the .deb's kernel hooks (none in the .rpm), and no card table (tvcards update makes them); each
 # one's documentation (the .deb's copyright file and changelog, the .rpm's
 # licence files and the changelog of its releases in its header); the
 # files under /etc as configuration files of the .deb and none of the .rpm;
@@ -27,8 +27,6 @@ trap 'rm -rf "$work"' EXIT
 # mode and path of every file
 cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
--rwxr-xr-x /etc/kernel/postinst.d/tvdetect
--rwxr-xr-x /etc/kernel/postrm.d/tvdetect
 -rwxr-xr-x /usr/bin/tvcards
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_hwconf_unit}
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_unit}
@@ -46,9 +44,13 @@ cat >"$work/want" <<LIST
 LIST
 # The documentation, each packaging's own way: debhelper's copyright file
 # and changelog; rpm's licence files, the changelog in the header. The
-# .deb's cron entry writes the metrics on systems without systemd.
+# .deb's cron entry writes the metrics on systems without systemd, and its
+# kernel hooks make the tables again as Debian's kernel packages come and
+# go (the .rpm's file triggers do that).
 cat - "$work/want" >"$work/want.deb.all" <<LIST
 -rw-r--r-- /etc/cron.d/tvdetect
+-rwxr-xr-x /etc/kernel/postinst.d/tvdetect
+-rwxr-xr-x /etc/kernel/postrm.d/tvdetect
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.Debian.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
@@ -60,7 +62,7 @@ for kind in deb rpm; do
 	sort -k2 "$work/want.$kind.all" >"$work/want.$kind"
 done
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want.deb.all" | sort >"$work/want.deb.conf"
-# The .rpm keeps its init script and hooks as programs of the package.
+# The .rpm keeps its init script as a program of the package.
 : >"$work/want.rpm.conf"
 printf '%s\n' "${tvdetect_start_script_dir}" "${tvdetect_table_dir}" "${tvdetect_hwconf_dir}" >"$work/want.dirs"
 
@@ -126,7 +128,7 @@ printf '%s\n' /usr/share/doc/tvdetect/COPYING /usr/share/doc/tvdetect/copyright 
 	diff -u - "$work/rpm.licenses" ||
 	{ echo "the rpm does not mark exactly its licence files as such"; status=1; }
 # The rpm's changelog starts with its own version's entry
-# (tests/dist/rpm_changelog_check.sh checks what the entries say).
+# (tests/dist/changelog_check.sh checks what the entries say).
 newest=$(rpm -qp --changelog "$rpm" 2>/dev/null | sed -n '1s/^\* .* - //p')
 [ "$newest" = "$(rpm -qp --qf '%{VERSION}-%{RELEASE}' "$rpm" 2>/dev/null)" ] ||
 	{ echo "the rpm's newest changelog entry is not of its version: $newest"; status=1; }

@@ -2,13 +2,22 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # release_check.sh: scripts/release.sh and debian/watch, on a copy of the
 # tree committed and tagged v1.0.9 and v1.1.0 (the changelog's version),
-# with a throw-away key in a GNUPGHOME of its own:
+# with a throw-away key in a GNUPGHOME of its own, the copy's
+# debian/upstream/signing-key.asc:
 # - release.sh refuses a tree with changes, an untagged commit, and a tag
 #   whose changelog is of another version;
 # - the tarball is the same, byte for byte, from another clone at another
-#   path, under another umask and time zone, a year later (faketime);
+#   path, under umask 077 (both files still 0644) and another time zone, a
+#   year later (faketime), and where git's configuration has
+#   core.autocrlf = true;
 #   it holds the tagged tree under tvdetect-VERSION/ and its signature
 #   verifies with the public key alone (gpgv);
+# - the snapshot that scripts/packages.sh makes between releases is the
+#   same under umask 022 and 002, with group-writable files, holds the new
+#   files git does not ignore, and writes nothing into the tree's store;
+# - signed with a key that the tree's debian/upstream/signing-key.asc does
+#   not hold, release.sh refuses, names both fingerprints and says that the
+#   private half of the tree's key is gone;
 # - uscan, with debian/watch pointed at an HTTP server on 127.0.0.1 that
 #   serves both releases, takes 1.1.0, verifies it against
 #   debian/upstream/signing-key.asc (here the throw-away key) and leaves
@@ -43,6 +52,8 @@ mkdir -p "$repo"
 (cd "$top" && git ls-files -z --cached --others --exclude-standard | tr '\0' '\n' |
 	while IFS= read -r f; do [ ! -e "$f" ] || printf '%s\n' "$f"; done |
 	cpio -pdm --quiet "$repo") || fail "could not copy the tree"
+# Its release key the throw-away one, whose private half is here.
+cp "$work/key.asc" "$repo/debian/upstream/signing-key.asc"
 g() { git -C "$repo" -c user.name=t -c user.email=t@example.invalid "$@"; }
 { g init -q && g add -A && g commit -q -m tree; } || fail "could not commit the copy"
 version=$(dpkg-parsechangelog -l "$repo/debian/changelog" -SVersion)
@@ -79,6 +90,57 @@ $tarball.asc" ] || fail "release.sh printed: $(cat "$work/log")"
 	fail "release.sh in the clone failed: $(cat "$work/log")"
 cmp -s "$tarball" "$out/2/tvdetect-$version.tar.xz" ||
 	fail "the tarballs of two clones differ"
+for f in "$out/2/tvdetect-$version.tar.xz" "$out/2/tvdetect-$version.tar.xz.asc"; do
+	[ "$(stat -c %a "$f")" = 644 ] || fail "under umask 077, ${f##*/} is of mode $(stat -c %a "$f"), not 644"
+done
+# A releaser whose git turns line ends into CRLF (core.autocrlf in their
+# ~/.gitconfig), which plain git archive follows: the same tarball.
+mkdir -p "$work/crlf-home"
+printf '[core]\n\tautocrlf = true\n\teol = crlf\n' >"$work/crlf-home/.gitconfig"
+HOME=$work/crlf-home git -C "$repo" archive --format=tar "v$version" scripts/release.sh |
+	tar -xOf - | head -n 1 | grep -q "$(printf '\r')\$" ||
+	fail "git archive with core.autocrlf writes no CRLF line ends: the case tries nothing"
+(HOME=$work/crlf-home bash "$repo/scripts/release.sh" --out "$out/3" "$version") >"$work/log" 2>&1 ||
+	fail "release.sh with core.autocrlf failed: $(cat "$work/log")"
+cmp -s "$tarball" "$out/3/tvdetect-$version.tar.xz" ||
+	fail "with core.autocrlf = true, the tarball differs"
+# The snapshot of a tree between releases (scripts/packages.sh): the same
+# bytes whatever the umask and the working tree's modes, with the files git
+# does not know yet but does not ignore, and nothing written to the tree's
+# own store of objects.
+snapshot() {
+	(umask "$1" && bash -c '. "$0/scripts/lib.sh" && snapshot_tarball "$1" 1766289600 "$2"' \
+		"$repo" "$version" "$2") || fail "snapshot_tarball failed under umask $1"
+}
+echo new >"$repo/new-file"
+objects=$(g count-objects -v)
+snapshot 022 "$work/snapshot-022.tar.xz"
+chmod g+w "$repo/README.md" "$repo/new-file"
+snapshot 002 "$work/snapshot-002.tar.xz"
+chmod g-w "$repo/README.md"
+cmp -s "$work/snapshot-022.tar.xz" "$work/snapshot-002.tar.xz" ||
+	fail "the snapshots under umask 022 and 002 differ"
+[ "$(stat -c %a "$work/snapshot-002.tar.xz")" = 644 ] || fail "the snapshot under umask 002 is not of mode 644"
+tar -tvJf "$work/snapshot-002.tar.xz" | grep -q "^-rw-r--r-- .* tvdetect-$version/new-file\$" ||
+	fail "the snapshot does not hold the new file, of mode 0644"
+[ "$(g count-objects -v)" = "$objects" ] || fail "the snapshot wrote objects into the tree's store"
+rm "$repo/new-file"
+
+# Another key than the tree's: refused, both fingerprints named, nothing
+# left behind.
+gpg --batch --quiet --passphrase '' --quick-generate-key \
+	'another key <other@example.invalid>' ed25519 sign never 2>/dev/null ||
+	fail "gpg could not make the other key"
+fpr() { gpg --batch --with-colons --fingerprint "$1" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'; }
+tree_fpr=$(fpr test@example.invalid)
+other_fpr=$(fpr other@example.invalid)
+bash "$repo/scripts/release.sh" --key other@example.invalid --out "$out/4" "$version" >"$work/log" 2>&1 &&
+	fail "release.sh cut a release signed by a key the tree does not hold"
+{ grep -q "$other_fpr" "$work/log" && grep -q "$tree_fpr" "$work/log"; } ||
+	fail "release.sh refused another key without naming both fingerprints: $(cat "$work/log")"
+grep -q "private half" "$work/log" ||
+	fail "release.sh refused another key without saying that the tree's private half is gone: $(cat "$work/log")"
+[ -z "$(ls -A "$out/4" 2>/dev/null)" ] || fail "release.sh refused, but left $(ls "$out/4")"
 tar -tJf "$tarball" | grep -qx "tvdetect-$version/debian/changelog" ||
 	fail "the tarball holds no tvdetect-$version/debian/changelog"
 ! tar -tJf "$tarball" | grep -qv "^tvdetect-$version/" ||

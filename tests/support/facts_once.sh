@@ -153,7 +153,8 @@ text_of man/tvdetect.8 | sed -n '/^l l l\.$/,/^\.TE$/p' | sed '1d;$d' |
 		"$tvcards_update_lock" "$tvdetect_detected" "$tvdetect_helper_dir" \
 		"$tvdetect_helper_dir/boot-detect" "$tvdetect_helper_dir/tvcards-write" \
 		"$tvdetect_helper_dir/status-metrics"
-	printf '%s\n' /etc /etc/init.d/tvdetect /etc/kernel/postinst.d /etc/kernel/postinst.d/tvdetect \
+	printf '%s\n' /etc /etc/init.d "$tvdetect_start_script_dir/init.d" /etc/kernel /etc/init.d/tvdetect \
+		/etc/kernel/postinst.d /etc/kernel/postinst.d/tvdetect \
 		/etc/kernel/postinst.d/'*' /etc/kernel/postrm.d/tvdetect /etc/kernel/postrm.d/'*' \
 		/etc/cron.d/tvdetect /etc/modprobe.d /etc/modprobe.d/tvcards.conf \
 		/etc/modprobe.d/'*.conf' /etc/subuid /etc/subgid /etc/...

@@ -1,8 +1,22 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
-# man_check.sh PAGE...: each page renders, and without a single warning.
+# man_check.sh VERSION DATE PAGE...: each page renders, and without a
+# single warning; its header names the program's VERSION and the release's
+# DATE (the build fills them in).
+version=$1
+date=$2
+shift 2
 status=0
 for page in "$@"; do
+	name=${page##*/}
+	th=$(grep -m 1 '^\.TH ' "$page")
+	case $th in
+	".TH "*" \"$date\" \"${name%.*} $version\" "*) ;;
+	*)
+		printf '%s: the header is not of %s %s, %s: %s\n' "$page" "${name%.*}" "$version" "$date" "$th"
+		status=1
+		;;
+	esac
 	err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
 	text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" 2>/dev/null)
 	if [ -n "$err" ]; then
