@@ -2,6 +2,10 @@
 // The command line: help, version, usage errors and their exit status.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -916,7 +920,40 @@ TEST(CommandLine, DashAndStandardStreams)
 			<< c.args[0] << ": " << r.out;
 	}
 	EXPECT_EQ(read_file(d + "/p"), table);
-	// A binary table is not written to a terminal.
+}
+
+// Whether a pseudo-terminal can be had here: build roots often have a
+// /dev without devpts. Empty when it can, else why not.
+std::string no_terminal()
+{
+	int fd = posix_openpt(O_RDWR | O_NOCTTY);
+	if (fd < 0)
+		return std::string("no pseudo-terminal: ") + strerror(errno);
+	std::string why;
+	const char *name = nullptr;
+	if (grantpt(fd) != 0 || unlockpt(fd) != 0 ||
+	    (name = ptsname(fd)) == nullptr)
+		why = std::string("no pseudo-terminal: ") + strerror(errno);
+	else {
+		int pts = open(name, O_RDWR | O_NOCTTY);
+		if (pts < 0)
+			why = std::string(name) + ": " + strerror(errno);
+		else
+			close(pts);
+	}
+	close(fd);
+	return why;
+}
+
+// A binary table is not written to a terminal.
+TEST(CommandLine, TableNotWrittenToATerminal)
+{
+	std::string why = no_terminal();
+	if (!why.empty())
+		GTEST_SKIP() << why;
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	write_file(d + "/ok.list", "109e:036e 0070:13eb \"WinTV\"\n");
 	ToolResult tty =
 		run_program({ "script", "-qec",
 			      std::string("'") + TVCARDS_BIN + "' build '" + d +
