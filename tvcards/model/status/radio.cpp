@@ -47,13 +47,8 @@ void judge_radio(const CardStatus &c, Link &l)
 	for (const DeviceNode &node : c.radio.nodes) {
 		if (node_fits(node))
 			continue;
-		l.state = LinkState::broken;
+		set_wrong_node_fix(l, node);
 		l.why = node.path + " is not the card's";
-		std::vector<std::string> cmds;
-		if (node.error.empty())
-			cmds.push_back("rm " + shell_word(node.path));
-		cmds.push_back("udevadm trigger --subsystem-match=video4linux");
-		set_fix(l, cmds);
 		return;
 	}
 }
