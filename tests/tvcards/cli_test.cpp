@@ -18,6 +18,10 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace cli_test
+{
+
 namespace
 {
 
@@ -967,3 +971,5 @@ TEST(CommandLine, TableNotWrittenToATerminal)
 }
 
 } // namespace
+
+} // namespace cli_test
