@@ -68,8 +68,8 @@ int read_hw_list_fd(int fd)
 	if (fp == NULL)
 		return -1;
 	// The size as get_file_size gives it to parse_hw_conf.
-	ret = read_hw_conf(fp, st.st_size > INT_MAX ? INT_MAX
-						   : (int)st.st_size);
+	ret = read_hw_conf(fp,
+			   st.st_size > INT_MAX ? INT_MAX : (int)st.st_size);
 	fclose(fp);
 	return ret;
 }

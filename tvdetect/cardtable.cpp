@@ -75,7 +75,7 @@ int read_set_file(FILE *fpp, int64_t size)
 		return -1;
 	if (fread(&g_file_head, sizeof(g_file_head), 1, fpp) != 1)
 		return ferror(fpp) ? table_refused(TV_TABLE_READ_FAILED,
-						 table_read_error())
+						   table_read_error())
 				   : table_refused(TV_TABLE_SHORT_HEADER, 0);
 	if (g_file_head.infonum <= 0)
 		return table_refused(TV_TABLE_NO_COUNT, 0);
@@ -96,7 +96,7 @@ int read_set_file(FILE *fpp, int64_t size)
 	if (rev == 0) {
 		release_card_list();
 		return ferror(fpp) ? table_refused(TV_TABLE_READ_FAILED,
-						 table_read_error())
+						   table_read_error())
 				   : table_refused(TV_TABLE_NO_RECORD, 0);
 	}
 	g_file_info_num = (int)rev;

@@ -614,7 +614,8 @@ TEST(ExplainFaults, NoDescriptorIsDuplicated)
 		Injected plain = run_failing({}, argv, "", 0);
 		EXPECT_NE(plain.run.out, "") << command;
 		EXPECT_EQ(plain.counts["dup"], 0U) << command;
-		EXPECT_EQ(plain.run.out.find("filesize num="), std::string::npos)
+		EXPECT_EQ(plain.run.out.find("filesize num="),
+			  std::string::npos)
 			<< command;
 		EXPECT_EQ(plain.run.err.find("g_hw_info_num="),
 			  std::string::npos)

@@ -21,9 +21,9 @@ for lib in "$@"; do
 		echo "$lib: no call of fread, so not the detection module"
 		status=1
 	fi
-	found=$(printf '%s\n' "$calls" | grep -Ex "$writers" | sort -u || true)
+	found=$(printf '%s\n' "$calls" | grep -Ex "$writers" | sort -u | paste -sd' ' || true)
 	if [ -n "$found" ]; then
-		echo "$lib: writes through" $found
+		echo "$lib: writes through $found"
 		status=1
 	fi
 done

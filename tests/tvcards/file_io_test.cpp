@@ -287,7 +287,8 @@ TEST(Readers, OnlyRegularFilesAreRead)
 		ASSERT_GE(hw_fd, 0) << c.path;
 		const int hw = read_hw_list_fd(hw_fd);
 		EXPECT_EQ(fcntl(hw_fd, F_GETFD), -1) << c.path;
-		const int table_fd = open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
+		const int table_fd =
+			open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
 		ASSERT_GE(table_fd, 0) << c.path;
 		const int table = read_card_table_fd(table_fd);
 		EXPECT_EQ(fcntl(table_fd, F_GETFD), -1) << c.path;

@@ -2,8 +2,8 @@
 // tvcards started with standard input, output or error closed, as a daemon
 // that closed its descriptors starts it: each command gives the answer and
 // exit status it gives with all three open, or, where its own output (or
-// the input it reads) is closed, says so and fails. The next file it opens gets the closed
-// number; nothing meant for the stream may go into that file.
+// the input it reads) is closed, says so and fails. The next file it opens gets
+// the closed number; nothing meant for the stream may go into that file.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -37,7 +37,7 @@ struct Outcome {
 void lay_out_system(const std::string &dir)
 {
 	const std::string root = dir + "/root";
-	const PciFn bt878 = { 0,      0,      0xa,    0,     0x109e,
+	const PciFn bt878 = { 0,      0,      0xa,    0,	0x109e,
 			      0x036e, 0x0070, 0x13eb, 0x040000, "" };
 
 	lay_out_sysfs({ bt878 }, root + "/sys");
@@ -81,9 +81,9 @@ Outcome run_closed(const StreamCase &c, const std::string &closing)
 	lay_out_system(tmp.path());
 	const std::string root = tmp.path() + "/root";
 	const std::string out = tmp.path() + "/out";
-	std::vector<std::string> argv = {
-		"/bin/sh", "-c", "exec \"$0\" \"$@\" " + closing, TVCARDS_BIN
-	};
+	std::vector<std::string> argv = { "/bin/sh", "-c",
+					  "exec \"$0\" \"$@\" " + closing,
+					  TVCARDS_BIN };
 	for (const std::string &a : c.args)
 		argv.push_back(a.rfind("ROOT", 0) == 0 ? root + a.substr(4)
 			       : a == "OUT"	       ? out

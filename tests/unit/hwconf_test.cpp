@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "capture.h"
-#include "progress.h"
 #include "checktv.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "hwconf_cases.h"
+#include "progress.h"
 
 namespace
 {

@@ -72,7 +72,10 @@ class Listen
 	}
 	Listen(const Listen &) = delete;
 	Listen &operator=(const Listen &) = delete;
-	~Listen() { g_report = saved_; }
+	~Listen()
+	{
+		g_report = saved_;
+	}
 
       private:
 	TVREPORT saved_;
@@ -175,7 +178,7 @@ bool read_hw_list(const std::string &path, Explanation &e)
 	} else {
 		Listen listen(d);
 		got = read_hw_conf(fp, st.st_size > INT_MAX ? INT_MAX
-							     : (int)st.st_size);
+							    : (int)st.st_size);
 	}
 	fclose(fp);
 	if (got <= 0) {

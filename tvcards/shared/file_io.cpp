@@ -57,8 +57,7 @@ bool is_stdin(const struct stat &st)
 	struct stat in;
 
 	return !std_stream_closed(0) && fstat(0, &in) == 0 &&
-	       in.st_dev == st.st_dev &&
-	       in.st_ino == st.st_ino;
+	       in.st_dev == st.st_dev && in.st_ino == st.st_ino;
 }
 
 } // namespace
