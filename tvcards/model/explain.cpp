@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "detect_module.h"
-#include "model/table.h"
 #include "shared/file_io.h"
 #include "shared/root_path.h"
 
@@ -166,12 +165,11 @@ bool read_hw_list(const std::string &path, Explanation &e)
 		close(fd);
 		return false;
 	}
-	char *line = nullptr;
-	size_t room = 0;
-	ssize_t n = getline(&line, &room, fp);
-	if (n > 0)
-		e.hw_first_line.assign(line, line[n - 1] == '\n' ? n - 1 : n);
-	free(line);
+	// A line longer than this is no mark; only its start is kept.
+	int c = 0;
+	while (e.hw_first_line.size() < 256 && (c = getc(fp)) != EOF &&
+	       c != '\n')
+		e.hw_first_line.push_back((char)c);
 	int got = -1;
 	if (fseek(fp, 0, SEEK_SET) != 0) {
 		e.hw_why = strerror(errno);
