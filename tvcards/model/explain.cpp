@@ -297,9 +297,30 @@ Error read_family(const std::string &root, int i,
 	f.table = root + infile[i];
 	f.driver = tv_families[i].driver;
 	fd = open_input(f.table, st, f.why, missing);
-	if (fd >= 0) {
+	if (fd >= 0 && st.st_size > (off_t)input_limit) {
+		// Not one that tvcards made or would keep: read as tvdetect
+		// reads it, its bytes not kept.
 		Listen listen(d);
 		got = read_card_table_fd(fd);
+	} else if (fd >= 0) {
+		// Read once: the table reader takes its bytes from here, and
+		// they stay for what else is asked of the file (update's seal).
+		Error err = read_fd(fd, f.table, f.bytes);
+		close(fd);
+		FILE *fp = err ? nullptr
+			       : fmemopen(&f.bytes[0], f.bytes.size(), "r");
+		if (fp != nullptr) {
+			Listen listen(d);
+			got = read_set_file(fp, (int64_t)f.bytes.size());
+			fclose(fp);
+		} else {
+			release_card_list();
+			d.refusal = TV_TABLE_READ_FAILED;
+			d.refusal_error = err ? 0 : errno;
+			f.why = err.message;
+		}
+		if (err)
+			std::string().swap(f.bytes);
 	}
 	if (got > 0) {
 		f.state = TableState::read;
@@ -308,7 +329,7 @@ Error read_family(const std::string &root, int i,
 		f.records.assign(g_file_info, g_file_info + g_file_info_num);
 	} else {
 		f.state = missing ? TableState::missing : TableState::refused;
-		if (fd >= 0)
+		if (fd >= 0 && f.why.empty())
 			f.why = refusal_text(d, st);
 	}
 	f.matched = !hw.empty() && match() > 0;

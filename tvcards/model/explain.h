@@ -67,6 +67,9 @@ struct FamilyResult {
 	TableState state = TableState::missing;
 	std::string why; // unless read
 	TVSETFILEHEAD head{}; // the table's header, when read
+	// The file's bytes as they were read, when it is a regular file of
+	// at most input_limit bytes that could be read
+	std::string bytes;
 	int32_t header_count = 0;
 	std::vector<TVSETFILEINFO> records; // as the table reader holds them
 	std::vector<CardPair> pairs;

@@ -27,11 +27,6 @@ Error write_error(const std::string &path, const std::string &why)
 	return Error(path, "cannot write: " + why);
 }
 
-namespace
-{
-
-// Appends what FD, open on PATH, holds to BYTES, up to one byte past the
-// limit.
 Error read_fd(int fd, const std::string &path, std::string &bytes)
 {
 	char buf[65536];
@@ -50,6 +45,9 @@ Error read_fd(int fd, const std::string &path, std::string &bytes)
 			return Error(path, input_limit_text);
 	}
 }
+
+namespace
+{
 
 // Whether ST is that of the file open as standard input.
 bool is_stdin(const struct stat &st)

@@ -131,14 +131,14 @@ void plan_table(System &sys, CardStatus &c)
 {
 	TableLink &t = c.table;
 	HWCONFINFO hw = entry_of(c.fn);
-	std::string bytes;
 	CardTable table;
 	bool marked, sealed;
 
 	t.listing_line = listing_line_of(c.fn);
 	t.remove = remover(t.table);
 	// A file too short to be a table is no one's: update writes it.
-	if (!read_whole_file(t.table, bytes) && split_table(bytes, table)) {
+	const std::string &bytes = sys.e.families[(size_t)c.family].bytes;
+	if (split_table(bytes, table)) {
 		update_made(bytes, marked, sealed);
 		t.update_writes = sealed;
 	}
