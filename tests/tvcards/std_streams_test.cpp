@@ -57,11 +57,6 @@ void lay_out_system(const std::string &dir)
 			     "-o", hwconf })
 			  .status,
 		  0);
-	// One time for every file, so that two systems tell the same.
-	ASSERT_EQ(run_program({ "find", root, "-exec", "touch", "-h", "-d",
-				"@1700000000", "{}", "+" })
-			  .status,
-		  0);
 }
 
 struct StreamCase {
@@ -70,16 +65,23 @@ struct StreamCase {
 	std::vector<std::string> args;
 	bool prints; // writes its answer on standard output
 	bool reads = false; // reads its input on standard input
+	bool writes = false; // writes under ROOT: each run gets a copy
 };
 
-// CLOSING (sh redirections) applied to tvcards with C's arguments in a
-// fresh system.
-Outcome run_closed(const StreamCase &c, const std::string &closing)
+// CLOSING (sh redirections) applied to tvcards with C's arguments on the
+// system under SYSTEM/root, or a copy of it (its times kept, so that it
+// tells the same).
+Outcome run_closed(const StreamCase &c, const std::string &closing,
+		   const std::string &system)
 {
 	TempDir tmp;
 	Outcome o;
-	lay_out_system(tmp.path());
-	const std::string root = tmp.path() + "/root";
+	std::string root = system + "/root";
+	if (c.writes) {
+		EXPECT_EQ(run_program({ "cp", "-a", root, tmp.path() }).status,
+			  0);
+		root = tmp.path() + "/root";
+	}
 	const std::string out = tmp.path() + "/out";
 	std::vector<std::string> argv = { "/bin/sh", "-c",
 					  "exec \"$0\" \"$@\" " + closing,
@@ -114,7 +116,9 @@ class ClosedStreams : public testing::TestWithParam<StreamCase>
 TEST_P(ClosedStreams, SameAnswerOrSaysItsOutputIsClosed)
 {
 	const StreamCase &c = GetParam();
-	const Outcome open = run_closed(c, "");
+	TempDir system;
+	lay_out_system(system.path());
+	const Outcome open = run_closed(c, "", system.path());
 	const std::string closed_out = "tvcards: standard output is closed\n";
 	const std::string closed_in = "tvcards: -: standard input is closed\n";
 
@@ -131,7 +135,7 @@ TEST_P(ClosedStreams, SameAnswerOrSaysItsOutputIsClosed)
 		{ "0<&- 1>&- 2>&-", false, false, false },
 	};
 	for (const auto &k : closings) {
-		const Outcome o = run_closed(c, k.closing);
+		const Outcome o = run_closed(c, k.closing, system.path());
 		// Without the input it reads, or with its answer's stream
 		// closed, it says so where it can and fails.
 		const bool no_input = c.reads && !k.in;
@@ -173,10 +177,14 @@ const StreamCase stream_cases[] = {
 	  false },
 	{ "update_dry_run",
 	  { "update", "--root", "ROOT", "--pci-ids", pci_ids, "-n" },
+	  true,
+	  false,
 	  true },
 	{ "update",
 	  { "update", "--root", "ROOT", "--pci-ids", pci_ids, "--force" },
-	  false },
+	  false,
+	  false,
+	  true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, ClosedStreams,
