@@ -8,12 +8,12 @@
 
 #include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "facts.h"
 #include "fake_etc.h"
+#include "fixture.h"
 #include "sysfs_tree.h"
 #include "temp_dir.h"
 #include "tool.h"
@@ -41,22 +41,17 @@ void lay_out_system(const std::string &dir)
 			      0x036e, 0x0070, 0x13eb, 0x040000, "" };
 
 	lay_out_sysfs({ bt878 }, root + "/sys");
-	write_file(dir + "/cards.list", "109e:036e 0070:13eb \"WinTV\"\n");
 	write_file(root + "/usr/share/tvdetect/modules.alias",
 		   read_file(alias_data));
 	write_file(root + TVDETECT_START_SCRIPT,
 		   "\n" TVDETECT_FAMILY0_COMMAND "\n");
-	ASSERT_EQ(mkdir((root + TVDETECT_TABLE_DIR).c_str(), 0755), 0);
-	const std::string hwconf = root + TVDETECT_HWCONF;
-	ASSERT_EQ(mkdir(hwconf.substr(0, hwconf.rfind('/')).c_str(), 0755), 0);
-	ASSERT_EQ(run_tool({ "build", dir + "/cards.list", "-o",
-			     root + TVDETECT_FAMILY0_PATH })
-			  .status,
-		  0);
-	ASSERT_EQ(run_tool({ "hwconf", "--sysfs", root + "/sys", "--numeric",
-			     "-o", hwconf })
-			  .status,
-		  0);
+	write_file(root + TVDETECT_FAMILY0_PATH,
+		   card_table({ dev::bt878_wintv }));
+	// As tvcards hwconf writes it, without its sync.
+	const ToolResult hwconf =
+		run_tool({ "hwconf", "--sysfs", root + "/sys", "--numeric" });
+	ASSERT_EQ(hwconf.status, 0);
+	write_file(root + TVDETECT_HWCONF, hwconf.out);
 }
 
 struct StreamCase {
