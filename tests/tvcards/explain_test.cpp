@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include <dirent.h>
@@ -360,6 +362,26 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 					 { "matched", true } }));
 	EXPECT_EQ(j["script"]["path"], root + TVDETECT_START_SCRIPT);
 	EXPECT_EQ(j["script"]["outcome"], "written");
+}
+
+// A caller that hands explain a root of its own learns when that root
+// cannot be opened, instead of an explanation of the system itself.
+TEST(ExplainRoot, RootThatCannotBeOpenedIsAnError)
+{
+	TempDir tmp;
+	const std::string missing = tmp.path() + "/missing";
+	const std::string file = tmp.path() + "/file";
+	write_file(file, "");
+	Explanation e;
+
+	Error err = explain(missing, e);
+	EXPECT_EQ(err.text(), missing + ": " + strerror(ENOENT));
+	err = explain(file, e);
+	EXPECT_EQ(err.text(), file + ": " + strerror(ENOTDIR));
+	EXPECT_TRUE(e.families.empty());
+	EXPECT_FALSE(e.hw_read);
+	EXPECT_FALSE(explain(tmp.path(), e));
+	EXPECT_EQ(e.hw_why, "no such file");
 }
 
 // Names come from the PCI ID database when libpci is built in, and never

@@ -76,8 +76,8 @@ int cmd_explain(int argc, char **argv)
 	std::string out =
 		o.json ? explain_json(e) : printable_lines(explain_text(e));
 	fputs(out.c_str(), stdout);
-	// tvdetect's reader took the file (a directory reads as no entry);
-	// the lines shown come from reading it once more.
+	// tvdetect's reader took the file, and a read error ended it early:
+	// the entries shown are those it got.
 	if (!e.hw_lines_error.empty()) {
 		say(e.hwconf + ": " + e.hw_lines_error);
 		return exit_problem;

@@ -11,6 +11,7 @@
 
 #include "commands/cli.h"
 #include "commands/commands.h"
+#include "shared/std_streams.h"
 
 namespace tvcards
 {
@@ -49,7 +50,8 @@ const char usage_text[] =
 int finish(int st)
 {
 	if (fflush(stdout) != 0 || ferror(stdout)) {
-		say("write error on standard output");
+		say(std_stream_closed(1) ? "standard output is closed"
+					 : "write error on standard output");
 		return exit_problem;
 	}
 	return st;
@@ -96,6 +98,10 @@ int main(int argc, char **argv)
 	};
 	int opt;
 
+	if (!hold_closed_streams()) {
+		say("out of memory");
+		return exit_problem;
+	}
 	opterr = 0;
 	// Options before the command are the tool's own; the rest belong to
 	// the command.
