@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
@@ -35,8 +37,11 @@ const Usage usages[] = {
 	  0,
 	  "Usage: tvcards build LISTING -o TABLE",
 	  "" },
-	{ { "dump", "-h" }, 0, "Usage: tvcards dump TABLE", "" },
-	{ { "check", "--help" }, 0, "Usage: tvcards check TABLE...", "" },
+	{ { "dump", "-h" }, 0, "Usage: tvcards dump [--json] TABLE", "" },
+	{ { "check", "--help" },
+	  0,
+	  "Usage: tvcards check [--json] TABLE...",
+	  "" },
 	{ { "explain", "--help" },
 	  0,
 	  "Usage: tvcards explain [--root DIR]",
@@ -376,17 +381,17 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		  { "explain" },
 		  "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
 		  "(not a regular file)",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_FAMILY0_PATH,
 		  { "explain" },
 		  "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
 		  ": refused (not a "
 		  "regular file)",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_FAMILY0_PATH,
 		  { "explain", "--json" },
 		  "\"why\": \"not a regular file\"",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_START_SCRIPT,
 		  { "explain" },
 		  "replaces what is there, which is not a file",
@@ -831,6 +836,7 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		{ "cards.list", listing, true },
 		{ "negative", card_table({ dev::bt878_wintv }, -1), true },
 		{ "beyond", card_table({ dev::bt878_wintv }, 2), true },
+		{ "stub", std::string(10, '\0'), true },
 		{ "table", table, false },
 		// Duplicates, or records past the count: still a table.
 		{ "twice", card_table({ dev::bt878_wintv, dev::bt878_wintv }),
@@ -852,12 +858,56 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		}
 		EXPECT_EQ(dump.out, "") << c.name;
 		EXPECT_EQ(dump.status, check.status) << c.name;
-		EXPECT_EQ(dump.status, 1) << c.name;
+		// An answer, check's own: not an unreadable file's status.
+		EXPECT_EQ(dump.status, TVCARDS_EXIT_NEGATIVE) << c.name;
 		EXPECT_EQ(dump.err,
 			  "tvcards: " +
 				  check.out.substr(0, check.out.find('\n') + 1))
 			<< c.name;
 	}
+}
+
+// dump --json: the header and every record as the documentation's schema
+// says, the fields as the listing gives them, and a record beyond the
+// header's count marked unread; a file that is no table is refused as the
+// text dump refuses it.
+TEST(CommandLine, DumpJsonHoldsEveryRecord)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string f = d + "/table";
+	write_file(f, card_table({ dev::bt878_wintv,
+				   { 0x1131, 0x7133, 0, 0, "Caf\xe9 board" } },
+				 1) +
+			      "xyz");
+
+	ToolResult r = run_tool({ "dump", "--json", f });
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(schema_errors_of("dump.schema.json", r.out), "") << r.out;
+	nlohmann::json j = nlohmann::json::parse(r.out);
+	EXPECT_EQ(j["path"], f);
+	EXPECT_EQ(j["header_count"], 1);
+	EXPECT_EQ(j["trailing_bytes"], 3);
+	ASSERT_EQ(j["records"].size(), 2u);
+	const nlohmann::json &first = j["records"][0];
+	EXPECT_EQ(first["record"], 1);
+	EXPECT_EQ(first["read"], true);
+	EXPECT_EQ(first["vendor"], 0x109e);
+	EXPECT_EQ(first["subdevice"], 0x13eb);
+	EXPECT_EQ(first["ids"], "109e:036e 0070:13eb");
+	EXPECT_EQ(first["cardname"], "Hauppauge WinTV");
+	const nlohmann::json &second = j["records"][1];
+	EXPECT_EQ(second["read"], false);
+	EXPECT_EQ(second["ids"], "1131:7133 *");
+	// A byte that is not UTF-8 as the text shows it, nothing lost.
+	EXPECT_EQ(second["cardname"], "Caf\\xe9 board");
+
+	write_file(d + "/cards.list", "109e:036e 0070:13eb \"WinTV\"\n");
+	ToolResult text = run_tool({ "dump", d + "/cards.list" });
+	r = run_tool({ "dump", "-j", d + "/cards.list" });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NEGATIVE);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, text.err);
 }
 
 // "-" is standard output for every -o and standard input where a file is

@@ -54,16 +54,16 @@ std::string check_json(const std::vector<CheckedTable> &tables,
 	json list = json::array();
 
 	for (const CheckedTable &t : tables) {
-		json j = { { "path", t.path }, { "read", t.read } };
-		if (!t.read) {
-			j["why"] = t.why;
-		} else {
-			j["header_count"] =
-				t.header ? json(t.header_count) : json(nullptr);
-			j["records"] = t.records;
-			j["findings"] = t.findings;
-		}
-		list.push_back(j);
+		// Every key always there, null where it has no value.
+		list.push_back({
+			{ "path", t.path },
+			{ "read", t.read },
+			{ "why", t.read ? json(nullptr) : json(t.why) },
+			{ "header_count",
+			  t.header ? json(t.header_count) : json(nullptr) },
+			{ "records", t.read ? json(t.records) : json(nullptr) },
+			{ "findings", t.read ? json(t.findings) : json(nullptr) },
+		});
 	}
 	return json_document(
 		{ { "tables", list }, { "exit_status", exit_status } });
