@@ -114,13 +114,20 @@ TEST(Check, ReportsEachTableAndTellsFindingsFromErrors)
 		std::string out, err;
 	} cases[] = {
 		{ { good }, TVCARDS_EXIT_SUCCESS, good_line, "" },
-		{ { good, bad }, TVCARDS_EXIT_NEGATIVE, good_line + bad_line, "" },
+		{ { good, bad },
+		  TVCARDS_EXIT_NEGATIVE,
+		  good_line + bad_line,
+		  "" },
 		// Too short for a header: read, and not a card table.
 		{ { stub }, TVCARDS_EXIT_NEGATIVE, stub_line, "" },
-		{ { good, missing }, TVCARDS_EXIT_FAILURE, good_line,
+		{ { good, missing },
+		  TVCARDS_EXIT_FAILURE,
+		  good_line,
 		  missing_error },
-		{ { good, bad, missing, stub }, TVCARDS_EXIT_FAILURE,
-		  good_line + bad_line + stub_line, missing_error },
+		{ { good, bad, missing, stub },
+		  TVCARDS_EXIT_FAILURE,
+		  good_line + bad_line + stub_line,
+		  missing_error },
 	};
 	for (const auto &c : cases) {
 		std::vector<std::string> args = { "check" };
@@ -169,7 +176,8 @@ TEST(Check, JsonHoldsTheFindingsAsTheSchemaSays)
 				said += files[i] + ": " + f + "\n";
 			if (t["findings"].empty())
 				said += files[i] + ": ok, " +
-					std::to_string(t["records"].get<int>()) +
+					std::to_string(
+						t["records"].get<int>()) +
 					" record\n";
 		}
 		EXPECT_EQ(said, text.out);

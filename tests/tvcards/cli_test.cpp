@@ -31,8 +31,12 @@ struct Usage {
 };
 
 const Usage usages[] = {
-	{ { "--help" }, 0, "Usage: tvcards COMMAND", "" },
-	{ { "-h" }, 0, "Usage: tvcards COMMAND", "" },
+	// An administrator's first step, on the first line.
+	{ { "--help" },
+	  0,
+	  "Usage: tvcards status [--root DIR]   (first: ",
+	  "" },
+	{ { "-h" }, 0, "Usage: tvcards status [--root DIR]", "" },
 	{ { "build", "--help" },
 	  0,
 	  "Usage: tvcards build LISTING -o TABLE",

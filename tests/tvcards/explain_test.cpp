@@ -97,8 +97,8 @@ std::vector<ExplainCase> explain_cases()
 	// One maker's boards of a chip, none of them the entry's: the
 	// nearest sub-devices of its maker come first, another maker's last.
 	EtcTree near_boards = with_hwconf(
-		tables(), desktop_hwconf_with(
-				  { 0x1131, 0x7133, 0x1043, 0x4850, "x" }));
+		tables(),
+		desktop_hwconf_with({ 0x1131, 0x7133, 0x1043, 0x4850, "x" }));
 	near_boards[2].content = card_table({
 		{ 0x1131, 0x7133, 0x0070, 0x6701, "Hauppauge" },
 		{ 0x1131, 0x7133, 0x1043, 0x4800, "far" },
@@ -318,8 +318,8 @@ TEST_P(Explain, TextSaysWhatAndWhy)
 
 	ToolResult r = run_tool({ "explain", "--root", root, "--numeric" });
 	// No family picked is an answer, with a status apart from an error's.
-	EXPECT_EQ(r.status, c.picked >= 0 ? TVCARDS_EXIT_SUCCESS
-					  : TVCARDS_EXIT_NEGATIVE)
+	EXPECT_EQ(r.status,
+		  c.picked >= 0 ? TVCARDS_EXIT_SUCCESS : TVCARDS_EXIT_NEGATIVE)
 		<< r.err;
 	EXPECT_EQ(r.err, "");
 	ToolResult v = run_tool(
@@ -365,8 +365,8 @@ TEST_P(Explain, JsonSaysTheSame)
 	json j = json::parse(r.out);
 	// The command's own status beside tvdetect's, as it exits.
 	EXPECT_EQ(j["exit_status"], r.status);
-	EXPECT_EQ(r.status, c.picked >= 0 ? TVCARDS_EXIT_SUCCESS
-					  : TVCARDS_EXIT_NEGATIVE);
+	EXPECT_EQ(r.status,
+		  c.picked >= 0 ? TVCARDS_EXIT_SUCCESS : TVCARDS_EXIT_NEGATIVE);
 	EXPECT_EQ(j["root"], root);
 	EXPECT_EQ(j["hwconf"]["read"], !c.states.empty());
 	if (c.picked >= 0) {

@@ -83,8 +83,8 @@ int cmd_explain(int argc, char **argv)
 	// the lines shown come from reading it once more, which failed: an
 	// error. No family picked is an answer, as grep's no line is.
 	const int st = !e.hw_lines_error.empty() ? exit_problem
-		       : e.picked >= 0		? exit_ok
-						: exit_negative;
+		       : e.picked >= 0		 ? exit_ok
+						 : exit_negative;
 	std::string out = o.json ? explain_json(e, st)
 				 : printable_lines(explain_text(e, o.verbose));
 	fputs(out.c_str(), stdout);

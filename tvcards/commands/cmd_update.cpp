@@ -204,8 +204,7 @@ int cmd_update(int argc, char **argv)
 					      ? update_kept_text
 					      : changed_text));
 			st = exit_kept;
-		} else if (t.fate == TableFate::write && o.dry_run &&
-			   !o.json) {
+		} else if (t.fate == TableFate::write && o.dry_run && !o.json) {
 			show_change(t);
 		}
 	}

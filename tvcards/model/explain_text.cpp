@@ -65,13 +65,15 @@ std::string pair_line(const Explanation &e, const FamilyResult &f,
 			  entry_label(e, p.entry) + ": ";
 
 	if (!p.four)
-		return out + "vendor and device equal, two identifiers "
-			     "compared (" +
+		return out +
+		       "vendor and device equal, two identifiers "
+		       "compared (" +
 		       why_two(rec, hw) + ")\n";
 	if (p.matched)
 		return out + "all four identifiers equal\n";
-	return out + "four identifiers compared, the entry's "
-		     "sub-identifiers are " +
+	return out +
+	       "four identifiers compared, the entry's "
+	       "sub-identifiers are " +
 	       hex_id(hw.subvendor) + ":" + hex_id(hw.subdevice) + "\n";
 }
 
@@ -91,8 +93,7 @@ uint64_t distance(const Explanation &e, const FamilyResult &f,
 
 // With no match, the records nearest to matching each entry that has
 // records of its vendor and device, and how many more there are.
-void show_closest(std::string &out, const Explanation &e,
-		  const FamilyResult &f)
+void show_closest(std::string &out, const Explanation &e, const FamilyResult &f)
 {
 	std::map<size_t, std::vector<const CardPair *>> by_entry;
 
@@ -108,7 +109,8 @@ void show_closest(std::string &out, const Explanation &e,
 		for (size_t i = 0; i < shown; i++)
 			out += pair_line(e, f, *pairs[i]);
 		if (pairs.size() > shown)
-			out += "  " + plural(pairs.size() - shown, "more record") +
+			out += "  " +
+			       plural(pairs.size() - shown, "more record") +
 			       " of the vendor and device of " +
 			       entry_label(e, entry) +
 			       " do not match either (--verbose shows "

@@ -27,7 +27,8 @@ std::string dump_json(const CardTable &table, const std::string &path)
 			{ "subdevice", r.subdevice },
 			{ "ids", ids_text(r.vendor, r.device, r.subvendor,
 					  r.subdevice) },
-			{ "cardname", field_text(r.cardname, sizeof(r.cardname)) },
+			{ "cardname",
+			  field_text(r.cardname, sizeof(r.cardname)) },
 			{ "drivername",
 			  field_text(r.drivername, sizeof(r.drivername)) },
 			{ "tvstandard",
@@ -42,14 +43,14 @@ std::string dump_json(const CardTable &table, const std::string &path)
 	return json_document({
 		{ "path", path },
 		{ "header_count", count },
-		{ "info", field_text(table.head.info, sizeof(table.head.info)) },
+		{ "info",
+		  field_text(table.head.info, sizeof(table.head.info)) },
 		{ "records", records },
 		{ "trailing_bytes", table.trailing.size() },
 	});
 }
 
-std::string check_json(const std::vector<CheckedTable> &tables,
-		       int exit_status)
+std::string check_json(const std::vector<CheckedTable> &tables, int exit_status)
 {
 	json list = json::array();
 
@@ -62,7 +63,8 @@ std::string check_json(const std::vector<CheckedTable> &tables,
 			{ "header_count",
 			  t.header ? json(t.header_count) : json(nullptr) },
 			{ "records", t.read ? json(t.records) : json(nullptr) },
-			{ "findings", t.read ? json(t.findings) : json(nullptr) },
+			{ "findings",
+			  t.read ? json(t.findings) : json(nullptr) },
 		});
 	}
 	return json_document(
