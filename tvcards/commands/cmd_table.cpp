@@ -107,7 +107,7 @@ Error load_table(const std::string &path, CardTable &table,
 	return Error();
 }
 
-bool take_json(int opt, const char *, void *ctx)
+bool take_table_json(int opt, const char *, void *ctx)
 {
 	if (opt != 'j')
 		return false;
@@ -115,7 +115,7 @@ bool take_json(int opt, const char *, void *ctx)
 	return true;
 }
 
-const struct option json_only[] = {
+const struct option table_json_options[] = {
 	{ "json", no_argument, nullptr, 'j' },
 	{ "help", no_argument, nullptr, 'h' },
 	{ nullptr, 0, nullptr, 0 },
@@ -235,8 +235,9 @@ int cmd_dump(int argc, char **argv)
 	CheckedTable checked;
 	bool json = false;
 
-	if (std::optional<int> end = options(argc, argv, "jh", json_only,
-					     dump_help, take_json, &json))
+	if (std::optional<int> end =
+		    options(argc, argv, "jh", table_json_options, dump_help,
+			    take_table_json, &json))
 		return *end;
 	if (argc - optind != 1)
 		return bad_usage("dump takes one TABLE", "dump");
@@ -264,8 +265,9 @@ int cmd_check(int argc, char **argv)
 	bool json = false;
 	bool unread = false, found = false;
 
-	if (std::optional<int> end = options(argc, argv, "jh", json_only,
-					     check_help, take_json, &json))
+	if (std::optional<int> end =
+		    options(argc, argv, "jh", table_json_options, check_help,
+			    take_table_json, &json))
 		return *end;
 	if (argc - optind < 1)
 		return bad_usage("check needs at least one TABLE", "check");

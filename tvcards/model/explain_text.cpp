@@ -55,8 +55,8 @@ std::string why_two(const TVSETFILEINFO &rec, const HWCONFINFO &hw)
 	return "a sub-identifier is 0";
 }
 
-std::string pair_line(const Explanation &e, const FamilyResult &f,
-		      const CardPair &p)
+std::string explain_pair_line(const Explanation &e, const FamilyResult &f,
+			      const CardPair &p)
 {
 	const TVSETFILEINFO &rec = f.records[p.record];
 	const HWCONFINFO &hw = e.hw[p.entry];
@@ -80,8 +80,8 @@ std::string pair_line(const Explanation &e, const FamilyResult &f,
 // How far a record that was compared is from matching its entry: one of
 // the entry's maker (its subvendor) before the others, and among those
 // the nearest sub-device, as a maker numbers a board's variants.
-uint64_t distance(const Explanation &e, const FamilyResult &f,
-		  const CardPair &p)
+uint64_t explain_distance(const Explanation &e, const FamilyResult &f,
+			  const CardPair &p)
 {
 	const TVSETFILEINFO &rec = f.records[p.record];
 	const HWCONFINFO &hw = e.hw[p.entry];
@@ -93,7 +93,8 @@ uint64_t distance(const Explanation &e, const FamilyResult &f,
 
 // With no match, the records nearest to matching each entry that has
 // records of its vendor and device, and how many more there are.
-void show_closest(std::string &out, const Explanation &e, const FamilyResult &f)
+void show_explain_closest(std::string &out, const Explanation &e,
+			  const FamilyResult &f)
 {
 	std::map<size_t, std::vector<const CardPair *>> by_entry;
 
@@ -102,12 +103,12 @@ void show_closest(std::string &out, const Explanation &e, const FamilyResult &f)
 	for (auto &[entry, pairs] : by_entry) {
 		std::stable_sort(pairs.begin(), pairs.end(),
 				 [&](const CardPair *a, const CardPair *b) {
-					 return distance(e, f, *a) <
-						distance(e, f, *b);
+					 return explain_distance(e, f, *a) <
+						explain_distance(e, f, *b);
 				 });
 		size_t shown = std::min(pairs.size(), explain_closest_shown);
 		for (size_t i = 0; i < shown; i++)
-			out += pair_line(e, f, *pairs[i]);
+			out += explain_pair_line(e, f, *pairs[i]);
 		if (pairs.size() > shown)
 			out += "  " +
 			       plural(pairs.size() - shown, "more record") +
@@ -143,16 +144,16 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f,
 		       " with vendor or device 0, never compared\n";
 	if (verbose) {
 		for (const CardPair &p : f.pairs)
-			out += pair_line(e, f, p);
+			out += explain_pair_line(e, f, p);
 	} else if (f.matched) {
 		// The pair where the matcher stops: the one that decides.
 		for (const CardPair &p : f.pairs)
 			if (p.matched) {
-				out += pair_line(e, f, p);
+				out += explain_pair_line(e, f, p);
 				break;
 			}
 	} else {
-		show_closest(out, e, f);
+		show_explain_closest(out, e, f);
 	}
 	if (f.state == TableState::read && f.pairs.empty())
 		out += "  no record has the vendor and device of an entry\n";

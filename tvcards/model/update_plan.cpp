@@ -34,8 +34,9 @@ std::vector<std::string> plan_listing_lines(const std::string &bytes)
 }
 
 // The lines of FROM that TO does not hold, as many times as they are more.
-std::vector<std::string> lines_only_in(const std::vector<std::string> &from,
-				       const std::vector<std::string> &to)
+std::vector<std::string>
+plan_lines_only_in(const std::vector<std::string> &from,
+		   const std::vector<std::string> &to)
 {
 	std::map<std::string, int> left;
 	std::vector<std::string> only;
@@ -48,7 +49,7 @@ std::vector<std::string> lines_only_in(const std::vector<std::string> &from,
 	return only;
 }
 
-const char *fate_name(TableFate fate)
+const char *plan_fate_name(TableFate fate)
 {
 	switch (fate) {
 	case TableFate::same:
@@ -70,7 +71,7 @@ TableChange table_change(const TablePlan &t)
 	const std::vector<std::string> was = plan_listing_lines(t.old);
 	const std::vector<std::string> now = plan_listing_lines(t.bytes);
 
-	return { lines_only_in(was, now), lines_only_in(now, was) };
+	return { plan_lines_only_in(was, now), plan_lines_only_in(now, was) };
 }
 
 std::string update_plan_json(const UpdatePlan &plan, int exit_status)
@@ -80,7 +81,7 @@ std::string update_plan_json(const UpdatePlan &plan, int exit_status)
 	for (const TablePlan &t : plan.tables) {
 		nlohmann::json j = { { "path", t.path },
 				     { "existed", t.existed },
-				     { "fate", fate_name(t.fate) },
+				     { "fate", plan_fate_name(t.fate) },
 				     { "records", t.table.records.size() } };
 		TableChange c;
 		if (t.fate == TableFate::write)
