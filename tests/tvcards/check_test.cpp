@@ -88,18 +88,32 @@ TEST(Check, Findings)
 	}
 }
 
+// A clean table, one whose second record never matches (its header
+// announcing BAD_COUNT records), a file too short for a header, and a path
+// where there is nothing.
+struct CheckFiles {
+	TempDir tmp;
+	std::string good = tmp.path() + "/good", bad = tmp.path() + "/bad",
+		    stub = tmp.path() + "/stub",
+		    missing = tmp.path() + "/missing";
+
+	explicit CheckFiles(int32_t bad_count)
+	{
+		write_file(good, card_table({ dev::bt878_wintv }));
+		write_file(bad, card_table({ dev::bt878_wintv, no_device },
+					   bad_count));
+		write_file(stub, std::string(10, '\0'));
+	}
+};
+
 // A finding is an answer, with a status of its own; a file that cannot be
 // read is an error, which leaves the answer open and wins over findings, as
 // grep's 2 does over its 1.
 TEST(Check, ReportsEachTableAndTellsFindingsFromErrors)
 {
-	TempDir tmp;
-	const std::string &dir = tmp.path();
-	std::string good = dir + "/good", bad = dir + "/bad",
-		    stub = dir + "/stub", missing = dir + "/missing";
-	write_file(good, card_table({ dev::bt878_wintv }));
-	write_file(bad, card_table({ dev::bt878_wintv, no_device }));
-	write_file(stub, std::string(10, '\0'));
+	const CheckFiles files(2);
+	const std::string &good = files.good, &bad = files.bad,
+			  &stub = files.stub, &missing = files.missing;
 	const std::string good_line = good + ": ok, 1 record\n";
 	const std::string bad_line = bad +
 				     ": record 2 (109e:0000 *): never matches, "
@@ -143,13 +157,9 @@ TEST(Check, ReportsEachTableAndTellsFindingsFromErrors)
 // findings as the text gives them, and the status it exits with.
 TEST(Check, JsonHoldsTheFindingsAsTheSchemaSays)
 {
-	TempDir tmp;
-	const std::string &dir = tmp.path();
-	std::string good = dir + "/good", bad = dir + "/bad",
-		    stub = dir + "/stub", missing = dir + "/missing";
-	write_file(good, card_table({ dev::bt878_wintv }));
-	write_file(bad, card_table({ dev::bt878_wintv, no_device }, 3));
-	write_file(stub, std::string(10, '\0'));
+	const CheckFiles files(3);
+	const std::string &good = files.good, &bad = files.bad,
+			  &stub = files.stub, &missing = files.missing;
 
 	for (const std::vector<std::string> &files :
 	     { std::vector<std::string>{ good, bad, stub },
