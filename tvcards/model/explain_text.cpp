@@ -152,6 +152,11 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f,
 				out += explain_pair_line(e, f, p);
 				break;
 			}
+		if (f.pairs.size() > 1)
+			out += "  " +
+			       plural(f.pairs.size() - 1, "more record") +
+			       " compared with an entry of its vendor and "
+			       "device (--verbose shows every record)\n";
 	} else {
 		show_explain_closest(out, e, f);
 	}
