@@ -4,18 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "commands/cli.h"
 #include "commands/commands.h"
-#include "model/listing.h"
 #include "model/pciids.h"
 #include "model/update.h"
 #include "shared/file_io.h"
 #include "shared/lock.h"
-#include "shared/text.h"
 
 namespace tvcards
 {
