@@ -871,6 +871,31 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 	}
 }
 
+// An administrator's first step is status wherever one looks first: the
+// tool's help, the manual's examples and the README's part for users.
+TEST(CommandLine, FirstStepIsStatus)
+{
+	const std::string help = run_tool({ "--help" }).out;
+	EXPECT_NE(help.substr(0, help.find('\n')).find("tvcards status"),
+		  std::string::npos)
+		<< help;
+
+	const std::string page = read_file(TVCARDS_DOC_DIR "/../man/tvcards.1");
+	const size_t examples = page.find("\n.SH EXAMPLES\n");
+	ASSERT_NE(examples, std::string::npos);
+	const size_t command = page.find("\n$ tvcards ", examples);
+	ASSERT_NE(command, std::string::npos);
+	EXPECT_EQ(page.substr(command, 17), "\n$ tvcards status");
+
+	const std::string readme = read_file(TVCARDS_DOC_DIR "/../README.md");
+	const size_t users = readme.find("\n## After installing\n");
+	ASSERT_NE(users, std::string::npos);
+	EXPECT_LT(users, readme.find("\n## Quick start\n"));
+	const size_t block = readme.find("```sh\n", users);
+	ASSERT_NE(block, std::string::npos);
+	EXPECT_EQ(readme.substr(block, 21), "```sh\ntvcards status\n");
+}
+
 // dump --json: the header and every record as the documentation's schema
 // says, the fields as the listing gives them, and a record beyond the
 // header's count marked unread; a file that is no table is refused as the
