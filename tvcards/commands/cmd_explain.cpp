@@ -79,17 +79,19 @@ int cmd_explain(int argc, char **argv)
 	Explanation e;
 	if (Error err = explain(o.root, e))
 		return fail(err);
-	// tvdetect's reader took the file (a directory reads as no entry);
-	// the lines shown come from reading it once more, which failed: an
-	// error. No family picked is an answer, as grep's no line is.
+	// No family picked is an answer, as grep's no line is: not an error.
 	const int st = !e.hw_lines_error.empty() ? exit_problem
 		       : e.picked >= 0		 ? exit_ok
 						 : exit_negative;
 	std::string out = o.json ? explain_json(e, st)
 				 : printable_lines(explain_text(e, o.verbose));
 	fputs(out.c_str(), stdout);
-	if (!e.hw_lines_error.empty())
+	// tvdetect's reader took the file (a directory reads as no entry);
+	// the lines shown come from reading it once more.
+	if (!e.hw_lines_error.empty()) {
 		say(e.hwconf + ": " + e.hw_lines_error);
+		return exit_problem;
+	}
 	return st;
 }
 
