@@ -28,6 +28,9 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
 -rwxr-xr-x /usr/bin/tvcards
+-rw-r--r-- /usr/share/doc/tvdetect/check.schema.json
+-rw-r--r-- /usr/share/doc/tvdetect/dump.schema.json
+-rw-r--r-- /usr/share/doc/tvdetect/update-plan.schema.json
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_hwconf_unit}
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_unit}
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_timer}
