@@ -1633,20 +1633,55 @@ TEST(StatusUsage, BadUsageIsTwo)
 namespace
 {
 
-// Each fix as the system takes it, on the fake root: the files it names
-// under the root, tvcards and tvdetect run for real, and what the kernel
-// and udev do for the commands that ask them (modprobe, a driver's bind,
-// unbind and new_id, udevadm trigger) done to the fake sysfs and /dev.
+// Each fix as the system takes it, on the fake root: its commands run as
+// printed, by bash, with tvcards and a tvdetect inside the root (for
+// chroot) as the package installs them; and what the advice asks of the
+// system that runs the kernel (modprobe, a driver's bind, unbind and
+// new_id, udevadm trigger, a stale node removed) done by this stand-in
+// for that kernel and udev to the fake sysfs and /dev.
 class FakeSystem
 {
       public:
-	FakeSystem(std::string root, std::string pci_ids)
-	    : root_(std::move(root)), pci_ids_(std::move(pci_ids))
+	explicit FakeSystem(std::string root) : root_(std::move(root))
 	{
+		// tvdetect as the package installs it, with what it links.
+		const char install[] =
+			"for f in $(ldd \"$2\" | grep -o '/[^ ]*'); do "
+			"mkdir -p \"$1${f%/*}\" && cp -L \"$f\" \"$1$f\" || "
+			"exit; done; mkdir -p \"$1/usr/sbin\" && "
+			"cp \"$2\" \"$1/usr/sbin/tvdetect\"";
+		must(run_program({ "sh", "-c", install, "sh", root_,
+				   TVDETECT_BIN })
+				     .status == 0,
+		     "tvdetect installed in the root");
 	}
 
-	// "" when COMMAND ran, else what went wrong.
-	std::string apply(const std::string &command)
+	// "" when COMMAND, run as printed, succeeded, else what went wrong.
+	std::string run(const std::string &command)
+	{
+		const std::string bin = TVCARDS_BIN;
+		const std::string path = bin.substr(0, bin.rfind('/')) +
+					 ":/usr/sbin:/usr/bin:/sbin:/bin";
+		std::vector<std::string> args = { "env", "PATH=" + path,
+						  "bash", "-c", command };
+		// chroot is root's; a user namespace makes one.
+		if (geteuid() != 0)
+			args.insert(args.begin(), { "unshare", "-r" });
+		ToolResult r = run_program(args);
+		// tvdetect's status after a completed run is 1.
+		const bool detection =
+			command.size() > 9 &&
+			command.compare(command.size() - 9, 9, " tvdetect") == 0;
+		const int ok = detection ? 1 : 0;
+		return r.status == ok || r.status == TVCARDS_EXIT_KEPT
+			       ? ""
+			       : command + ": status " +
+					 std::to_string(r.status) + ": " + r.err;
+	}
+
+	// "" when the kernel and udev did what COMMAND asks of them, else
+	// what went wrong.
+	std::string kernel(const std::string &command)
 	{
 		std::smatch m;
 		static const std::regex echo_to_driver(
@@ -1657,6 +1692,7 @@ class FakeSystem
 			"^modprobe -a((?: \\S+)+)$");
 		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
 		static const std::regex remove("^modprobe -r (\\S+)$");
+		static const std::regex stale_node("^rm (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
@@ -1676,24 +1712,25 @@ class FakeSystem
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
 			return trigger();
-		if (command == TVDETECT_HELPER_DIR "/boot-detect")
-			return detect();
-		std::string cmd = rooted(command);
-		if (cmd.rfind("tvcards update", 0) == 0)
-			cmd += " --root " + root_ + " --pci-ids " + pci_ids_;
-		if (cmd.rfind("tvcards hwconf", 0) == 0)
-			cmd += " --sysfs " + root_ + "/sys";
-		cmd = std::regex_replace(cmd, std::regex("^tvcards "),
-					 std::string(TVCARDS_BIN) + " ");
-		ToolResult r = run_program({ "bash", "-c", cmd });
-		return r.status == 0 || r.status == TVCARDS_EXIT_KEPT
-			       ? ""
-			       : cmd + ": status " + std::to_string(r.status) +
-					 ": " + r.err;
+		if (std::regex_match(command, m, stale_node))
+			return remove_node(m[1]);
+		return command + ": not a kernel's or udev's";
 	}
 
       private:
-	std::string root_, pci_ids_;
+	std::string root_;
+
+	// udev's node named by the shell word WORD, as bash reads it.
+	std::string remove_node(const std::string &word)
+	{
+		const std::string path =
+			run_program({ "bash", "-c", "printf %s " + word }).out;
+		if (path.rfind("/dev/", 0) != 0)
+			return "rm " + word + ": not a node under /dev";
+		return unlink((root_ + path).c_str()) == 0
+			       ? ""
+			       : "rm " + word + ": " + strerror(errno);
+	}
 
 	// FN on each of the NAMES in turn, up to the first that fails.
 	std::string each(const std::string &names,
@@ -1710,15 +1747,6 @@ class FakeSystem
 	{
 		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
 						    : s;
-	}
-
-	// The system's paths in a shell command made the root's.
-	std::string rooted(const std::string &command) const
-	{
-		static const std::regex system_path(
-			"(^|[\\s>'])/(etc|dev|sys)/");
-		return std::regex_replace(command, system_path,
-					  "$1" + root_ + "/$2/");
 	}
 
 	std::string devices() const
@@ -2153,26 +2181,6 @@ class FakeSystem
 		}
 		return "";
 	}
-
-	// The boot's detection: the real tvdetect, with the root's /etc as
-	// its own, in a mount namespace; its /etc/rc.d then becomes the
-	// root's.
-	std::string detect()
-	{
-		TempDir out;
-		ToolResult r =
-			run_program({ TVDETECT_RUN_IN_ETC, root_ + "/etc",
-				      out.path(), TVDETECT_BIN });
-		if (r.status != 0)
-			return "run-in-etc.sh: " + r.err;
-		const std::string copy_back =
-			"rm -rf \"$1" TVDETECT_START_SCRIPT_DIR
-			"\" && cp -a \"$2/rc.d\" "
-			"\"$1" TVDETECT_START_SCRIPT_DIR "\"";
-		ToolResult cp = run_program(
-			{ "sh", "-c", copy_back, "sh", root_, out.path() });
-		return cp.status == 0 ? "" : "cp: " + cp.err;
-	}
 };
 
 int link_index(const json &card)
@@ -2187,15 +2195,32 @@ int link_index(const json &card)
 	return -1;
 }
 
-// A fix fixes: on every system of the table, the commands of the fix of
-// each card's first broken link, applied, take that card's chain past the
+// The first path in COMMAND that is not under ROOT, "" for none.
+std::string path_outside(const std::string &command, const std::string &root)
+{
+	static const std::regex path("(^|[\\s>'])(/[^\\s']*)");
+
+	for (std::sregex_iterator it(command.begin(), command.end(), path), end;
+	     it != end; ++it) {
+		const std::string p = (*it)[2];
+		if (p != root && p.rfind(root + "/", 0) != 0)
+			return p;
+	}
+	return "";
+}
+
+// A fix fixes, where it was asked for: on every system of the table, given
+// as --root, the commands of the fix of each card's first broken link act
+// on the root alone; run as printed, and what its advice asks of the
+// system that runs the kernel done, they take that card's chain past the
 // link. A fix that is something to do by hand has no commands.
 TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 {
 	if (!TVCARDS_TEST_LIBPCI)
 		GTEST_SKIP() << "built without libpci: no bus to read";
 	REQUIRE_DEVICE_NODES();
-	// tvdetect runs in a mount namespace with the fake root's /etc.
+	// tvdetect runs chrooted in the fake root, in a user namespace where
+	// the test is not root.
 	REQUIRE_NAMESPACES();
 	setenv("TZ", "UTC", 1);
 	for (const StatusCase &c : status_cases()) {
@@ -2211,16 +2236,29 @@ TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 		const std::vector<std::string> args = { "status", "--root",
 							root,	  "--pci-ids",
 							pci_ids,  "--json" };
-		FakeSystem sys(root, pci_ids);
+		FakeSystem sys(root);
 		const json before = json::parse(run_tool(args).out);
 		for (const json &card : before["cards"]) {
 			const int at = link_index(card);
-			if (card["broken_link"].is_null() ||
-			    card["links"][(size_t)at]["fix_commands"].empty())
+			if (card["broken_link"].is_null())
 				continue;
-			for (const std::string cmd :
-			     card["links"][(size_t)at]["fix_commands"])
-				ASSERT_EQ(sys.apply(cmd), "") << cmd;
+			const json &link = card["links"][(size_t)at];
+			if (link["fix_commands"].empty() &&
+			    link["kernel_commands"].empty())
+				continue;
+			for (const std::string cmd : link["fix_commands"]) {
+				EXPECT_EQ(path_outside(cmd, root), "") << cmd;
+				ASSERT_EQ(sys.run(cmd), "") << cmd;
+			}
+			if (!link["kernel_commands"].empty()) {
+				EXPECT_NE(link["advice"].get<std::string>().find(
+						  "the system that runs kernel " +
+						  std::string(release) + ", run: "),
+					  std::string::npos)
+					<< link["advice"];
+			}
+			for (const std::string cmd : link["kernel_commands"])
+				ASSERT_EQ(sys.kernel(cmd), "") << cmd;
 			const json after = json::parse(run_tool(args).out);
 			const json *now = nullptr;
 			for (const json &a : after["cards"])

@@ -69,6 +69,7 @@ std::string status_json(const Status &s)
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
 			l["advice"] = text_or_null(c.links[i].advice);
+			l["kernel_commands"] = c.links[i].kernel_commands;
 			l["function"] = chain[i]->function
 						? json(chain[i]->function)
 						: json(nullptr);

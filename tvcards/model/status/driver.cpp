@@ -97,7 +97,7 @@ void judge_driver(const CardStatus &c, Link &l)
 		set_advice(l, "see dmesg | grep " + d.module +
 				      " (the driver did not take the card)");
 	else
-		set_fix(l, cmds);
+		set_kernel_fix(c, l, {}, cmds);
 }
 
 std::string chips(const std::vector<Alias> &aliases)

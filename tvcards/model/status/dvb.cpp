@@ -134,7 +134,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else if (!d.loaded) {
 			l.state = LinkState::broken;
 			l.why = d.module + " is not loaded";
-			set_fix(l, { "modprobe " + d.module });
+			set_kernel_fix(c, l, {}, { "modprobe " + d.module });
 		} else if (!d.logged.failure.empty()) {
 			l.state = LinkState::broken;
 			l.why = d.module + " attached no frontend";
@@ -165,7 +165,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		if (v.node.error.empty())
 			cmds.push_back("rm " + shell_word(v.node.path));
 		cmds.push_back("udevadm trigger --subsystem-match=dvb");
-		set_fix(l, cmds);
+		set_kernel_fix(c, l, {}, cmds);
 		return;
 	}
 	if (!d.firmware.empty()) {
@@ -174,7 +174,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		l.why = "the frontend's firmware " + quote_bytes(f.file) +
 			" is missing";
 		l.advice = ("the frontend's firmware " + quote_bytes(f.file) +
-			    " is missing: put it at " +
+			    " is missing: " + kernel_side(c) + "put it at " +
 			    quote_bytes("/lib/firmware/" + f.file) +
 			    ", then run: " + reload(d.module));
 	} else if (!frontend) {

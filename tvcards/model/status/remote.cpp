@@ -230,7 +230,7 @@ void judge_remote(const CardStatus &c, Link &l)
 					       shell_word(rc.event.path));
 			cmds.push_back(
 				"udevadm trigger --subsystem-match=input");
-			set_fix(l, cmds);
+			set_kernel_fix(c, l, {}, cmds);
 			return;
 		}
 	}
@@ -242,7 +242,8 @@ void judge_remote(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		l.why = "no driver took the IR receiver";
 		if (!r.ir_module_loaded)
-			set_fix(l, { std::string("modprobe ") + ir_module });
+			set_kernel_fix(c, l, {},
+				       { std::string("modprobe ") + ir_module });
 		else
 			set_advice(l, "see dmesg | grep " +
 					      shell_word(ir.dir.substr(
