@@ -145,6 +145,12 @@ struct StatusCase {
 	// For each card: the DVB and tuner links' states, which stand after
 	// the sound link; none given: "not-present ok".
 	std::vector<const char *> dvb_tuner;
+	// Where the tweak changes the tables or what update reads: whether
+	// the saa7134 table keeps its time, and the saa7134 and bttv tables'
+	// tvdetect_table_up_to_date ("" for no series); none given: as laid
+	// out.
+	bool table_kept = true;
+	const char *saa_up_to_date = nullptr, *bt_up_to_date = nullptr;
 };
 
 // The states of card I's links as the JSON gives them, one word each.
@@ -519,9 +525,65 @@ std::vector<StatusCase> status_cases()
 				    .c_str()) == 0,
 		     "unlink");
 	};
-	unread.status = TVCARDS_EXIT_NOT_KNOWN;
-	unread.verdict = "not known";
+	// Nothing there could name a card that the system loads a driver
+	// for: no card, with what could not be read as notes.
+	unread.verdict = "no card";
 	unread.cards.clear();
+	unread.functions.clear();
+	// What update reads is gone: whether its tables are its own is not
+	// known.
+	unread.table_kept = false;
+	unread.saa_up_to_date = unread.bt_up_to_date = "";
+	const StatusCase no_tv = unread;
+	auto add_no_tv = [&v, &no_tv](const char *name) -> StatusCase & {
+		v.push_back(no_tv);
+		v.back().name = name;
+		return v.back();
+	};
+	// A container without the running kernel's modules: no TV driver
+	// loads there.
+	StatusCase &no_modules = add_no_tv("kernel_modules_missing");
+	no_modules.table_kept = true;
+	no_modules.tweak = [](const std::string &root) {
+		must(run_program({ "rm", "-r", root + "/lib/modules/" +
+						       release })
+				     .status == 0,
+		     "rm");
+	};
+	// A kernel whose aliases name no card of a family: its table, made
+	// by update, holds no record.
+	StatusCase &no_record = add_no_tv("table_of_no_record");
+	no_record.saa_up_to_date = "0";
+	no_record.bt_up_to_date = "1";
+	no_record.tweak = [](const std::string &root) {
+		const std::string table = root + TVDETECT_FAMILY2_PATH;
+		std::string head = read_file(table).substr(
+			0, sizeof(TVSETFILEHEAD));
+		memset(&head[offsetof(TVSETFILEHEAD, infonum)], 0,
+		       sizeof(int32_t));
+		write_file(table, head);
+	};
+	// A line of a PCI class, which no record can hold, leaves the rest
+	// of the list to say what it says.
+	StatusCase &class_line = add_no_tv("alias_list_with_a_class_line");
+	class_line.table_kept = true;
+	class_line.tweak = [](const std::string &root) {
+		const std::string list =
+			root + "/lib/modules/" + release + "/modules.alias";
+		write_file(list,
+			   read_file(list) +
+				   "alias pci:v00001131d00007133sv*sd*bc04sc80i* "
+				   "saa7134\n");
+	};
+	// What another user cannot read could name a card: root can tell.
+	StatusCase &hidden_table = add_no_tv("table_only_root_may_read");
+	hidden_table.as_nobody = true;
+	hidden_table.status = TVCARDS_EXIT_NOT_KNOWN;
+	hidden_table.verdict = "not known";
+	hidden_table.tweak = [](const std::string &root) {
+		must(chmod((root + TVDETECT_FAMILY2_PATH).c_str(), 0600) == 0,
+		     "chmod");
+	};
 	// A FIFO where the hardware list should be is refused, never waited
 	// on, and taken away by the fix.
 	add("hwconf_a_fifo", "hwconf", "ok broken ok broken not-known ok ok ok")
@@ -1239,21 +1301,27 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	EXPECT_EQ(m["tvdetect_boot_jobs_known"], "0");
 	EXPECT_EQ(m["tvdetect_hwconf_written_timestamp_seconds"],
 		  c.hwconf ? std::to_string(written) : "");
-	EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{family=\"2\","
-		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
-		  std::to_string(written));
+	if (c.table_kept) {
+		EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{"
+			    "family=\"2\",table=\"" TVDETECT_FAMILY2_TABLE
+			    "\"}"],
+			  std::to_string(written));
+	}
 	// A table built from a listing of its own is not the one update makes;
 	// with a pci.ids update cannot read, what it makes is not known, and
 	// the series is not there.
 	const bool update_reads = c.pci_ids.empty();
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"2\","
 		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
-		  !update_reads		  ? ""
+		  c.saa_up_to_date	  ? c.saa_up_to_date
+		  : !update_reads	  ? ""
 		  : c.saa_listing.empty() ? "1"
 					  : "0");
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"0\","
 		    "table=\"" TVDETECT_FAMILY0_TABLE "\"}"],
-		  update_reads ? "1" : "");
+		  c.bt_up_to_date ? c.bt_up_to_date
+		  : update_reads  ? "1"
+				  : "");
 	// The cards' addresses and the links' keys as the JSON gives them.
 	std::vector<std::string> json_args = args;
 	json_args.push_back("--json");
@@ -1445,6 +1513,7 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 	TempDir tmp;
 	const std::string &root = tmp.path();
 	ToolResult r = run_tool({ "status", "--root", root });
+	// Each says what to do.
 	std::string want =
 		TVCARDS_TEST_LIBPCI
 			? "bus: cannot be read: ROOT/sys/bus/pci/devices: No "
@@ -1454,7 +1523,8 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
 		  want + "verdict: could not tell: the PCI bus cannot be "
-			 "read\n");
+			 "read (advice: bind the running system's sysfs at "
+			 "ROOT/sys (mount --rbind /sys ROOT/sys))\n");
 }
 
 // A root deeper than libpci's paths can hold: libpci's error is the bus's
@@ -1472,7 +1542,9 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(r.out,
 		  "bus: cannot be read: directory name too long\n"
-		  "verdict: could not tell: the PCI bus cannot be read\n");
+		  "verdict: could not tell: the PCI bus cannot be read "
+		  "(advice: mend what the bus line says, then run it "
+		  "again)\n");
 	ToolResult j = run_tool({ "status", "--root", root, "--json" });
 	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");

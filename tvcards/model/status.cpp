@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "detect_module.h"
 #include "model/explain.h"
 #include "model/pcinames.h"
 #include "model/status/link_type.h"
 #include "model/status/system.h"
+#include "model/update.h"
 #include "shared/exitcodes.h"
 #include "shared/file_io.h"
+#include "shared/root_path.h"
 #include "shared/text.h"
 
 namespace tvcards
@@ -26,6 +30,26 @@ std::string address_of(const PciFunction &fn)
 	snprintf(buf, sizeof(buf), "%04x:%02x:%02x.%x", (unsigned)fn.domain,
 		 (unsigned)fn.bus, (unsigned)fn.dev, (unsigned)fn.fn);
 	return buf;
+}
+
+// What is kept from another user, root reads.
+const char as_root[] = "run tvcards status as root, who can read it";
+
+// What to do where the bus under PREFIX cannot be read.
+std::string bus_advice(const std::string &prefix)
+{
+	const std::string devices = prefix + "/sys/bus/pci/devices";
+	struct stat st;
+
+	if (denied(devices))
+		return as_root;
+	if (root_stat(devices, st) == 0 || errno != ENOENT)
+		return "mend what the bus line says, then run it again";
+	if (prefix.empty())
+		return "mount sysfs at /sys (mount -t sysfs sysfs /sys)";
+	return "bind the running system's sysfs at " +
+	       shell_word(prefix + "/sys") + " (mount --rbind /sys " +
+	       shell_word(prefix + "/sys") + ")";
 }
 
 std::string kernel_system(const CardStatus &c)
@@ -220,7 +244,8 @@ Error read_status(const StatusSources &src, Status &s)
 		sys.kernel_aliases_path = sys.prefix + "/lib/modules/" +
 					  s.kernel + "/modules.alias";
 		if (Error a = read_alias_file(sys.kernel_aliases_path,
-					      sys.kernel_aliases))
+					      sys.kernel_aliases,
+					      sys.kernel_class_lines))
 			sys.kernel_aliases_error = a.text();
 	}
 
@@ -246,6 +271,7 @@ Error read_status(const StatusSources &src, Status &s)
 		s.bus_error = e.text();
 		s.verdict = Verdict::not_known;
 		s.exit_status = TVCARDS_EXIT_NOT_KNOWN;
+		s.advice = bus_advice(sys.prefix);
 		return Error();
 	}
 	if (Error e = explain(root, sys.e))
@@ -265,14 +291,37 @@ Error read_status(const StatusSources &src, Status &s)
 		release_lists();
 	}
 	// What tells a TV card from any other function: the tables, the
-	// running kernel's aliases and the drivers bound.
+	// running kernel's aliases (the shipped list's where those cannot be
+	// read) and the drivers bound. Of what cannot be read, only what is
+	// kept from this user could name a card that the system loads a
+	// driver for; the rest is a note.
+	auto unread = [&s](const std::string &path, const std::string &why) {
+		(denied(path) ? s.unread : s.notes).push_back(why);
+	};
+	auto class_notes = [&s](const std::string &path,
+				const std::vector<int> &lines) {
+		for (int n : lines)
+			s.notes.push_back(path + " line " + std::to_string(n) +
+					  ": left out: the PCI alias names a "
+					  "class, which a card record cannot "
+					  "express");
+	};
 	if (!s.kernel_error.empty())
-		s.unread.push_back(s.kernel_error);
+		unread(sys.prefix + "/proc/sys/kernel/osrelease",
+		       s.kernel_error);
 	else if (!sys.kernel_aliases_error.empty())
-		s.unread.push_back(sys.kernel_aliases_error);
+		unread(sys.kernel_aliases_path, sys.kernel_aliases_error);
+	class_notes(sys.kernel_aliases_path, sys.kernel_class_lines);
+	if (!sys.kernel_aliases_error.empty()) {
+		const std::string shipped = sys.prefix + shipped_aliases;
+		const AliasList &l = alias_list(sys, shipped);
+		if (!l.error.empty())
+			unread(shipped, l.error);
+		class_notes(shipped, l.class_lines);
+	}
 	for (const FamilyResult &f : sys.e.families)
 		if (f.state != TableState::read)
-			s.unread.push_back(f.table + ": " + f.why);
+			unread(f.table, f.table + ": " + f.why);
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	sys.jobs = read_boot_jobs(src.ask_systemd);
 	// Under another root its log is a plain file of the same records.
@@ -310,6 +359,10 @@ Error read_status(const StatusSources &src, Status &s)
 			: s.verdict == Verdict::not_known
 				? TVCARDS_EXIT_NOT_KNOWN
 				: 0;
+	if (s.verdict == Verdict::not_known)
+		s.advice = geteuid() != 0 ? as_root
+					  : "read what the lines above say "
+					    "cannot be read, then run it again";
 	s.names_error = pci_names_error();
 	return Error();
 }

@@ -52,7 +52,9 @@ std::string status_json(const Status &s)
 		   { "kernel_error", text_or_null(s.kernel_error) },
 		   { "bus_error", text_or_null(s.bus_error) },
 		   { "names_error", text_or_null(s.names_error) },
-		   { "unread", s.unread } };
+		   { "unread", s.unread },
+		   { "notes", s.notes },
+		   { "advice", text_or_null(s.advice) } };
 	json cards = json::array();
 
 	for (const CardStatus &c : s.cards) {

@@ -12,6 +12,7 @@
 #include "model/status/system.h"
 #include "model/table.h"
 #include "model/update.h"
+#include "model/update.h"
 #include "shared/file_io.h"
 #include "shared/ids.h"
 #include "shared/json_text.h"
@@ -363,6 +364,15 @@ void find_record(System &sys, CardStatus &c)
 		t.kernel_aliases = sys.kernel_aliases_path;
 		t.kernel_alias_line = a.line;
 	}
+	// Where the running kernel's cannot be read, the shipped list's say
+	// what a TV card is.
+	if (c.family < 0 && !sys.kernel_aliases_error.empty())
+		for (const Alias &a :
+		     alias_list(sys, sys.prefix + shipped_aliases).aliases)
+			if (c.family < 0 &&
+			    alias_binds(a, c.fn.vendor, c.fn.device,
+					c.fn.subvendor, c.fn.subdevice))
+				c.family = a.family;
 	// A function bound to one of the drivers is that driver's card,
 	// whatever the tables and the aliases say.
 	for (int i = 0; i < INFILE_NUM && c.family < 0; i++)
