@@ -545,8 +545,8 @@ std::vector<StatusCase> status_cases()
 	StatusCase &no_modules = add_no_tv("kernel_modules_missing");
 	no_modules.table_kept = true;
 	no_modules.tweak = [](const std::string &root) {
-		must(run_program({ "rm", "-r", root + "/lib/modules/" +
-						       release })
+		must(run_program(
+			     { "rm", "-r", root + "/lib/modules/" + release })
 				     .status == 0,
 		     "rm");
 	};
@@ -557,8 +557,8 @@ std::vector<StatusCase> status_cases()
 	no_record.bt_up_to_date = "1";
 	no_record.tweak = [](const std::string &root) {
 		const std::string table = root + TVDETECT_FAMILY2_PATH;
-		std::string head = read_file(table).substr(
-			0, sizeof(TVSETFILEHEAD));
+		std::string head =
+			read_file(table).substr(0, sizeof(TVSETFILEHEAD));
 		memset(&head[offsetof(TVSETFILEHEAD, infonum)], 0,
 		       sizeof(int32_t));
 		write_file(table, head);
@@ -570,10 +570,33 @@ std::vector<StatusCase> status_cases()
 	class_line.tweak = [](const std::string &root) {
 		const std::string list =
 			root + "/lib/modules/" + release + "/modules.alias";
-		write_file(list,
-			   read_file(list) +
-				   "alias pci:v00001131d00007133sv*sd*bc04sc80i* "
-				   "saa7134\n");
+		write_file(
+			list,
+			read_file(list) +
+				"alias pci:v00001131d00007133sv*sd*bc04sc80i* "
+				"saa7134\n");
+	};
+	// Without the running kernel's aliases, the shipped list still names
+	// a card that nothing else does.
+	StatusCase &shipped =
+		add("shipped_list_names_the_card", "table",
+		    "ok ok broken broken not-known broken not-known broken");
+	shipped.functions = { "broken not-present not-known" };
+	shipped.dvb_tuner = { "not-known not-known" };
+	// update would make its tables from the shipped list now, not from
+	// the kernel's list the one there came from.
+	shipped.bt_up_to_date = "0";
+	shipped.loaded.clear();
+	shipped.video.clear();
+	shipped.script = "";
+	shipped.kmsg.clear();
+	shipped.tuners.clear();
+	shipped.saa_listing = "1131:7134 1131:* \"a SAA7134 board\"\n";
+	shipped.tweak = [](const std::string &root) {
+		const std::string modules = root + "/lib/modules/" + release;
+		write_file(root + "/usr/share/tvdetect/modules.alias",
+			   read_file(modules + "/modules.alias"));
+		must(run_program({ "rm", "-r", modules }).status == 0, "rm");
 	};
 	// What another user cannot read could name a card: root can tell.
 	StatusCase &hidden_table = add_no_tv("table_only_root_may_read");
@@ -1302,10 +1325,10 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	EXPECT_EQ(m["tvdetect_hwconf_written_timestamp_seconds"],
 		  c.hwconf ? std::to_string(written) : "");
 	if (c.table_kept) {
-		EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{"
-			    "family=\"2\",table=\"" TVDETECT_FAMILY2_TABLE
-			    "\"}"],
-			  std::to_string(written));
+		EXPECT_EQ(
+			m["tvdetect_table_written_timestamp_seconds{"
+			  "family=\"2\",table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
+			std::to_string(written));
 	}
 	// A table built from a listing of its own is not the one update makes;
 	// with a pci.ids update cannot read, what it makes is not known, and
@@ -1540,11 +1563,10 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 	write_file(root + "/sys/bus/pci/devices/.keep", "");
 	ToolResult r = run_tool({ "status", "--root", root });
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
-	EXPECT_EQ(r.out,
-		  "bus: cannot be read: directory name too long\n"
-		  "verdict: could not tell: the PCI bus cannot be read "
-		  "(advice: mend what the bus line says, then run it "
-		  "again)\n");
+	EXPECT_EQ(r.out, "bus: cannot be read: directory name too long\n"
+			 "verdict: could not tell: the PCI bus cannot be read "
+			 "(advice: mend what the bus line says, then run it "
+			 "again)\n");
 	ToolResult j = run_tool({ "status", "--root", root, "--json" });
 	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");
@@ -1722,8 +1744,8 @@ class FakeSystem
 			"mkdir -p \"$1${f%/*}\" && cp -L \"$f\" \"$1$f\" || "
 			"exit; done; mkdir -p \"$1/usr/sbin\" && "
 			"cp \"$2\" \"$1/usr/sbin/tvdetect\"";
-		must(run_program({ "sh", "-c", install, "sh", root_,
-				   TVDETECT_BIN })
+		must(run_program(
+			     { "sh", "-c", install, "sh", root_, TVDETECT_BIN })
 				     .status == 0,
 		     "tvdetect installed in the root");
 	}
@@ -1734,21 +1756,22 @@ class FakeSystem
 		const std::string bin = TVCARDS_BIN;
 		const std::string path = bin.substr(0, bin.rfind('/')) +
 					 ":/usr/sbin:/usr/bin:/sbin:/bin";
-		std::vector<std::string> args = { "env", "PATH=" + path,
-						  "bash", "-c", command };
+		std::vector<std::string> args = { "env", "PATH=" + path, "bash",
+						  "-c", command };
 		// chroot is root's; a user namespace makes one.
 		if (geteuid() != 0)
 			args.insert(args.begin(), { "unshare", "-r" });
 		ToolResult r = run_program(args);
 		// tvdetect's status after a completed run is 1.
-		const bool detection =
-			command.size() > 9 &&
-			command.compare(command.size() - 9, 9, " tvdetect") == 0;
+		const bool detection = command.size() > 9 &&
+				       command.compare(command.size() - 9, 9,
+						       " tvdetect") == 0;
 		const int ok = detection ? 1 : 0;
 		return r.status == ok || r.status == TVCARDS_EXIT_KEPT
 			       ? ""
 			       : command + ": status " +
-					 std::to_string(r.status) + ": " + r.err;
+					 std::to_string(r.status) + ": " +
+					 r.err;
 	}
 
 	// "" when the kernel and udev did what COMMAND asks of them, else
@@ -2323,10 +2346,12 @@ TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 				ASSERT_EQ(sys.run(cmd), "") << cmd;
 			}
 			if (!link["kernel_commands"].empty()) {
-				EXPECT_NE(link["advice"].get<std::string>().find(
-						  "the system that runs kernel " +
-						  std::string(release) + ", run: "),
-					  std::string::npos)
+				EXPECT_NE(
+					link["advice"].get<std::string>().find(
+						"the system that runs kernel " +
+						std::string(release) +
+						", run: "),
+					std::string::npos)
 					<< link["advice"];
 			}
 			for (const std::string cmd : link["kernel_commands"])

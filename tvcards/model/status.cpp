@@ -54,9 +54,9 @@ std::string bus_advice(const std::string &prefix)
 
 std::string kernel_system(const CardStatus &c)
 {
-	return c.kernel.empty() ? "the system that runs the kernel"
-				: "the system that runs kernel " +
-					  shell_word(c.kernel);
+	return c.kernel.empty()
+		       ? "the system that runs the kernel"
+		       : "the system that runs kernel " + shell_word(c.kernel);
 }
 
 // What only the system that runs the kernel can do, said as advice to it

@@ -81,9 +81,10 @@ void judge_hwconf(const CardStatus &c, Link &l)
 	const std::string hwconf = fix_path(c, TVDETECT_HWCONF);
 	// Under another root, from the bus status read there.
 	const std::string write =
-		(c.root.empty() ? "tvcards hwconf -o "
-				: "tvcards hwconf --sysfs " +
-					  shell_word(c.root + "/sys") + " -o ") +
+		(c.root.empty()
+			 ? "tvcards hwconf -o "
+			 : "tvcards hwconf --sysfs " +
+				   shell_word(c.root + "/sys") + " -o ") +
 		hwconf;
 
 	if (h.found) {

@@ -242,8 +242,9 @@ void judge_remote(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		l.why = "no driver took the IR receiver";
 		if (!r.ir_module_loaded)
-			set_kernel_fix(c, l, {},
-				       { std::string("modprobe ") + ir_module });
+			set_kernel_fix(
+				c, l, {},
+				{ std::string("modprobe ") + ir_module });
 		else
 			set_advice(l, "see dmesg | grep " +
 					      shell_word(ir.dir.substr(

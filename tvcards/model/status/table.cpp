@@ -12,7 +12,6 @@
 #include "model/status/system.h"
 #include "model/table.h"
 #include "model/update.h"
-#include "model/update.h"
 #include "shared/file_io.h"
 #include "shared/ids.h"
 #include "shared/json_text.h"

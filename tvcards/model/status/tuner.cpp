@@ -240,9 +240,8 @@ void judge_tuner(const CardStatus &c, Link &l)
 				 std::to_string(t.index + 1) +
 				 " of the tuner option of " + t.module +
 				 " in " + fix_path(c, modprobe_file) +
-				 then_run(c) + "rmmod" +
-				 words(c.board.remove) + " && modprobe -a" +
-				 words(c.board.load));
+				 then_run(c) + "rmmod" + words(c.board.remove) +
+				 " && modprobe -a" + words(c.board.load));
 			return;
 		}
 		const TunerChoice &first = t.ranked[0];
