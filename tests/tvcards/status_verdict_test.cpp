@@ -183,7 +183,7 @@ const PlaceCase place_cases[] = {
 	  "tvdetect",
 	  ", then run: ",
 	  "",
-	  { "printf x >>" TVDETECT_HWCONF, "modprobe saa7134" },
+	  { "printf x >>" TVDETECT_HWCONF, TVDETECT_FAMILY2_COMMAND },
 	  {} },
 	{ "/mnt/a b",
 	  "'/mnt/a b" TVDETECT_HWCONF "'",
@@ -192,7 +192,7 @@ const PlaceCase place_cases[] = {
 	  ", then, on the system that runs kernel 6.1.0-test, run: ",
 	  "on the system that runs kernel 6.1.0-test, ",
 	  { "printf x >>'/mnt/a b" TVDETECT_HWCONF "'" },
-	  { "modprobe saa7134" } },
+	  { TVDETECT_FAMILY2_COMMAND } },
 };
 
 class FixPlaceTest : public testing::TestWithParam<PlaceCase>
@@ -213,7 +213,7 @@ TEST_P(FixPlaceTest, FixActsWhereAsked)
 	EXPECT_EQ(then_run(c), p.then_run);
 	EXPECT_EQ(kernel_side(c), p.kernel_side);
 	set_kernel_fix(c, l, { "printf x >>" + fix_path(c, TVDETECT_HWCONF) },
-		       { "modprobe saa7134" });
+		       { TVDETECT_FAMILY2_COMMAND });
 	EXPECT_EQ(l.commands, p.fix_commands);
 	EXPECT_EQ(l.kernel_commands, p.kernel_commands);
 }
