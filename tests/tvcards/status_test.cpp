@@ -2297,7 +2297,7 @@ std::string path_outside(const std::string &command, const std::string &root)
 
 	for (std::sregex_iterator it(command.begin(), command.end(), path), end;
 	     it != end; ++it) {
-		const std::string p = (*it)[2];
+		std::string p = (*it)[2];
 		if (p != root && p.rfind(root + "/", 0) != 0)
 			return p;
 	}
