@@ -1738,16 +1738,6 @@ class FakeSystem
       public:
 	explicit FakeSystem(std::string root) : root_(std::move(root))
 	{
-		// tvdetect as the package installs it, with what it links.
-		const char install[] =
-			"for f in $(ldd \"$2\" | grep -o '/[^ ]*'); do "
-			"mkdir -p \"$1${f%/*}\" && cp -L \"$f\" \"$1$f\" || "
-			"exit; done; mkdir -p \"$1/usr/sbin\" && "
-			"cp \"$2\" \"$1/usr/sbin/tvdetect\"";
-		must(run_program(
-			     { "sh", "-c", install, "sh", root_, TVDETECT_BIN })
-				     .status == 0,
-		     "tvdetect installed in the root");
 	}
 
 	// "" when COMMAND, run as printed, succeeded, else what went wrong.
@@ -1758,6 +1748,8 @@ class FakeSystem
 					 ":/usr/sbin:/usr/bin:/sbin:/bin";
 		std::vector<std::string> args = { "env", "PATH=" + path, "bash",
 						  "-c", command };
+		if (command.rfind("chroot ", 0) == 0)
+			install_tvdetect();
 		// chroot is root's; a user namespace makes one.
 		if (geteuid() != 0)
 			args.insert(args.begin(), { "unshare", "-r" });
@@ -1772,6 +1764,21 @@ class FakeSystem
 			       : command + ": status " +
 					 std::to_string(r.status) + ": " +
 					 r.err;
+	}
+
+	// tvdetect in the root as the package installs it, with what it
+	// links.
+	void install_tvdetect()
+	{
+		const char install[] =
+			"for f in $(ldd \"$2\" | grep -o '/[^ ]*'); do "
+			"mkdir -p \"$1${f%/*}\" && cp -L \"$f\" \"$1$f\" || "
+			"exit; done; mkdir -p \"$1/usr/sbin\" && "
+			"cp \"$2\" \"$1/usr/sbin/tvdetect\"";
+		must(run_program(
+			     { "sh", "-c", install, "sh", root_, TVDETECT_BIN })
+				     .status == 0,
+		     "tvdetect installed in the root");
 	}
 
 	// "" when the kernel and udev did what COMMAND asks of them, else
