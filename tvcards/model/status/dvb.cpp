@@ -147,7 +147,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else {
 			l.state = LinkState::broken;
 			l.why = d.module + " made no DVB device";
-			l.advice = ("see dmesg | grep " +
+			l.advice = (kernel_side(c) + "see dmesg | grep " +
 				    sysfs_module_name(d.module) +
 				    " (it made no DVB device for the "
 				    "card)");
@@ -180,7 +180,8 @@ void judge_dvb(const CardStatus &c, Link &l)
 	} else if (!frontend) {
 		l.state = LinkState::broken;
 		l.why = "the DVB adapter has no frontend";
-		l.advice = ("see dmesg | grep " + sysfs_module_name(d.module) +
+		l.advice = (kernel_side(c) + "see dmesg | grep " +
+			    sysfs_module_name(d.module) +
 			    " (the card's DVB adapter has no "
 			    "frontend)");
 	}

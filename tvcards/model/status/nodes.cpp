@@ -88,7 +88,8 @@ void judge_nodes(const CardStatus &c, Link &l)
 	if (n.nodes.empty()) {
 		l.state = LinkState::broken;
 		set_advice(l, driver.state == LinkState::ok
-				      ? "see dmesg | grep " + module +
+				      ? kernel_side(c) + "see dmesg | grep " +
+						module +
 						" (the driver made no device)"
 				      : "bind " + module +
 						" to the card first (the "

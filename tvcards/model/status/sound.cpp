@@ -325,7 +325,8 @@ void judge_sound(const CardStatus &c, Link &l)
 	}
 	if (!s.bound.empty()) {
 		l.why = s.function + " is bound to " + s.bound;
-		set_advice(l, "see dmesg | grep " + s.function +
+		set_advice(l, kernel_side(c) + "see dmesg | grep " +
+				      s.function +
 				      " (its driver made no sound card)");
 		return;
 	}
@@ -335,7 +336,8 @@ void judge_sound(const CardStatus &c, Link &l)
 		std::vector<std::string> conf, cmds;
 		l.why = s.module + " does not know the board";
 		if (s.load_all == "Y") {
-			set_advice(l, "see dmesg | grep " + s.function +
+			set_advice(l, kernel_side(c) + "see dmesg | grep " +
+					      s.function +
 					      " (snd-bt87x runs with load_all "
 					      "and did not take it)");
 			return;
@@ -363,7 +365,8 @@ void judge_sound(const CardStatus &c, Link &l)
 	if (s.module == "snd-bt87x")
 		word = s.function;
 	l.why = s.module + " made no sound card";
-	set_advice(l, "see dmesg | grep " + word + " (" + s.module +
+	set_advice(l, kernel_side(c) + "see dmesg | grep " + word + " (" +
+			      s.module +
 			      " is loaded and made no sound card for " +
 			      s.function + ")");
 }
