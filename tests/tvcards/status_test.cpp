@@ -576,6 +576,15 @@ std::vector<StatusCase> status_cases()
 				"alias pci:v00001131d00007133sv*sd*bc04sc80i* "
 				"saa7134\n");
 	};
+	// A sysfs of buses without a PCI one: a machine that has none.
+	StatusCase &no_pci = add_no_tv("no_pci_bus");
+	no_pci.table_kept = true;
+	no_pci.saa_up_to_date = no_pci.bt_up_to_date = nullptr;
+	no_pci.tweak = [](const std::string &root) {
+		must(run_program({ "rm", "-r", root + "/sys/bus/pci" })
+				     .status == 0,
+		     "rm");
+	};
 	// Without the running kernel's aliases, the shipped list still names
 	// a card that nothing else does.
 	StatusCase &shipped =

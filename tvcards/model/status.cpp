@@ -52,6 +52,16 @@ std::string bus_advice(const std::string &prefix)
 	       shell_word(prefix + "/sys") + ")";
 }
 
+// Whether sysfs under PREFIX has its buses but no PCI bus among them.
+bool lacks_pci_bus(const std::string &prefix)
+{
+	struct stat st;
+
+	if (root_stat(prefix + "/sys/bus", st) != 0 || !S_ISDIR(st.st_mode))
+		return false;
+	return root_stat(prefix + "/sys/bus/pci", st) != 0 && errno == ENOENT;
+}
+
 std::string kernel_system(const CardStatus &c)
 {
 	return c.kernel.empty()
@@ -267,6 +277,13 @@ Error read_status(const StatusSources &src, Status &s)
 		}
 	}
 
+	// A sysfs without a PCI bus is a machine without one (some virtual
+	// machines and boards): no TV card is there.
+	if (lacks_pci_bus(sys.prefix)) {
+		s.notes.push_back(sys.prefix + "/sys/bus has no pci: the "
+					       "system has no PCI bus");
+		return Error();
+	}
 	if (Error e = read_pci_bus(sys.prefix + "/sys", fns)) {
 		s.bus_error = e.text();
 		s.verdict = Verdict::not_known;
