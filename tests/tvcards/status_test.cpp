@@ -1757,11 +1757,12 @@ class FakeSystem
 					 ":/usr/sbin:/usr/bin:/sbin:/bin";
 		std::vector<std::string> args = { "env", "PATH=" + path, "bash",
 						  "-c", command };
-		if (command.rfind("chroot ", 0) == 0)
-			install_tvdetect();
 		// chroot is root's; a user namespace makes one.
-		if (geteuid() != 0)
-			args.insert(args.begin(), { "unshare", "-r" });
+		if (command.rfind("chroot ", 0) == 0) {
+			install_tvdetect();
+			if (geteuid() != 0)
+				args.insert(args.begin(), { "unshare", "-r" });
+		}
 		ToolResult r = run_program(args);
 		// tvdetect's status after a completed run is 1.
 		const bool detection = command.size() > 9 &&
