@@ -88,6 +88,8 @@ std::string then_run(const CardStatus &c);
 // "" on the running system; under another root, "on the system that runs
 // kernel K, " before what is done there.
 std::string kernel_side(const CardStatus &c);
+// L's kernel_commands said as advice, before its own, once it is judged.
+void advise_kernel_side(const CardStatus &c, Link &l);
 
 // A piece that cannot be read for want of permission tells nothing.
 std::string denied_text(bool denied);
