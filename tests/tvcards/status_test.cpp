@@ -1583,6 +1583,55 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 }
 
 // A root that is not there is a system whose state is not known.
+// The first path in COMMAND that is not under ROOT, "" for none.
+std::string path_outside(const std::string &command, const std::string &root)
+{
+	static const std::regex path("(^|[\\s>'])(/[^\\s']*)");
+
+	for (std::sregex_iterator it(command.begin(), command.end(), path), end;
+	     it != end; ++it) {
+		std::string p = (*it)[2];
+		if (p != root && p.rfind(root + "/", 0) != 0)
+			return p;
+	}
+	return "";
+}
+
+// A root given relative to the working directory: the fixes name it from
+// /, so that they work pasted anywhere.
+TEST(StatusFix, RelativeRootNamedFromSlash)
+{
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	TempDir tmp;
+	const std::string root = tmp.path() + "/r";
+	const std::string fn = root + "/sys/bus/pci/devices/0000:00:05.0";
+	for (const auto &f : { std::make_pair("vendor", "0x1131"),
+			       { "device", "0x7133" },
+			       { "subsystem_vendor", "0x1043" },
+			       { "subsystem_device", "0x4843" },
+			       { "class", "0x048000" } })
+		write_file(fn + "/" + f.first, std::string(f.second) + "\n");
+	write_file(root + "/sys/bus/pci/drivers/saa7134/.keep", "");
+	must(symlink("../../../../bus/pci/drivers/saa7134",
+		     (fn + "/driver").c_str()) == 0,
+	     "symlink");
+	ToolResult r =
+		run_program({ TVCARDS_BIN, "status", "--root", "r", "--json" },
+			    "", -1, tmp.path());
+	const json j = json::parse(r.out);
+	size_t commands = 0;
+	for (const json &l : j["cards"].at(0)["links"])
+		for (const std::string cmd : l["fix_commands"]) {
+			commands++;
+			EXPECT_EQ(path_outside(cmd, real_path(root)), "")
+				<< cmd;
+			EXPECT_NE(cmd.find(real_path(root)), std::string::npos)
+				<< cmd;
+		}
+	EXPECT_GT(commands, 0u);
+}
+
 TEST(StatusText, NoSuchRootIsNotKnown)
 {
 	TempDir tmp;
@@ -2305,20 +2354,6 @@ int link_index(const json &card)
 		if (links[i]["link"] == card["broken_link"])
 			return (int)i;
 	return -1;
-}
-
-// The first path in COMMAND that is not under ROOT, "" for none.
-std::string path_outside(const std::string &command, const std::string &root)
-{
-	static const std::regex path("(^|[\\s>'])(/[^\\s']*)");
-
-	for (std::sregex_iterator it(command.begin(), command.end(), path), end;
-	     it != end; ++it) {
-		std::string p = (*it)[2];
-		if (p != root && p.rfind(root + "/", 0) != 0)
-			return p;
-	}
-	return "";
 }
 
 // A fix fixes, where it was asked for: on every system of the table, given

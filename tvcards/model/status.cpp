@@ -265,11 +265,18 @@ Error read_status(const StatusSources &src, Status &s)
 
 	const std::vector<const LinkType *> &chain = status_chain();
 	bool broken = false, unknown = false;
+	// The fixes name the root as a path that works from any directory.
+	std::string fix_root = sys.prefix;
+	if (!fix_root.empty() && fix_root[0] != '/') {
+		char cwd[4096];
+		if (getcwd(cwd, sizeof(cwd)) != nullptr)
+			fix_root = path_in(cwd, fix_root);
+	}
 	for (const PciFunction &fn : fns) {
 		CardStatus c;
 		c.fn = fn;
 		c.address = address_of(fn);
-		c.root = sys.prefix;
+		c.root = fix_root;
 		c.kernel = s.kernel;
 		find_record(sys, c);
 		if (c.family < 0)
