@@ -20,8 +20,10 @@ namespace
 {
 
 const char usage_text[] =
-	"Usage: tvcards COMMAND [OPTION]... [ARG]...\n"
-	"Build, show, check and explain the card tables of tvdetect.\n"
+	"Usage: tvcards status [--root DIR]   (first: does the TV card work?)\n"
+	"  or:  tvcards COMMAND [OPTION]... [ARG]...\n"
+	"Say whether the TV card works and why not, and build, show, check\n"
+	"and explain the card tables of tvdetect.\n"
 	"\n"
 	"Commands:\n"
 	"  build LISTING -o TABLE  write a card table from a card listing\n"

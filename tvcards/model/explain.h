@@ -107,8 +107,12 @@ struct Explanation {
 // opened.
 Error explain(const std::string &root, Explanation &e);
 
-std::string explain_text(const Explanation &e);
-std::string explain_json(const Explanation &e);
+// The entries, each family's table and the pair that decides it (with no
+// match, the records closest to each entry), the family picked and the
+// script; VERBOSE shows every record compared with every entry.
+std::string explain_text(const Explanation &e, bool verbose);
+// Everything, with explain's own EXIT_STATUS beside tvdetect's.
+std::string explain_json(const Explanation &e, int exit_status);
 
 // Family I's table under ROOT ("" for /) as the table reader takes it,
 // matched against the hardware list that the reader holds now (HW, the
