@@ -10,6 +10,10 @@
 #include "model/status.h"
 #include "model/status/link_type.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace status_verdict_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -226,3 +230,5 @@ INSTANTIATE_TEST_SUITE_P(Places, FixPlaceTest, testing::ValuesIn(place_cases),
 			 });
 
 } // namespace
+
+} // namespace status_verdict_test
