@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The boot's record: written as JSON, so that a record cut short or made by
+// someone else is told from one, and read back only to be said.
+#include "model/boot_record.h"
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <vector>
+
+#include "facts.h"
+#include "model/table.h"
+#include "shared/file_io.h"
+#include "shared/ids.h"
+#include "shared/json_text.h"
+#include "shared/root_path.h"
+#include "shared/text.h"
+
+namespace tvcards
+{
+
+using nlohmann::json;
+
+namespace
+{
+
+// What became of the start script, as the record names it.
+const char boot_record_written[] = "written";
+const char boot_record_not_written[] = "not written";
+const char boot_record_kept[] = "kept";
+const char boot_record_none[] = "none";
+
+// The start script as tvdetect left it: the text it writes when it picked
+// a family, else whatever was there before.
+void boot_record_script(const Explanation &e, const std::string &root,
+			json &j)
+{
+	const std::string path = e.picked >= 0 ? e.script.path
+					       : root + TVDETECT_START_SCRIPT;
+	std::string bytes, why;
+	struct stat st;
+
+	j["script"] = path;
+	if (e.picked < 0) {
+		j["script_outcome"] = root_stat(path, st, false) == 0
+					      ? boot_record_kept
+					      : boot_record_none;
+		j["script_why"] = nullptr;
+		return;
+	}
+	if (e.script.outcome == ScriptOutcome::cannot_create)
+		why = e.script.why;
+	else if (Error err = read_whole_file(path, bytes))
+		why = err.message;
+	else if (bytes != e.script.text)
+		why = "it does not hold what tvdetect writes";
+	j["script_outcome"] =
+		why.empty() ? boot_record_written : boot_record_not_written;
+	j["script_why"] = text_or_null(why);
+}
+
+// J[KEY] when it is a string, else "".
+std::string boot_record_text(const json &j, const char *key)
+{
+	json::const_iterator it = j.find(key);
+
+	return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// The record's facts that every sentence about it needs, checked: false
+// when TEXT is not a record.
+struct BootRecordFacts {
+	json j;
+	long long time = 0;
+	int family = -1;
+	std::string outcome;
+};
+
+bool boot_record_read(const std::string &text, BootRecordFacts &r)
+{
+	r.j = json::parse(text, nullptr, false);
+	if (!r.j.is_object() || !r.j["time"].is_number_integer() ||
+	    !r.j["hwconf_read"].is_boolean() ||
+	    !r.j["entries"].is_number_integer() ||
+	    !r.j["matches"].is_array() || !r.j["script"].is_string())
+		return false;
+	r.time = r.j["time"].get<long long>();
+	if (r.j["family"].is_number_integer())
+		r.family = r.j["family"].get<int>();
+	else if (!r.j["family"].is_null())
+		return false;
+	for (const json &m : r.j["matches"])
+		if (!m.is_object() || !m["entry"].is_number_integer() ||
+		    !m["record"].is_number_integer())
+			return false;
+	r.outcome = boot_record_text(r.j, "script_outcome");
+	return r.outcome == boot_record_written ||
+	       r.outcome == boot_record_not_written ||
+	       r.outcome == boot_record_kept || r.outcome == boot_record_none;
+}
+
+// "entry 3", "entries 3 and 5", "entries 1, 3 and 5"
+std::string boot_record_entries(const json &matches)
+{
+	std::vector<long long> seen;
+	std::string s;
+
+	for (const json &m : matches) {
+		long long entry = m["entry"].get<long long>();
+		bool again = false;
+		for (long long x : seen)
+			again = again || x == entry;
+		if (!again)
+			seen.push_back(entry);
+	}
+	for (size_t i = 0; i < seen.size(); i++)
+		s += (i == 0		     ? ""
+		      : i + 1 == seen.size() ? " and "
+					     : ", ") +
+		     std::to_string(seen[i]);
+	return (seen.size() == 1 ? "entry " : "entries ") + s;
+}
+
+std::string boot_record_minute(long long t)
+{
+	const time_t when = (time_t)t;
+	struct tm tm;
+	char buf[64];
+
+	if (localtime_r(&when, &tm) == nullptr ||
+	    strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M", &tm) == 0)
+		return std::to_string(t);
+	return buf;
+}
+
+} // namespace
+
+std::string boot_record(const Explanation &e, time_t now)
+{
+	const std::string root =
+		e.root == "/" ? std::string() : std::string(e.root);
+	json j = { { "time", (long long)now },
+		   { "hwconf", e.hwconf },
+		   { "hwconf_read", e.hw_read },
+		   { "hwconf_why", text_or_null(e.hw_read ? "" : e.hw_why) },
+		   { "entries", e.hw.size() },
+		   { "family", e.picked >= 0 ? json(e.picked) : json(nullptr) } };
+	json matches = json::array();
+
+	if (e.picked >= 0) {
+		const FamilyResult &f = e.families[(size_t)e.picked];
+		j["driver"] = f.driver;
+		j["table"] = f.table;
+		for (const CardPair &p : f.pairs) {
+			if (!p.matched)
+				continue;
+			const TVSETFILEINFO &r = f.records[p.record];
+			const HWCONFINFO &h = e.hw[p.entry];
+			matches.push_back(
+				{ { "entry", p.entry + 1 },
+				  { "ids", ids_text(h.vendor, h.device,
+						    h.subvendor, h.subdevice) },
+				  { "record", p.record + 1 },
+				  { "cardname",
+				    field_text(r.cardname,
+					       sizeof(r.cardname)) } });
+		}
+	} else {
+		j["driver"] = nullptr;
+		j["table"] = nullptr;
+	}
+	j["matches"] = matches;
+	boot_record_script(e, root, j);
+	j["tvdetect_exit_status"] = e.status;
+	return json_document(std::move(j));
+}
+
+std::string boot_record_lines(const std::string &record)
+{
+	BootRecordFacts r;
+	std::string script = TVDETECT_START_SCRIPT_NAME, line;
+
+	if (!boot_record_read(record, r))
+		return "not a boot record\n";
+	if (r.outcome == boot_record_written)
+		script += " written";
+	else if (r.outcome == boot_record_not_written)
+		script += " not written: " + boot_record_text(r.j, "script_why");
+	else if (r.outcome == boot_record_kept)
+		script += " left as it was";
+	else
+		script = "no " + script;
+	if (r.family >= 0)
+		line = "TV card family " + std::to_string(r.family) + " (" +
+		       boot_record_text(r.j, "driver") + "): " + script;
+	else if (r.j["hwconf_read"].get<bool>())
+		line = "no TV card found; " + script;
+	else
+		line = boot_record_text(r.j, "hwconf") + " not read: " +
+		       boot_record_text(r.j, "hwconf_why") + "; " + script;
+	line += "\n";
+	for (const json &m : r.j["matches"])
+		line += "entry " + std::to_string(m["entry"].get<long long>()) +
+			" (" + boot_record_text(m, "ids") +
+			") matched record " +
+			std::to_string(m["record"].get<long long>()) + " of " +
+			boot_record_text(r.j, "table") + ": " +
+			boot_record_text(m, "cardname") + "\n";
+	return line;
+}
+
+std::string last_boot_line(const std::string &root)
+{
+	const std::string path = root + TVDETECT_BOOT_RECORD;
+	const std::string name = TVDETECT_START_SCRIPT_NAME;
+	std::string text, did;
+	BootRecordFacts r;
+	struct stat st;
+
+	if (root_stat(path, st, false) != 0 && errno == ENOENT)
+		return "";
+	if (Error e = read_whole_file(path, text))
+		return "last boot: " + e.text();
+	if (!boot_record_read(text, r))
+		return "last boot: " + path + ": not a boot record";
+	if (r.outcome == boot_record_written)
+		did = "wrote " + name;
+	else if (r.outcome == boot_record_not_written)
+		did = "could not write " + name + " (" +
+		      boot_record_text(r.j, "script_why") + ")";
+	else if (r.outcome == boot_record_kept)
+		did = "left " + name + " as it was";
+	else
+		did = "wrote no " + name;
+	std::string line = "last boot: at the boot of " +
+			   boot_record_minute(r.time) + ", tvdetect ";
+	if (r.family >= 0)
+		return line + "chose family " + std::to_string(r.family) +
+		       " for " + boot_record_entries(r.j["matches"]) +
+		       (r.outcome == boot_record_not_written ? " but " : " and ") +
+		       did;
+	if (!r.j["hwconf_read"].get<bool>())
+		return line + "could not read " +
+		       boot_record_text(r.j, "hwconf") + " (" +
+		       boot_record_text(r.j, "hwconf_why") + ") and " + did;
+	const long long n = r.j["entries"].get<long long>();
+	return line + "chose no family (no record matches " +
+	       (n == 1 ? "the 1 entry" : "any of the " + std::to_string(n) + " entries") +
+	       " of " + boot_record_text(r.j, "hwconf") + ") and " + did;
+}
+
+std::string with_last_boot(const std::string &text, const std::string &root)
+{
+	const std::string line = last_boot_line(root == "/" ? "" : root);
+	const size_t verdict = text.rfind("verdict: ");
+
+	if (line.empty() || verdict == std::string::npos ||
+	    (verdict > 0 && text[verdict - 1] != '\n'))
+		return text;
+	return text.substr(0, verdict) + printable(line) + "\n" +
+	       text.substr(verdict);
+}
+
+} // namespace tvcards
