@@ -125,8 +125,13 @@ while IFS='|' read -r name log want_status want_calls want_message want_result w
 	got_where=$(where)
 	got_record=$(sed -n 's/^ *"script_outcome": "\(.*\)",$/\1/p' "$dir/record" 2>/dev/null)
 	[ -n "$got_record" ] || got_record=-
-	if [ "$log" = syslog ] && [ "$got_where" = syslog ] && ! grep -qx 'logger -t tvdetect -p daemon.info' "$dir/syslog"; then
-		got_where="syslog, but not as tvdetect's: $(grep '^logger' "$dir/syslog")"
+	# The system log has the result too, under tvdetect's name.
+	if [ "$log" = syslog ] && [ "$got_where" = syslog ]; then
+		if ! grep -qx 'logger -t tvdetect -p daemon.info' "$dir/syslog"; then
+			got_where="syslog, but not as tvdetect's: $(grep '^logger' "$dir/syslog")"
+		elif [ "$want_result" != - ] && ! grep -qxF -- "$want_result" "$dir/syslog"; then
+			got_where="syslog, without the result"
+		fi
 	fi
 	if [ "$got_status" != "$want_status" ] || [ "$got_calls" != "$want_calls" ] ||
 		[ "$got_message" != "$want_message" ] || [ "$got_result" != "$want_result" ] ||
