@@ -79,10 +79,9 @@ std::vector<BootRecordCase> boot_record_cases()
 		  " written\n"
 		  "entry 6 (1131:7133 1043:4843) matched record 2 of "
 		  "ROOT" TVDETECT_FAMILY2_PATH ": ASUS TV-FM 7133\n",
-		  at + "tvdetect chose family 2 for entry 6 and wrote "
-		       TVDETECT_START_SCRIPT_NAME },
-		{ "two_cards_one_family",
-		  record_system(two_cards),
+		  at + "tvdetect chose family 2 for entry 6 and "
+		       "wrote " TVDETECT_START_SCRIPT_NAME },
+		{ "two_cards_one_family", record_system(two_cards),
 		  family2_script,
 		  "TV card family 2 (saa7134): " TVDETECT_START_SCRIPT_NAME
 		  " written\n"
@@ -90,8 +89,8 @@ std::vector<BootRecordCase> boot_record_cases()
 		  "ROOT" TVDETECT_FAMILY2_PATH ": ASUS TV-FM 7133\n"
 		  "entry 7 (1131:7133 1043:4843) matched record 2 of "
 		  "ROOT" TVDETECT_FAMILY2_PATH ": ASUS TV-FM 7133\n",
-		  at + "tvdetect chose family 2 for entries 6 and 7 and wrote "
-		       TVDETECT_START_SCRIPT_NAME },
+		  at + "tvdetect chose family 2 for entries 6 and 7 and "
+		       "wrote " TVDETECT_START_SCRIPT_NAME },
 		{ "script_not_as_tvdetect_writes",
 		  record_system(desktop_hwconf_with(dev::saa7133_asus)),
 		  "\n" TVDETECT_FAMILY0_COMMAND "\n",
@@ -102,40 +101,35 @@ std::vector<BootRecordCase> boot_record_cases()
 		  at + "tvdetect chose family 2 for entry 6 but could not "
 		       "write " TVDETECT_START_SCRIPT_NAME
 		       " (it does not hold what tvdetect writes)" },
-		{ "no_script_dir",
-		  no_rcd,
-		  nullptr,
+		{ "no_script_dir", no_rcd, nullptr,
 		  "TV card family 1 (cx8800): " TVDETECT_START_SCRIPT_NAME
 		  " not written: ROOT" TVDETECT_START_SCRIPT_DIR
 		  " does not exist\n"
 		  "entry 6 (14f1:8800 0070:3401) matched record 1 of "
-		  "ROOT" TVDETECT_FAMILY1_PATH ": Hauppauge WinTV 34xxx models\n",
+		  "ROOT" TVDETECT_FAMILY1_PATH
+		  ": Hauppauge WinTV 34xxx models\n",
 		  at + "tvdetect chose family 1 for entry 6 but could not "
 		       "write " TVDETECT_START_SCRIPT_NAME
 		       " (ROOT" TVDETECT_START_SCRIPT_DIR " does not exist)" },
-		{ "no_card_earlier_script",
-		  record_system(desktop_hwconf()),
+		{ "no_card_earlier_script", record_system(desktop_hwconf()),
 		  family2_script,
 		  "no TV card found; " TVDETECT_START_SCRIPT_NAME
 		  " left as it was\n",
 		  at + "tvdetect chose no family (no record matches any of "
 		       "the 5 entries of ROOT" TVDETECT_HWCONF
 		       ") and left " TVDETECT_START_SCRIPT_NAME " as it was" },
-		{ "no_card_no_script",
-		  record_system(desktop_hwconf()),
-		  nullptr,
+		{ "no_card_no_script", record_system(desktop_hwconf()), nullptr,
 		  "no TV card found; no " TVDETECT_START_SCRIPT_NAME "\n",
 		  at + "tvdetect chose no family (no record matches any of "
 		       "the 5 entries of ROOT" TVDETECT_HWCONF
 		       ") and wrote no " TVDETECT_START_SCRIPT_NAME },
-		{ "hwconf_missing",
-		  no_hwconf,
-		  nullptr,
-		  "ROOT" TVDETECT_HWCONF " not read: no such file; no "
-		  TVDETECT_START_SCRIPT_NAME "\n",
+		{ "hwconf_missing", no_hwconf, nullptr,
+		  "ROOT" TVDETECT_HWCONF
+		  " not read: no such file; no " TVDETECT_START_SCRIPT_NAME
+		  "\n",
 		  at + "tvdetect could not read ROOT" TVDETECT_HWCONF
-		       " (no such file) and wrote no "
-		       TVDETECT_START_SCRIPT_NAME },
+		       " (no such file) and wrote "
+		       "no " TVDETECT_START_SCRIPT_NAME },
 	};
 }
 
@@ -151,7 +145,8 @@ std::string line_before_verdict(const std::string &out)
 		return "(no verdict line)";
 	const size_t start = out.rfind('\n', verdict - 1);
 	return out.substr(start == std::string::npos ? 0 : start + 1,
-			  verdict - (start == std::string::npos ? 0 : start + 1));
+			  verdict -
+				  (start == std::string::npos ? 0 : start + 1));
 }
 
 TEST_P(BootRecord, SaidRecordedAndShownByStatus)
@@ -167,8 +162,8 @@ TEST_P(BootRecord, SaidRecordedAndShownByStatus)
 				 .c_str()),
 		  0);
 
-	ToolResult r = run_tool(
-		{ "explain", "--root", root, "--record", record });
+	ToolResult r =
+		run_tool({ "explain", "--root", root, "--record", record });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"), c.said);
@@ -216,15 +211,14 @@ TEST_P(LastBoot, StatusSaysWhatTheRecordIs)
 	const std::string &root = tmp.path();
 	lay_out(record_system(desktop_hwconf()), root);
 	if (c.record != nullptr) {
-		ASSERT_EQ(system(("mkdir -p '" + root + TVDETECT_STATE_DIR +
-				  "'")
-					 .c_str()),
-			  0);
+		ASSERT_EQ(
+			system(("mkdir -p '" + root + TVDETECT_STATE_DIR + "'")
+				       .c_str()),
+			0);
 		write_file(root + record_in_root, c.record);
 	}
 	ToolResult s = run_tool({ "status", "--root", root });
-	EXPECT_EQ(replace_all(line_before_verdict(s.out), root, "ROOT"),
-		  c.line)
+	EXPECT_EQ(replace_all(line_before_verdict(s.out), root, "ROOT"), c.line)
 		<< s.out;
 }
 

@@ -20,7 +20,8 @@ namespace
 {
 
 const char explain_help[] =
-	"Usage: tvcards explain [--root DIR] [--json | --record FILE] [--numeric]\n"
+	"Usage: tvcards explain [--root DIR] [--json | --record FILE] "
+	"[--numeric]\n"
 	"Run tvdetect's detection on the files under DIR without writing\n"
 	"anything, and show the hardware entries read, the groups dropped,\n"
 	"for every family its table and which records match which entries,\n"

@@ -32,11 +32,10 @@ const char boot_record_none[] = "none";
 
 // The start script as tvdetect left it: the text it writes when it picked
 // a family, else whatever was there before.
-void boot_record_script(const Explanation &e, const std::string &root,
-			json &j)
+void boot_record_script(const Explanation &e, const std::string &root, json &j)
 {
-	const std::string path = e.picked >= 0 ? e.script.path
-					       : root + TVDETECT_START_SCRIPT;
+	const std::string path =
+		e.picked >= 0 ? e.script.path : root + TVDETECT_START_SCRIPT;
 	std::string bytes, why;
 	struct stat st;
 
@@ -81,8 +80,8 @@ bool boot_record_read(const std::string &text, BootRecordFacts &r)
 	r.j = json::parse(text, nullptr, false);
 	if (!r.j.is_object() || !r.j["time"].is_number_integer() ||
 	    !r.j["hwconf_read"].is_boolean() ||
-	    !r.j["entries"].is_number_integer() ||
-	    !r.j["matches"].is_array() || !r.j["script"].is_string())
+	    !r.j["entries"].is_number_integer() || !r.j["matches"].is_array() ||
+	    !r.j["script"].is_string())
 		return false;
 	r.time = r.j["time"].get<long long>();
 	if (r.j["family"].is_number_integer())
@@ -144,7 +143,8 @@ std::string boot_record(const Explanation &e, time_t now)
 		   { "hwconf_read", e.hw_read },
 		   { "hwconf_why", text_or_null(e.hw_read ? "" : e.hw_why) },
 		   { "entries", e.hw.size() },
-		   { "family", e.picked >= 0 ? json(e.picked) : json(nullptr) } };
+		   { "family",
+		     e.picked >= 0 ? json(e.picked) : json(nullptr) } };
 	json matches = json::array();
 
 	if (e.picked >= 0) {
@@ -185,7 +185,8 @@ std::string boot_record_lines(const std::string &record)
 	if (r.outcome == boot_record_written)
 		script += " written";
 	else if (r.outcome == boot_record_not_written)
-		script += " not written: " + boot_record_text(r.j, "script_why");
+		script +=
+			" not written: " + boot_record_text(r.j, "script_why");
 	else if (r.outcome == boot_record_kept)
 		script += " left as it was";
 	else
@@ -196,8 +197,9 @@ std::string boot_record_lines(const std::string &record)
 	else if (r.j["hwconf_read"].get<bool>())
 		line = "no TV card found; " + script;
 	else
-		line = boot_record_text(r.j, "hwconf") + " not read: " +
-		       boot_record_text(r.j, "hwconf_why") + "; " + script;
+		line = boot_record_text(r.j, "hwconf") +
+		       " not read: " + boot_record_text(r.j, "hwconf_why") +
+		       "; " + script;
 	line += "\n";
 	for (const json &m : r.j["matches"])
 		line += "entry " + std::to_string(m["entry"].get<long long>()) +
@@ -237,7 +239,8 @@ std::string last_boot_line(const std::string &root)
 	if (r.family >= 0)
 		return line + "chose family " + std::to_string(r.family) +
 		       " for " + boot_record_entries(r.j["matches"]) +
-		       (r.outcome == boot_record_not_written ? " but " : " and ") +
+		       (r.outcome == boot_record_not_written ? " but "
+							     : " and ") +
 		       did;
 	if (!r.j["hwconf_read"].get<bool>())
 		return line + "could not read " +
@@ -245,7 +248,8 @@ std::string last_boot_line(const std::string &root)
 		       boot_record_text(r.j, "hwconf_why") + ") and " + did;
 	const long long n = r.j["entries"].get<long long>();
 	return line + "chose no family (no record matches " +
-	       (n == 1 ? "the 1 entry" : "any of the " + std::to_string(n) + " entries") +
+	       (n == 1 ? "the 1 entry"
+		       : "any of the " + std::to_string(n) + " entries") +
 	       " of " + boot_record_text(r.j, "hwconf") + ") and " + did;
 }
 
