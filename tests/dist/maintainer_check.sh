@@ -237,8 +237,9 @@ for p in deb rpm; do
 done
 # The boot's record, in a directory of the package's.
 record=/var/${tvdetect_boot_record#/var/lib/}
-[ -d "$work/deb${tvdetect_state_dir}" ] && [ -d "$work/rpm${tvdetect_state_dir}" ] ||
-	{ echo "a package lacks ${tvdetect_state_dir}"; exit 1; }
+for p in deb rpm; do
+	[ -d "$work/$p${tvdetect_state_dir}" ] || { echo "the $p lacks ${tvdetect_state_dir}"; exit 1; }
+done
 t0=${tvdetect_tables%% *}
 t1=$(echo "$tvdetect_tables" | cut -d' ' -f2)
 t2=${tvdetect_tables##* }
