@@ -3,10 +3,12 @@
 // has run, and the line status makes of it afterwards.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "facts.h"
 #include "fake_etc.h"
@@ -41,6 +43,21 @@ EtcTree record_system(const std::string &hwconf)
 	EtcTree t = record_tables();
 	t.push_back({ in_etc(TVDETECT_HWCONF), hwconf });
 	return t;
+}
+
+// Makes the record's directory under ROOT, and the ones above it.
+void make_state_dir(const std::string &root)
+{
+	std::string dir = root;
+	const std::string rest = TVDETECT_STATE_DIR;
+
+	for (size_t at = 1; at <= rest.size(); at++) {
+		if (at < rest.size() && rest[at] != '/')
+			continue;
+		dir = root + rest.substr(0, at);
+		ASSERT_TRUE(mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST)
+			<< dir;
+	}
 }
 
 const char family2_script[] = "\n" TVDETECT_FAMILY2_COMMAND "\n";
@@ -158,9 +175,9 @@ TEST_P(BootRecord, SaidRecordedAndShownByStatus)
 	lay_out(c.etc, root);
 	if (c.script != nullptr)
 		write_file(root + TVDETECT_START_SCRIPT, c.script);
-	ASSERT_EQ(system(("mkdir -p '" + root + TVDETECT_STATE_DIR + "'")
-				 .c_str()),
-		  0);
+	make_state_dir(root);
+	if (HasFatalFailure())
+		return;
 
 	ToolResult r =
 		run_tool({ "explain", "--root", root, "--record", record });
@@ -211,10 +228,9 @@ TEST_P(LastBoot, StatusSaysWhatTheRecordIs)
 	const std::string &root = tmp.path();
 	lay_out(record_system(desktop_hwconf()), root);
 	if (c.record != nullptr) {
-		ASSERT_EQ(
-			system(("mkdir -p '" + root + TVDETECT_STATE_DIR + "'")
-				       .c_str()),
-			0);
+		make_state_dir(root);
+		if (HasFatalFailure())
+			return;
 		write_file(root + record_in_root, c.record);
 	}
 	ToolResult s = run_tool({ "status", "--root", root });
@@ -233,6 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
 			      "last boot: ROOT" TVDETECT_BOOT_RECORD
 			      ": not a boot record" },
 		LastBootCase{ "another_file", "time=1799036223\n",
+			      "last boot: ROOT" TVDETECT_BOOT_RECORD
+			      ": not a boot record" },
+		LastBootCase{ "match_without_its_entry",
+			      "{\"time\": 1, \"hwconf_read\": true, "
+			      "\"entries\": 1, \"family\": 2, "
+			      "\"matches\": [{\"record\": 1}], "
+			      "\"script\": \"x\", "
+			      "\"script_outcome\": \"written\"}",
 			      "last boot: ROOT" TVDETECT_BOOT_RECORD
 			      ": not a boot record" },
 		LastBootCase{ "unknown_outcome",

@@ -66,33 +66,43 @@ std::string boot_record_text(const json &j, const char *key)
 	return it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-// The record's facts that every sentence about it needs, checked: false
-// when TEXT is not a record.
+// J[KEY] when it is there and of the kind IS asks for.
+bool boot_record_has(const json &j, const char *key,
+		     bool (json::*is)() const noexcept)
+{
+	json::const_iterator it = j.find(key);
+
+	return it != j.end() && ((*it).*is)();
+}
+
+// The record's facts that every sentence about it needs, checked in J:
+// false when it is not a record.
 struct BootRecordFacts {
-	json j;
 	long long time = 0;
 	int family = -1;
 	std::string outcome;
 };
 
-bool boot_record_read(const std::string &text, BootRecordFacts &r)
+bool boot_record_read(const json &j, BootRecordFacts &r)
 {
-	r.j = json::parse(text, nullptr, false);
-	if (!r.j.is_object() || !r.j["time"].is_number_integer() ||
-	    !r.j["hwconf_read"].is_boolean() ||
-	    !r.j["entries"].is_number_integer() || !r.j["matches"].is_array() ||
-	    !r.j["script"].is_string())
+	if (!j.is_object() ||
+	    !boot_record_has(j, "time", &json::is_number_integer) ||
+	    !boot_record_has(j, "hwconf_read", &json::is_boolean) ||
+	    !boot_record_has(j, "entries", &json::is_number_integer) ||
+	    !boot_record_has(j, "matches", &json::is_array) ||
+	    !boot_record_has(j, "script", &json::is_string))
 		return false;
-	r.time = r.j["time"].get<long long>();
-	if (r.j["family"].is_number_integer())
-		r.family = r.j["family"].get<int>();
-	else if (!r.j["family"].is_null())
+	r.time = j.at("time").get<long long>();
+	if (boot_record_has(j, "family", &json::is_number_integer))
+		r.family = j.at("family").get<int>();
+	else if (!boot_record_has(j, "family", &json::is_null))
 		return false;
-	for (const json &m : r.j["matches"])
-		if (!m.is_object() || !m["entry"].is_number_integer() ||
-		    !m["record"].is_number_integer())
+	for (const json &m : j.at("matches"))
+		if (!m.is_object() ||
+		    !boot_record_has(m, "entry", &json::is_number_integer) ||
+		    !boot_record_has(m, "record", &json::is_number_integer))
 			return false;
-	r.outcome = boot_record_text(r.j, "script_outcome");
+	r.outcome = boot_record_text(j, "script_outcome");
 	return r.outcome == boot_record_written ||
 	       r.outcome == boot_record_not_written ||
 	       r.outcome == boot_record_kept || r.outcome == boot_record_none;
@@ -105,7 +115,7 @@ std::string boot_record_entries(const json &matches)
 	std::string s;
 
 	for (const json &m : matches) {
-		long long entry = m["entry"].get<long long>();
+		long long entry = m.at("entry").get<long long>();
 		bool again = false;
 		for (long long x : seen)
 			again = again || x == entry;
@@ -177,36 +187,36 @@ std::string boot_record(const Explanation &e, time_t now)
 
 std::string boot_record_lines(const std::string &record)
 {
+	const json j = json::parse(record, nullptr, false);
 	BootRecordFacts r;
 	std::string script = TVDETECT_START_SCRIPT_NAME, line;
 
-	if (!boot_record_read(record, r))
+	if (!boot_record_read(j, r))
 		return "not a boot record\n";
 	if (r.outcome == boot_record_written)
 		script += " written";
 	else if (r.outcome == boot_record_not_written)
-		script +=
-			" not written: " + boot_record_text(r.j, "script_why");
+		script += " not written: " + boot_record_text(j, "script_why");
 	else if (r.outcome == boot_record_kept)
 		script += " left as it was";
 	else
 		script = "no " + script;
 	if (r.family >= 0)
 		line = "TV card family " + std::to_string(r.family) + " (" +
-		       boot_record_text(r.j, "driver") + "): " + script;
-	else if (r.j["hwconf_read"].get<bool>())
+		       boot_record_text(j, "driver") + "): " + script;
+	else if (j.at("hwconf_read").get<bool>())
 		line = "no TV card found; " + script;
 	else
-		line = boot_record_text(r.j, "hwconf") +
-		       " not read: " + boot_record_text(r.j, "hwconf_why") +
+		line = boot_record_text(j, "hwconf") +
+		       " not read: " + boot_record_text(j, "hwconf_why") +
 		       "; " + script;
 	line += "\n";
-	for (const json &m : r.j["matches"])
-		line += "entry " + std::to_string(m["entry"].get<long long>()) +
-			" (" + boot_record_text(m, "ids") +
-			") matched record " +
-			std::to_string(m["record"].get<long long>()) + " of " +
-			boot_record_text(r.j, "table") + ": " +
+	for (const json &m : j.at("matches"))
+		line += "entry " +
+			std::to_string(m.at("entry").get<long long>()) + " (" +
+			boot_record_text(m, "ids") + ") matched record " +
+			std::to_string(m.at("record").get<long long>()) +
+			" of " + boot_record_text(j, "table") + ": " +
 			boot_record_text(m, "cardname") + "\n";
 	return line;
 }
@@ -223,13 +233,14 @@ std::string last_boot_line(const std::string &root)
 		return "";
 	if (Error e = read_whole_file(path, text))
 		return "last boot: " + e.text();
-	if (!boot_record_read(text, r))
+	const json j = json::parse(text, nullptr, false);
+	if (!boot_record_read(j, r))
 		return "last boot: " + path + ": not a boot record";
 	if (r.outcome == boot_record_written)
 		did = "wrote " + name;
 	else if (r.outcome == boot_record_not_written)
 		did = "could not write " + name + " (" +
-		      boot_record_text(r.j, "script_why") + ")";
+		      boot_record_text(j, "script_why") + ")";
 	else if (r.outcome == boot_record_kept)
 		did = "left " + name + " as it was";
 	else
@@ -238,19 +249,19 @@ std::string last_boot_line(const std::string &root)
 			   boot_record_minute(r.time) + ", tvdetect ";
 	if (r.family >= 0)
 		return line + "chose family " + std::to_string(r.family) +
-		       " for " + boot_record_entries(r.j["matches"]) +
+		       " for " + boot_record_entries(j.at("matches")) +
 		       (r.outcome == boot_record_not_written ? " but "
 							     : " and ") +
 		       did;
-	if (!r.j["hwconf_read"].get<bool>())
+	if (!j.at("hwconf_read").get<bool>())
 		return line + "could not read " +
-		       boot_record_text(r.j, "hwconf") + " (" +
-		       boot_record_text(r.j, "hwconf_why") + ") and " + did;
-	const long long n = r.j["entries"].get<long long>();
+		       boot_record_text(j, "hwconf") + " (" +
+		       boot_record_text(j, "hwconf_why") + ") and " + did;
+	const long long n = j.at("entries").get<long long>();
 	return line + "chose no family (no record matches " +
 	       (n == 1 ? "the 1 entry"
 		       : "any of the " + std::to_string(n) + " entries") +
-	       " of " + boot_record_text(r.j, "hwconf") + ") and " + did;
+	       " of " + boot_record_text(j, "hwconf") + ") and " + did;
 }
 
 std::string with_last_boot(const std::string &text, const std::string &root)
