@@ -118,6 +118,8 @@ else
 fi
 got=$(printf '%s' "$record" | jq -r '[(.family | tostring), .script_outcome, (.matches | length | tostring)] | join(" ")' 2>&1) || true
 [ "$got" = "$want" ] || fail "the boot's record: '$got', not '$want': $record"
+got=$(printf '%s' "$json" | jq -r '[(.last_boot.family | tostring), .last_boot.script_outcome, (.last_boot.entries | length | tostring)] | join(" ")' 2>&1) || true
+[ "$got" = "$want" ] || fail "tvcards status --json's last_boot: '$got', not '$want'"
 if [ "$init" = systemd ]; then
 	log=$(lines journal)
 	where="journalctl -u ${tvdetect_unit}"

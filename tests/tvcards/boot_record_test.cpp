@@ -154,6 +154,20 @@ class BootRecord : public testing::TestWithParam<BootRecordCase>
 {
 };
 
+// What the validator finds wrong with status --json's TEXT against the
+// documented schema; "" for nothing.
+std::string status_schema_errors(const std::string &text, const TempDir &tmp)
+{
+	const std::string doc = tmp / "status.json";
+
+	write_file(doc, text);
+	ToolResult r = run_program({ "/usr/bin/python3", TVCARDS_VALIDATE_JSON,
+				     TVCARDS_STATUS_SCHEMA, doc });
+	if (r.status != 0 && r.out.empty())
+		return "the validator did not run: " + r.err;
+	return r.out;
+}
+
 // The line before status' verdict, the verdict's own line checked.
 std::string line_before_verdict(const std::string &out)
 {
@@ -198,10 +212,27 @@ TEST_P(BootRecord, SaidRecordedAndShownByStatus)
 	write_file(record, j.dump());
 	setenv("TZ", "UTC", 1);
 	ToolResult s = run_tool({ "status", "--root", root });
+	ToolResult sj = run_tool({ "status", "--root", root, "--json" });
 	unsetenv("TZ");
 	EXPECT_EQ(replace_all(line_before_verdict(s.out), root, "ROOT"),
 		  c.last_boot)
 		<< s.out;
+
+	// The JSON says the same, as its schema has it.
+	EXPECT_EQ(status_schema_errors(sj.out, tmp), "");
+	json last = json::parse(sj.out, nullptr, false)["last_boot"];
+	ASSERT_TRUE(last.is_object()) << sj.out;
+	EXPECT_EQ("last boot: " + replace_all(last["text"].get<std::string>(),
+					      root, "ROOT"),
+		  c.last_boot);
+	EXPECT_EQ(last["family"], j["family"]);
+	EXPECT_EQ(last["script_outcome"], j["script_outcome"]);
+	EXPECT_EQ(last["time"], boot_record_when);
+	json entries = json::array();
+	for (const json &m : j["matches"])
+		entries.push_back(m["entry"]);
+	EXPECT_EQ(last["entries"], entries);
+	EXPECT_TRUE(last["error"].is_null());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BootRecord,
@@ -236,6 +267,18 @@ TEST_P(LastBoot, StatusSaysWhatTheRecordIs)
 	ToolResult s = run_tool({ "status", "--root", root });
 	EXPECT_EQ(replace_all(line_before_verdict(s.out), root, "ROOT"), c.line)
 		<< s.out;
+	ToolResult sj = run_tool({ "status", "--root", root, "--json" });
+	EXPECT_EQ(status_schema_errors(sj.out, tmp), "");
+	json last = json::parse(sj.out, nullptr, false)["last_boot"];
+	if (c.record == nullptr) {
+		EXPECT_TRUE(last.is_null()) << sj.out;
+		return;
+	}
+	ASSERT_TRUE(last.is_object()) << sj.out;
+	EXPECT_EQ("last boot: " + replace_all(last["error"].get<std::string>(),
+					      root, "ROOT"),
+		  c.line);
+	EXPECT_TRUE(last["text"].is_null());
 }
 
 INSTANTIATE_TEST_SUITE_P(

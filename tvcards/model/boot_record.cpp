@@ -221,21 +221,25 @@ std::string boot_record_lines(const std::string &record)
 	return line;
 }
 
-std::string last_boot_line(const std::string &root)
+namespace
 {
-	const std::string path = root + TVDETECT_BOOT_RECORD;
-	const std::string name = TVDETECT_START_SCRIPT_NAME;
-	std::string text, did;
-	BootRecordFacts r;
-	struct stat st;
 
-	if (root_stat(path, st, false) != 0 && errno == ENOENT)
-		return "";
-	if (Error e = read_whole_file(path, text))
-		return "last boot: " + e.text();
-	const json j = json::parse(text, nullptr, false);
-	if (!boot_record_read(j, r))
-		return "last boot: " + path + ": not a boot record";
+// The record under ROOT as status tells of it: no file, one that cannot be
+// read or is no record (ERROR), or its facts and the sentence they make.
+struct LastBoot {
+	std::string path;
+	bool present = false;
+	std::string error;
+	json record;
+	BootRecordFacts facts;
+	std::string sentence; // "at the boot of ..., tvdetect chose ..."
+};
+
+std::string last_boot_sentence(const json &j, const BootRecordFacts &r)
+{
+	const std::string name = TVDETECT_START_SCRIPT_NAME;
+	std::string did;
+
 	if (r.outcome == boot_record_written)
 		did = "wrote " + name;
 	else if (r.outcome == boot_record_not_written)
@@ -245,8 +249,8 @@ std::string last_boot_line(const std::string &root)
 		did = "left " + name + " as it was";
 	else
 		did = "wrote no " + name;
-	std::string line = "last boot: at the boot of " +
-			   boot_record_minute(r.time) + ", tvdetect ";
+	std::string line =
+		"at the boot of " + boot_record_minute(r.time) + ", tvdetect ";
 	if (r.family >= 0)
 		return line + "chose family " + std::to_string(r.family) +
 		       " for " + boot_record_entries(j.at("matches")) +
@@ -264,9 +268,67 @@ std::string last_boot_line(const std::string &root)
 	       " of " + boot_record_text(j, "hwconf") + ") and " + did;
 }
 
+LastBoot read_last_boot(const std::string &root)
+{
+	LastBoot b;
+	std::string text;
+	struct stat st;
+
+	b.path = (root == "/" ? std::string() : root) + TVDETECT_BOOT_RECORD;
+	if (root_stat(b.path, st, false) != 0 && errno == ENOENT)
+		return b;
+	b.present = true;
+	if (Error e = read_whole_file(b.path, text)) {
+		b.error = e.text();
+		return b;
+	}
+	b.record = json::parse(text, nullptr, false);
+	if (!boot_record_read(b.record, b.facts)) {
+		b.error = b.path + ": not a boot record";
+		return b;
+	}
+	b.sentence = last_boot_sentence(b.record, b.facts);
+	return b;
+}
+
+} // namespace
+
+std::string last_boot_line(const std::string &root)
+{
+	const LastBoot b = read_last_boot(root);
+
+	if (!b.present)
+		return "";
+	return "last boot: " + (b.error.empty() ? b.sentence : b.error);
+}
+
+nlohmann::json last_boot_json(const std::string &root)
+{
+	const LastBoot b = read_last_boot(root);
+	json entries = json::array();
+
+	if (!b.present)
+		return nullptr;
+	if (!b.error.empty())
+		return { { "record", b.path },	 { "error", b.error },
+			 { "time", nullptr },	 { "family", nullptr },
+			 { "entries", entries }, { "script_outcome", nullptr },
+			 { "text", nullptr } };
+	for (const json &m : b.record.at("matches"))
+		entries.push_back(m.at("entry"));
+	return { { "record", b.path },
+		 { "error", nullptr },
+		 { "time", b.facts.time },
+		 { "family",
+		   b.facts.family >= 0 ? json(b.facts.family) : json(nullptr) },
+		 { "entries", entries },
+		 { "script_outcome", b.facts.outcome },
+		 { "text", b.sentence } };
+}
+
 std::string with_last_boot(const std::string &text, const std::string &root)
 {
-	const std::string line = last_boot_line(root == "/" ? "" : root);
+	const std::string line = last_boot_line(root);
 	const size_t verdict = text.rfind("verdict: ");
 
 	if (line.empty() || verdict == std::string::npos ||

@@ -6,6 +6,7 @@
 #define TVCARDS_BOOT_RECORD_H
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "model/explain.h"
@@ -22,10 +23,13 @@ std::string boot_record(const Explanation &e, time_t now);
 // then a line for each hardware entry that matched, for the log.
 std::string boot_record_lines(const std::string &record);
 
-// Status' line about the record under ROOT ("" for /): "last boot: at the
-// boot of 2027-01-04 04:17, tvdetect chose family 2 for entry 3 and wrote
-// tv.sh"; "" when no boot has left one.
+// Status' line about the record under ROOT ("/" or "" for the system
+// itself): "last boot: at the boot of 2027-01-04 04:17, tvdetect chose
+// family 2 for entry 3 and wrote tv.sh"; "" when no boot has left one.
 std::string last_boot_line(const std::string &root);
+
+// The same for status --json: null when there is no record.
+nlohmann::json last_boot_json(const std::string &root);
 
 // Status' TEXT with that line before its verdict.
 std::string with_last_boot(const std::string &text, const std::string &root);
