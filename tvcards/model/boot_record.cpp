@@ -230,8 +230,8 @@ struct LastBoot {
 	std::string path;
 	bool present = false;
 	std::string error;
-	json record;
 	BootRecordFacts facts;
+	std::vector<long long> entries; // that matched
 	std::string sentence; // "at the boot of ..., tvdetect chose ..."
 };
 
@@ -282,12 +282,14 @@ LastBoot read_last_boot(const std::string &root)
 		b.error = e.text();
 		return b;
 	}
-	b.record = json::parse(text, nullptr, false);
-	if (!boot_record_read(b.record, b.facts)) {
+	const json j = json::parse(text, nullptr, false);
+	if (!boot_record_read(j, b.facts)) {
 		b.error = b.path + ": not a boot record";
 		return b;
 	}
-	b.sentence = last_boot_sentence(b.record, b.facts);
+	for (const json &m : j.at("matches"))
+		b.entries.push_back(m.at("entry").get<long long>());
+	b.sentence = last_boot_sentence(j, b.facts);
 	return b;
 }
 
@@ -314,8 +316,8 @@ nlohmann::json last_boot_json(const std::string &root)
 			 { "time", nullptr },	 { "family", nullptr },
 			 { "entries", entries }, { "script_outcome", nullptr },
 			 { "text", nullptr } };
-	for (const json &m : b.record.at("matches"))
-		entries.push_back(m.at("entry"));
+	for (long long entry : b.entries)
+		entries.push_back(entry);
 	return { { "record", b.path },
 		 { "error", nullptr },
 		 { "time", b.facts.time },
