@@ -74,6 +74,8 @@ string(REPLACE ";" " " tvdetect_facts_words "${tvdetect_facts_tables}")
 tvdetect_fact(tvdetect_tables "${tvdetect_facts_words}")
 tvdetect_fact(tvdetect_start_script
               "${TVDETECT_START_SCRIPT_DIR}/${TVDETECT_START_SCRIPT_NAME}")
+tvdetect_fact(tvdetect_boot_record
+              "${TVDETECT_STATE_DIR}/${TVDETECT_BOOT_RECORD_NAME}")
 # The name the start script is written under before it is renamed over
 # the script: a mkstemp template.
 tvdetect_fact(tvdetect_start_script_temp

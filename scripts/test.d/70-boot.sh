@@ -14,9 +14,15 @@
 #   b  systemd, the tables as the installation made them from the image's
 #      kernel (their header names its version): no tv.sh, no TV driver
 #   c  as a, booted with sysvinit through the init script
+# Each boot also records what its detection decided and says it once: on
+# the console (boot c, the init script's line), in the journal or the
+# system log with tvdetect's own lines; status shows the record.
 # The root file systems are cached in out/boot/cache, keyed by the script
 # that makes them; the serial logs stay in out/boot/<boot>.serial.log, the
-# reports in out/boot/<boot>.report.log.
+# reports in out/boot/<boot>.report.log, and what a user sees of the boot's
+# detection in out/boot/<boot>.seen.txt: the console's lines of the boot
+# (not the kernel's), journalctl -u tvdetect or the system log's lines, and
+# status' line about the last boot.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -99,6 +105,24 @@ for c in "${cases[@]}"; do
 	pids+=("$!")
 done
 
+# seen NAME INIT SERIAL REPORT: what a user of boot NAME sees of its
+# detection.
+seen() {
+	local from
+	if [ "$2" = sysvinit ]; then
+		echo "# the console of boot $1 (the kernel's messages left out)"
+		tr -d '\r' <"$3" | grep -a -v '^\[ *[0-9]*\.[0-9]*\]' | grep -a -v '^BOOTCHECK' || true
+		from=syslog
+		echo "# /var/log/syslog, its lines of tvdetect"
+	else
+		from=journal
+		echo "# journalctl -b -u tvdetect"
+	fi
+	tr -d '\r' <"$4" | sed -n "s/^.*BOOTCHECK $from| //p"
+	echo "# tvcards status, its line about the last boot"
+	tr -d '\r' <"$4" | sed -n 's/^.*BOOTCHECK status| \(last boot: \)/\1/p'
+}
+
 failed=0
 i=0
 for c in "${cases[@]}"; do
@@ -109,8 +133,11 @@ for c in "${cases[@]}"; do
 	wait "${pids[$i]}" || status=1
 	i=$((i + 1))
 	say "boot $name ($init, expects ${driver/none/no TV driver}): $(cat "$dir/$name/seconds" 2>/dev/null || echo ?) s"
-	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver" "$rebind"; then
-		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' | grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\|metrics-unit\|metrics-timer\|scrape\)|' || true
+	if [ "$status" = 0 ] && bash "$boot/check.sh" "$report" "$init" "$driver" "$rebind" "$log"; then
+		tr -d '\r' <"$report" | grep -a -o 'BOOTCHECK .*' |
+			grep -a -v '^BOOTCHECK \(hwconf\|rebound-kmsg\|metrics-unit\|metrics-timer\|scrape\|journal\|syslog\|record\)|' || true
+		seen "$name" "$init" "$log" "$report" >"$dir/$name.seen.txt"
+		say "boot $name: what a user sees of its detection in $dir/$name.seen.txt"
 		rm -rf "${dir:?}/$name"
 		continue
 	fi

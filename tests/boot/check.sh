@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
-# check.sh REPORT INIT DRIVER [rebind]: reads the boot report REPORT (what the boot
+# check.sh REPORT INIT DRIVER [rebind] [SERIAL]: reads the boot report REPORT (what the boot
 # check wrote on the second serial port) of a system booted with INIT (systemd or sysvinit) and checks it: the hardware
 # list written from the PCI bus (it holds QEMU's e1000, 8086:100e), the
 # start script for DRIVER and DRIVER alone of the TV drivers loaded, or, for
@@ -9,8 +9,11 @@
 # package failed; that the boot jobs' times lie within the boot; with
 # rebind, that once status's fix bound the real saa7134 to the stand-in,
 # status tells the board the driver logged (one it does not know, with its
-# card= list) and the device nodes it made. Prints each problem and exits 1
-# if there is one.
+# card= list) and the device nodes it made; that the boot recorded what its
+# detection decided, which status shows, and said it in one line on the
+# console (the console's log SERIAL) while tvdetect's own lines went to the
+# journal or the system log. Prints each problem and exits 1 if there is
+# one.
 set -euo pipefail
 # The marks tvcards writes and the paths, from facts.list.
 # shellcheck disable=SC2034 # read by tests/support/facts.sh
@@ -22,6 +25,7 @@ log=$1
 init=$2
 driver=$3
 rebind=${4:-}
+serial=${5:-}
 
 report=$(tr -d '\r' <"$log" | sed -n 's/^.*BOOTCHECK //p')
 bad=0
@@ -92,6 +96,55 @@ else
 	want="broken driver ok ok ok ok $jobs broken not known broken"
 	got=$(printf '%s' "$json" | jq -r '[.verdict, .cards[0].broken_link, (.cards[0].links[:8][] | .state)] | join(" ")' 2>&1) || true
 	[ "$got" = "$want" ] || fail "tvcards status --json: '$got', not '$want'"
+fi
+
+# The boot's record, status' line about it, and the log of the boot's
+# detection: tvdetect's own lines, the result and the entry that matched.
+lines() { printf '%s\n' "$report" | sed -n "s/^$1| //p"; }
+record=$(lines record)
+case " $(field record-files) " in
+*" ${tvdetect_boot_record_name}:644:0:0 "*) ;;
+*) fail "no ${tvdetect_boot_record} (root's, 0644): $(field record-files)" ;;
+esac
+standin_match="entry [0-9]* (8086:100e 1af4:1100) matched record [0-9]* of ${tvdetect_family2_path}: QEMU e1000, standing in for a card"
+if [ "$driver" = none ]; then
+	result="no TV card found; no ${tvdetect_start_script_name}"
+	want='null none 0'
+	has "last boot: at the boot of [0-9-]* [0-9:]*, tvdetect chose no family (no record matches any of the [0-9]* entries of ${tvdetect_hwconf}) and wrote no ${tvdetect_start_script_name}"
+else
+	result="TV card family 2 (${tvdetect_family2_module}): ${tvdetect_start_script_name} written"
+	want='2 written 1'
+	has "last boot: at the boot of [0-9-]* [0-9:]*, tvdetect chose family 2 for entry [0-9]* and wrote ${tvdetect_start_script_name}"
+fi
+got=$(printf '%s' "$record" | jq -r '[(.family | tostring), .script_outcome, (.matches | length | tostring)] | join(" ")' 2>&1) || true
+[ "$got" = "$want" ] || fail "the boot's record: '$got', not '$want': $record"
+got=$(printf '%s' "$json" | jq -r '[(.last_boot.family | tostring), .last_boot.script_outcome, (.last_boot.entries | length | tostring)] | join(" ")' 2>&1) || true
+[ "$got" = "$want" ] || fail "tvcards status --json's last_boot: '$got', not '$want'"
+if [ "$init" = systemd ]; then
+	log=$(lines journal)
+	where="journalctl -u ${tvdetect_unit}"
+else
+	log=$(lines syslog)
+	where=/var/log/syslog
+	[ "$(field init-script-status)" = 0 ] ||
+		fail "/etc/init.d/tvdetect status exits with $(field init-script-status): $(lines init-script-status)"
+fi
+printf '%s\n' "$log" | grep -aq ' tvdetect\(\[[0-9]*\]\)\?: INFILE_NUM=3$' ||
+	fail "$where has not tvdetect's own lines: $(printf '%s\n' "$log" | head -n 5)"
+printf '%s\n' "$log" | grep -aq -- " tvdetect\(\[[0-9]*\]\)\?: $result$" || fail "$where does not say '$result'"
+if [ "$driver" != none ]; then
+	printf '%s\n' "$log" | grep -aq -- ": $standin_match$" || fail "$where does not say '$standin_match'"
+fi
+# The console: the init script's one line; tvdetect's own lines never.
+if [ -n "$serial" ]; then
+	console=$(tr -d '\r' <"$serial")
+	if printf '%s\n' "$console" | grep -a '^\(INFILE_NUM=\|g_hw_info_num=\|filesize num=\|success i=\|rev=[0-9]\)'; then
+		fail "tvdetect's own lines are on the console"
+	fi
+	if [ "$init" = sysvinit ]; then
+		printf '%s\n' "$console" | grep -aqxF -- "$result." ||
+			fail "the console has no line '$result.'"
+	fi
 fi
 
 # The boot jobs' exits, as status reports them, between the boot's start

@@ -10,10 +10,13 @@ set -euo pipefail
 init=$1
 tarball=$2
 # Under systemd also the node exporter, whose textfile collector reads the
-# metrics the package's timer writes (boot a; the others mask it).
+# metrics the package's timer writes (boot a; the others mask it); under
+# sysvinit the system log, where the init script sends tvdetect's lines
+# (rsyslog, whose init script sysvinit-core's recommended
+# orphan-sysvinit-scripts brings).
 case $init in
 systemd) initpkg=systemd-sysv,prometheus-node-exporter ;;
-sysvinit) initpkg=sysvinit-core ;;
+sysvinit) initpkg=sysvinit-core,orphan-sysvinit-scripts,rsyslog ;;
 *) die "unknown init: $init" ;;
 esac
 # What the package needs besides the C and C++ libraries, so that it can be

@@ -26,14 +26,15 @@ cat >"$work/bin/boot-detect" <<SH
 #!/bin/sh
 [ -z "\${FAIL:-}" ] || exit 1
 printf '\\n%s\\n' '$tvdetect_family0_command' >'$tvdetect_start_script'
+echo 'TV card family 0 ($tvdetect_family0_module): $tvdetect_start_script_name written'
 SH
 chmod 755 "$work/bin/tvdetect" "$work/bin/tvcards-write" "$work/bin/boot-detect"
 sed -e "s|\[ ! -x [^ ]*/tvdetect \]|[ ! -x \"\$TVDETECT_PROGRAM\" ]|" \
 	-e "s|^PATH=.*|PATH=$work/bin:/usr/bin:/bin|" \
-	-e "s|/[^ ]*/boot-detect |$work/bin/boot-detect |" \
+	-e "s|/[^ ]*/boot-detect)|$work/bin/boot-detect)|" \
 	-e "s|/[^ ]*/tvcards-write |$work/bin/tvcards-write |" "$1" >"$work/init"
 # shellcheck disable=SC2016
-for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "	$work/bin/boot-detect " "	$work/bin/tvcards-write "; do
+for want in '"$TVDETECT_PROGRAM"' "PATH=$work/bin:" "\$($work/bin/boot-detect)" "	$work/bin/tvcards-write "; do
 	grep -qF -- "$want" "$work/init" ||
 		{ echo "$1: no place for $want in it"; exit 1; }
 done
@@ -80,12 +81,14 @@ while IFS='|' read -r name setup user want_status want_message; do
 	fi
 done <<CASES
 ran-and-wrote|: >$tvdetect_detected && : >$tvdetect_start_script|root|0|the detection ran, start script $tvdetect_start_script in place
-ran-found-no-card|: >$tvdetect_detected|root|3|the detection ran and found no TV card
+ran-found-no-card|: >$tvdetect_detected|root|0|the detection ran and found no TV card
 not-run-earlier-script|: >$tvdetect_start_script|root|3|the detection has not run since the boot
 not-run|:|root|3|the detection has not run since the boot
 removed|: >$tvdetect_detected && : >$tvdetect_start_script|root|3|
 user-asks|: >$tvdetect_detected && : >$tvdetect_start_script|65534|0|the detection ran, start script $tvdetect_start_script in place
 started|sh "\$2" start >/dev/null|root|0|the detection ran, start script $tvdetect_start_script in place
+started-says-the-result|sh "\$2" start >/run/said && [ "\$(cat /run/said)" = "TV card family 0 ($tvdetect_family0_module): $tvdetect_start_script_name written." ]|root|0|the detection ran, start script $tvdetect_start_script in place
+start-failed-says-so|! FAIL=1 sh "\$2" start >/run/said && [ "\$(cat /run/said)" = "tvdetect: the detection of the TV card did not finish ... failed!" ]|root|3|the detection has not run since the boot
 start-failed|: >$tvdetect_start_script && ! FAIL=1 sh "\$2" start >/dev/null|root|3|the detection has not run since the boot
 started-again-failed|sh "\$2" start >/dev/null && ! FAIL=1 sh "\$2" start >/dev/null|root|3|the detection has not run since the boot
 rc.d-closed-to-user|: >$tvdetect_detected && : >$tvdetect_start_script && chmod 700 $tvdetect_start_script_dir|65534|4|cannot look into $tvdetect_start_script_dir

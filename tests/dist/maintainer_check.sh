@@ -202,6 +202,10 @@ removed() {
 	pkg=$1 on=$2
 	shift 2
 	(cd "$work/$pkg" && find etc ! -type d) | while read -r f; do rm -f "$work/$on/$f"; done
+	# The package's directories in /var/lib, which hold nothing of its own.
+	(cd "$work/$pkg/var/lib" && find . -mindepth 1 -type d | sort -r) | while read -r d; do
+		rmdir "$work/$on/var/$d" 2>/dev/null || :
+	done
 	(cd "$work/$pkg" && find etc -mindepth 1 -type d | sort -r) | while read -r d; do
 		[ ! -d "$work/base/$d" ] || continue
 		for shared in "$@"; do [ "/$d" != "$shared" ] || continue 2; done
@@ -229,6 +233,12 @@ for p in deb rpm; do
 	mkdir "$work/$p-unpacked"
 	cp -a "$work/base/." "$work/$p-unpacked/"
 	cp -a "$work/$p/etc" "$work/$p-unpacked/"
+	cp -a "$work/$p/var/lib/." "$work/$p-unpacked/var/"
+done
+# The boot's record, in a directory of the package's.
+record=/var/${tvdetect_boot_record#/var/lib/}
+for p in deb rpm; do
+	[ -d "$work/$p${tvdetect_state_dir}" ] || { echo "the $p lacks ${tvdetect_state_dir}"; exit 1; }
 done
 t0=${tvdetect_tables%% *}
 t1=$(echo "$tvdetect_tables" | cut -d' ' -f2)
@@ -242,8 +252,8 @@ admin_table=$work/admin.table
 admin_hwconf=$work/admin.hwconf
 printf '# another probe\n-\nvendorId: 8086\n' >"$admin_hwconf"
 
-# written STEP: the start script, a hardware list, the tables and the
-# metrics that tvcards wrote; the second table made by hand.
+# written STEP: the start script, a hardware list, the tables, the metrics
+# and the boot's record that tvcards wrote; the second table made by hand.
 written() {
 	printf '\n%s\n' "${tvdetect_family2_command}" >"$work/$1$tvdetect_start_script"
 	printf '%s\n-\nvendorId: 8086\n' "$tvcards_hwconf_mark" >"$work/$1$tvdetect_hwconf"
@@ -257,6 +267,7 @@ written() {
 	cp "$admin_table" "$work/$1$t1"
 	: >"$work/$1$tvcards_update_lock"
 	echo 'tvdetect_status_known 1' >"$work/$1$metrics"
+	echo '{}' >"$work/$1$record"
 }
 
 # --- the .deb ---
@@ -302,7 +313,7 @@ written deb-written
 step deb-remove deb-written deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" remove
 exits 0
 # shellcheck disable=SC2086 # the tables are words
-there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics"
+there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics" "$record"
 
 removed deb deb-remove
 step deb-purge deb-remove deb DPKG_MAINTSCRIPT_NAME=postrm sh "$scripts/postrm" purge
@@ -359,7 +370,7 @@ exits 0
 enabled no
 called "chkconfig --del tvdetect"
 # shellcheck disable=SC2086 # the tables are words
-there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics"
+there "$tvdetect_start_script" "$tvdetect_hwconf" $tvdetect_tables "$metrics" "$record"
 
 removed rpm rpm-erase-units
 step rpm-erase rpm-erase-units rpm sh "$scripts/rpm-POSTUN" 0

@@ -74,7 +74,7 @@ for check in json.load(open(sys.argv[1])):
 	echo "$writes" | cmp -s - "$root/writes.got" ||
 		{ echo "$unit: writes $(cat "$root/writes.got"), not $writes"; exit 1; }
 done <<UNITS
-${tvdetect_unit}|CapabilityBoundingSet=~CAP_SYS_MODULE PrivateUsers= ProcSubset= ProtectKernelModules= SystemCallFilter=~@module SystemCallFilter=~@privileged|${tvdetect_start_script_dir}
+${tvdetect_unit}|CapabilityBoundingSet=~CAP_SYS_MODULE PrivateUsers= ProcSubset= ProtectKernelModules= SystemCallFilter=~@module SystemCallFilter=~@privileged|${tvdetect_start_script_dir} -${tvdetect_state_dir}
 ${tvdetect_hwconf_unit}||${tvdetect_hwconf_dir}
 ${tvdetect_metrics_unit}|PrivateDevices= ProcSubset= ProtectKernelModules=|-/var/lib/prometheus/node-exporter
 UNITS

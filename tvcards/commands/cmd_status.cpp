@@ -7,6 +7,7 @@
 
 #include "commands/cli.h"
 #include "commands/commands.h"
+#include "model/boot_record.h"
 #include "model/pciids.h"
 #include "model/pcinames.h"
 #include "model/status.h"
@@ -154,7 +155,7 @@ int cmd_status(int argc, char **argv)
 				       s, read_status_files(s, o.src.pci_ids,
 							    o.src.ask_systemd))
 		: o.json ? status_json(s)
-			 : status_text(s);
+			 : with_last_boot(status_text(s), o.src.root);
 	if (o.output.empty()) {
 		fputs(out.c_str(), stdout);
 		return s.exit_status;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "detect_module.h"
+#include "model/boot_record.h"
 #include "model/status/link_type.h"
 #include "shared/json_text.h"
 
@@ -89,6 +90,7 @@ std::string status_json(const Status &s)
 			  { "links", links } });
 	}
 	j["cards"] = cards;
+	j["last_boot"] = last_boot_json(s.root);
 	j["verdict"] = verdict_name(s.verdict);
 	j["exit_status"] = s.exit_status;
 	return json_document(std::move(j));
