@@ -15,6 +15,10 @@
 #include "fixture.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace boot_record_test
+{
+
 using nlohmann::json;
 
 namespace
@@ -314,3 +318,5 @@ INSTANTIATE_TEST_SUITE_P(
 	});
 
 } // namespace
+
+} // namespace boot_record_test
