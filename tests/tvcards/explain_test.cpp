@@ -170,7 +170,7 @@ std::vector<ExplainCase> explain_cases()
 		  -1,
 		  {},
 		  { "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
-		    "(no such file)" } },
+		    "(No such file or directory)" } },
 		{ "hwconf_empty",
 		  with_hwconf(tables(), ""),
 		  -1,

@@ -61,16 +61,33 @@ namespace
 {
 
 // The option whose value OPT has just been given, as it was typed: "--root"
-// of "--root=" and of "--root" "", "-r" of "-r" "" and of "-fr" "".
+// of "--root=DIR" and of "--root" "DIR", "--ro" of "--ro" "DIR", "-r" of
+// "-r" "DIR", "-rDIR" and "-fr" "DIR". A value of its own is an argument
+// of its own.
 std::string option_given(char **argv, int opt)
 {
 	std::string typed = argv[optind - 1];
 
-	if (typed.empty() && optind >= 2)
+	if (optarg == argv[optind - 1] && optind >= 2)
 		typed = argv[optind - 2];
 	if (typed.compare(0, 2, "--") == 0)
 		return typed.substr(0, typed.find('='));
 	return std::string("-") + (char)opt;
+}
+
+// The long options that the abbreviation TYPED ("--p", "--p=x") could be,
+// "--pci-ids or --prometheus", when it is more than one; "" otherwise.
+std::string ambiguous_long(const std::string &typed,
+			   const std::vector<struct option> &all)
+{
+	const std::string abbrev = typed.substr(2, typed.find('=') - 2);
+	std::vector<std::string> could;
+
+	for (const struct option &o : all)
+		if (o.name != nullptr && abbrev.size() > 0 &&
+		    std::string(o.name).compare(0, abbrev.size(), abbrev) == 0)
+			could.push_back(std::string("--") + o.name);
+	return could.size() < 2 ? "" : listed_words(could, "or");
 }
 
 } // namespace
@@ -127,11 +144,19 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 		if (opt != '?' && optarg != nullptr &&
 		    strchr(repeatable, opt) == nullptr) {
 			if (given.find((char)opt) != std::string::npos)
-				return bad_usage(std::string("-") + (char)opt +
+				return bad_usage(option_given(argv, opt) +
 							 " given twice",
 						 argv[0]);
 			given += (char)opt;
 		}
+		// glibc leaves an abbreviation of two long options unknown.
+		if (opt == '?' && optopt == 0 &&
+		    which.compare(0, 2, "--") == 0 &&
+		    !ambiguous_long(which, all).empty())
+			return bad_usage("option '" + which.substr(0, eq) +
+						 "' is ambiguous: " +
+						 ambiguous_long(which, all),
+					 argv[0]);
 		if (opt == '?' || take == nullptr || !take(opt, optarg, ctx))
 			return bad_usage("unknown option '" + which + "'",
 					 argv[0]);

@@ -51,6 +51,7 @@ const char adopt_help[] =
 	"                       aside (default .dpkg-bak; .rpmsave for rpm)\n"
 	"  -n, --dry-run        print what would be taken, write nothing\n"
 	"  -h, --help           show this help\n"
+	"  -V, --version        show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct AdoptOptions {

@@ -66,6 +66,7 @@ const char update_help[] =
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -h, --help           show this help\n"
+	"  -V, --version        show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const long most_wait = 86400;

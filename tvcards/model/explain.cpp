@@ -96,7 +96,7 @@ std::string open_problem(const std::string &path, bool &missing)
 	missing = false;
 	if (root_stat(path, st) != 0) {
 		missing = errno == ENOENT;
-		return missing ? "no such file" : strerror(errno);
+		return strerror(errno);
 	}
 	if (S_ISDIR(st.st_mode))
 		return "is a directory";
