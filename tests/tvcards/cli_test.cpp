@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "model/pciids.h"
 #include "model/status/link_type.h"
+#include "shared/exitcodes.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -375,7 +376,7 @@ ToolResult run_tool_from_shell(const std::string &setup,
 	return run_program(argv);
 }
 
-const char *const commands[] = { "build",	 "dump",   "check",
+const char *const commands[] = { "build",   "dump",   "check",
 				 "explain", "hwconf", "import",
 				 "update",  "adopt",  "status" };
 
@@ -686,10 +687,23 @@ TEST(CommandLine, RootIsADirectory)
 		{ dir + "/file/sub", dir + "/file/sub: no such directory\n" },
 		{ dir + "/missing//", dir + "/missing//: no such directory\n" },
 	};
+	// The status the manual gives each command for it: status could not
+	// tell, the others fail.
+	const struct {
+		const char *name;
+		int status;
+	} commands_with_root[] = {
+		{ "update", 1 },
+		{ "explain", 1 },
+		{ "adopt", 1 },
+		{ "status", TVCARDS_EXIT_NOT_KNOWN },
+	};
 	for (const auto &c : cases)
-		for (const char *command : { "update", "explain" }) {
+		for (const auto &cmd : commands_with_root) {
+			const char *command = cmd.name;
 			ToolResult r = run_tool({ command, "--root", c.root });
-			EXPECT_EQ(r.status, 1) << command << " " << c.root;
+			EXPECT_EQ(r.status, cmd.status)
+				<< command << " " << c.root;
 			EXPECT_EQ(r.out, "") << command << " " << c.root;
 			EXPECT_EQ(r.err, "tvcards: " + c.err)
 				<< command << " " << c.root;

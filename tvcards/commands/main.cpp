@@ -110,12 +110,13 @@ size_t edits_between(const std::string &a, const std::string &b)
 		d[0][j] = j;
 	for (size_t i = 1; i <= a.size(); i++)
 		for (size_t j = 1; j <= b.size(); j++) {
-			d[i][j] = std::min({ d[i - 1][j] + 1, d[i][j - 1] + 1,
-					     d[i - 1][j - 1] +
-						     (a[i - 1] != b[j - 1]) });
+			d[i][j] = std::min(
+				{ d[i - 1][j] + 1, d[i][j - 1] + 1,
+				  d[i - 1][j - 1] + (a[i - 1] != b[j - 1]) });
 			if (i > 1 && j > 1 && a[i - 1] == b[j - 2] &&
 			    a[i - 2] == b[j - 1])
-				d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+				d[i][j] =
+					std::min(d[i][j], d[i - 2][j - 2] + 1);
 		}
 	return d[a.size()][b.size()];
 }
