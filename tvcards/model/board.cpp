@@ -807,8 +807,8 @@ BoardFix board_fix(const BoardLink &b)
 	// driver said of the card's subsystem before it read the option; but
 	// the generic card 0 is no card's board, however it was chosen.
 	const bool unknown =
-		g.chosen && (b.generic || (g.how != "insmod option" &&
-					   !g.unknown.empty()));
+		g.chosen &&
+		(b.generic || (g.how != "insmod option" && !g.unknown.empty()));
 	const std::string remove = "rmmod" + words(b.remove);
 	const std::string load = "modprobe -a" + words(b.load);
 	if (unknown) {
