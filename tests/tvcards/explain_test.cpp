@@ -146,8 +146,7 @@ std::vector<ExplainCase> explain_cases()
 		  -1,
 		  { "missing", "missing", "missing" },
 		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
-		    ": missing (no "
-		    "such file)" } },
+		    ": missing (No such file or directory)" } },
 		{ "tables_refused",
 		  refused,
 		  -1,
