@@ -112,10 +112,11 @@ done
 [ "$bad" = 0 ] || die "sources do not follow .clang-format"
 
 # Configuring is enough: clang-tidy and cppcheck read the compile commands.
-# Always afresh, so that the commands name every file the tree has now.
+# Always afresh, so that the commands name every file the tree has now, and
+# file by file, so that each file is checked as itself.
 rm -rf "$dir"
 cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTVDETECT_FUZZ=ON >"$dir.configure.log" 2>&1 ||
+	-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_UNITY_BUILD=OFF -DTVDETECT_FUZZ=ON >"$dir.configure.log" 2>&1 ||
 	{ cat "$dir.configure.log"; die "configure failed in $dir"; }
 
 say "clang-tidy"

@@ -26,7 +26,7 @@ const char board_re[] = R"((.*) \[card=(\d+),(autodetected|insmod option)\])";
 
 // The formats as the bookworm (6.1) and trixie (6.12) modules hold them;
 // the kernel-messages stage checks each against those modules.
-const std::vector<LogPattern> patterns = {
+const std::vector<LogPattern> board_log_patterns = {
 	{ LogRole::probe,
 	  "saa7134",
 	  "6saa7134: %s: found at %s, rev: %d, irq: %d, latency: %d, mmio: "
@@ -147,19 +147,19 @@ const std::vector<LogPattern> patterns = {
 	  "cx88-mpeg driver manager 0000:01:00.2: " },
 };
 
-std::vector<std::regex> compiled()
+std::vector<std::regex> board_log_compiled()
 {
 	std::vector<std::regex> v;
 
-	v.reserve(patterns.size());
-	for (const LogPattern &p : patterns)
+	v.reserve(board_log_patterns.size());
+	for (const LogPattern &p : board_log_patterns)
 		v.emplace_back(p.regex, std::regex::ECMAScript);
 	return v;
 }
 
-const std::vector<std::regex> &regexes()
+const std::vector<std::regex> &board_log_regexes()
 {
-	static const std::vector<std::regex> v = compiled();
+	static const std::vector<std::regex> v = board_log_compiled();
 	return v;
 }
 
@@ -171,7 +171,7 @@ bool speaks_for(const char *module, const std::string &driver)
 	       (driver == "cx8800" && (m == "cx88xx" || m == "cx8802"));
 }
 
-int number(const std::string &s)
+int board_number(const std::string &s)
 {
 	return s.empty() || s.size() > 9 ? -1 : std::stoi(s);
 }
@@ -183,7 +183,7 @@ BoardChoice list_entry(const std::smatch &m, bool padded)
 	BoardChoice c;
 	std::string rest = m[2];
 
-	c.card = number(m[1]);
+	c.card = board_number(m[1]);
 	c.name = padded ? rest.substr(0, 40) : rest;
 	if (padded && rest.size() > 40)
 		c.ids = rest.substr(40);
@@ -194,7 +194,7 @@ BoardChoice list_entry(const std::smatch &m, bool padded)
 	return c;
 }
 
-struct Parser {
+struct BoardLogParser {
 	std::string driver;
 	BoardLog log;
 	std::map<std::string, std::string> slot_of; // instance -> slot
@@ -271,7 +271,7 @@ struct Parser {
 			return;
 		b->chosen = true;
 		b->name = m[1];
-		b->card = number(m[2]);
+		b->card = board_number(m[2]);
 		b->how = m[3];
 	}
 
@@ -294,10 +294,10 @@ struct Parser {
 
 	void line(const std::string &text, const KmsgRecord &r)
 	{
-		const std::vector<std::regex> &res = regexes();
+		const std::vector<std::regex> &res = board_log_regexes();
 		std::smatch m;
-		for (size_t i = 0; i < patterns.size(); i++) {
-			const LogPattern &p = patterns[i];
+		for (size_t i = 0; i < board_log_patterns.size(); i++) {
+			const LogPattern &p = board_log_patterns[i];
 			if (p.role != LogRole::firmware &&
 			    !speaks_for(p.module, driver))
 				continue;
@@ -425,20 +425,6 @@ std::vector<std::string> param_values(const std::string &path)
 	return v;
 }
 
-// 0 for saa7134[0], bttv0 and cx88[0].
-size_t instance_index(const std::string &instance)
-{
-	std::string s = instance;
-
-	if (!s.empty() && s.back() == ']')
-		s.pop_back();
-	size_t i = s.find_last_not_of("0123456789");
-	i = i == std::string::npos ? 0 : i + 1;
-	if (i == s.size() || s.size() - i > 3)
-		return 0;
-	return (size_t)std::stoi(s.substr(i));
-}
-
 // Whether the device the log names is one of the card's functions or a
 // device on one of its I2C buses (a tuner: "1-0061").
 bool on_card(const std::string &prefix, const std::string &address,
@@ -510,6 +496,19 @@ void visit(const ModuleGraph &g, const std::string &m,
 }
 
 } // namespace
+
+size_t instance_index(const std::string &instance)
+{
+	std::string s = instance;
+
+	if (!s.empty() && s.back() == ']')
+		s.pop_back();
+	size_t i = s.find_last_not_of("0123456789");
+	i = i == std::string::npos ? 0 : i + 1;
+	if (i == s.size() || s.size() - i > 3)
+		return 0;
+	return (size_t)std::stoi(s.substr(i));
+}
 
 std::string pci_slot(const std::string &address)
 {
@@ -592,17 +591,17 @@ const char *const modprobe_file = "/etc/modprobe.d/tvcards.conf";
 
 const std::vector<LogPattern> &log_patterns()
 {
-	return patterns;
+	return board_log_patterns;
 }
 
 bool pattern_matches(size_t i, const std::string &line)
 {
-	return std::regex_search(line, regexes()[i]);
+	return std::regex_search(line, board_log_regexes()[i]);
 }
 
 BoardLog parse_board_log(const std::vector<KmsgRecord> &records, int family)
 {
-	Parser p;
+	BoardLogParser p;
 	std::string line;
 
 	p.driver = tv_families[family].driver;
@@ -772,15 +771,6 @@ std::string card_option(const BoardLink &b, int card)
 	return v;
 }
 
-std::string words(const std::vector<std::string> &v)
-{
-	std::string s;
-
-	for (const std::string &w : v)
-		s += " " + shell_word(w);
-	return s;
-}
-
 std::string no_candidate(const BoardLink &b)
 {
 	const LoggedBoard &g = b.logged;
@@ -809,8 +799,8 @@ BoardFix board_fix(const BoardLink &b)
 	const bool unknown =
 		g.chosen &&
 		(b.generic || (g.how != "insmod option" && !g.unknown.empty()));
-	const std::string remove = "rmmod" + words(b.remove);
-	const std::string load = "modprobe -a" + words(b.load);
+	const std::string remove = "rmmod" + shell_words(b.remove);
+	const std::string load = "modprobe -a" + shell_words(b.load);
 	if (unknown) {
 		f.broken = true;
 		if (!b.ranked.empty()) {

@@ -78,6 +78,10 @@ struct BoardLog {
 // The slot of a PCI address: 0000:01:00 for 0000:01:00.2.
 std::string pci_slot(const std::string &address);
 
+// The index of a driver's instance: 0 for saa7134[0], bttv0 and cx88[0],
+// the place of its card in the module's per-card parameters.
+size_t instance_index(const std::string &instance);
+
 // The boards that FAMILY's driver logged, and every firmware failure.
 BoardLog parse_board_log(const std::vector<KmsgRecord> &records, int family);
 

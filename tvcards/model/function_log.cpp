@@ -15,7 +15,7 @@ namespace
 
 // The formats as the bookworm (6.1) and trixie (6.12) modules hold them;
 // the kernel-messages stage checks each against those modules.
-const std::vector<FnPattern> patterns = {
+const std::vector<FnPattern> function_log_patterns = {
 	{ FnRole::cx8802_probe,
 	  "cx8802",
 	  "6cx8802: found at %s, rev: %d, irq: %d, latency: %d, mmio: "
@@ -128,23 +128,23 @@ const std::vector<FnPattern> patterns = {
 	  "" },
 };
 
-std::vector<std::regex> compiled()
+std::vector<std::regex> function_log_compiled()
 {
 	std::vector<std::regex> v;
 
-	v.reserve(patterns.size());
-	for (const FnPattern &p : patterns)
+	v.reserve(function_log_patterns.size());
+	for (const FnPattern &p : function_log_patterns)
 		v.emplace_back(p.regex, std::regex::ECMAScript);
 	return v;
 }
 
-const std::vector<std::regex> &regexes()
+const std::vector<std::regex> &function_log_regexes()
 {
-	static const std::vector<std::regex> v = compiled();
+	static const std::vector<std::regex> v = function_log_compiled();
 	return v;
 }
 
-int number(const std::string &s)
+int logged_number(const std::string &s)
 {
 	return s.empty() || s.size() > 9 ? -2 : std::stoi(s);
 }
@@ -162,7 +162,7 @@ bool worth_a_look(const std::string &line)
 	return line.find(": DVB: registering adapter ") != std::string::npos;
 }
 
-struct Parser {
+struct FunctionLogParser {
 	FunctionLog log;
 	std::vector<std::string> cx8802; // cx8802's cards in turn
 	size_t turn = 0; // the next of them a sub-driver probes, from 1
@@ -177,15 +177,15 @@ struct Parser {
 
 	void line(const std::string &text, const KmsgRecord &r)
 	{
-		const std::vector<std::regex> &res = regexes();
+		const std::vector<std::regex> &res = function_log_regexes();
 		std::smatch m;
 
 		if (!worth_a_look(text))
 			return;
-		for (size_t i = 0; i < patterns.size(); i++) {
+		for (size_t i = 0; i < function_log_patterns.size(); i++) {
 			if (!std::regex_search(text, m, res[i]))
 				continue;
-			take(patterns[i].role, m, r);
+			take(function_log_patterns[i].role, m, r);
 			return;
 		}
 	}
@@ -224,8 +224,8 @@ struct Parser {
 			d.probed = true;
 			d.failure.clear();
 			LoggedFrontend f;
-			f.adapter = number(m[2]);
-			f.frontend = number(m[3]);
+			f.adapter = logged_number(m[2]);
+			f.frontend = logged_number(m[3]);
 			f.name = m[4];
 			f.seq = r.seq;
 			d.frontends.push_back(f);
@@ -234,7 +234,7 @@ struct Parser {
 		}
 		case FnRole::tuner_found: {
 			LoggedTuner t;
-			t.found = number(m[2]);
+			t.found = logged_number(m[2]);
 			t.modes = m[3];
 			t.seq = r.seq;
 			log.tuners[m[1]] = t;
@@ -246,7 +246,7 @@ struct Parser {
 			break;
 		case FnRole::tuner_set: {
 			LoggedTuner &t = log.tuners[m[1]];
-			t.type = number(m[2]);
+			t.type = logged_number(m[2]);
 			t.name = m[3];
 			t.invalid.clear();
 			break;
@@ -255,7 +255,7 @@ struct Parser {
 			if (!last_tuner.empty()) {
 				log.tuners[last_tuner].invalid = m[2];
 				log.tuners[last_tuner].invalid_type =
-					number(m[3]);
+					logged_number(m[3]);
 			}
 			break;
 		case FnRole::driver_tuner:
@@ -268,7 +268,7 @@ struct Parser {
 			d.told = true;
 			d.seq = r.seq;
 			if (role == FnRole::driver_tuner) {
-				d.type = number(m[2]);
+				d.type = logged_number(m[2]);
 				d.problem.clear();
 			} else {
 				d.problem = m[2];
@@ -283,17 +283,17 @@ struct Parser {
 
 const std::vector<FnPattern> &function_patterns()
 {
-	return patterns;
+	return function_log_patterns;
 }
 
 bool function_pattern_matches(size_t i, const std::string &line)
 {
-	return std::regex_search(line, regexes()[i]);
+	return std::regex_search(line, function_log_regexes()[i]);
 }
 
 FunctionLog parse_function_log(const std::vector<KmsgRecord> &records)
 {
-	Parser p;
+	FunctionLogParser p;
 	std::string line;
 
 	for (const KmsgRecord &r : records) {

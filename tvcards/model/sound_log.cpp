@@ -12,7 +12,7 @@ namespace
 // snd-bt87x says nothing of a board it refuses: without load_all its
 // device table names only the boards it knows, so it never probes the
 // others. With load_all it takes them all and says which it does not know.
-const std::vector<SoundPattern> patterns = {
+const std::vector<SoundPattern> sound_log_patterns = {
 	{ SoundRole::unknown_board,
 	  "snd-bt87x",
 	  "unknown card %#04x-%#04x:%#04x\n",
@@ -45,12 +45,12 @@ const std::vector<SoundPattern> patterns = {
 	  "" },
 };
 
-const std::vector<std::regex> &regexes()
+const std::vector<std::regex> &sound_log_regexes()
 {
 	static const std::vector<std::regex> v = [] {
 		std::vector<std::regex> r;
-		r.reserve(patterns.size());
-		for (const SoundPattern &p : patterns)
+		r.reserve(sound_log_patterns.size());
+		for (const SoundPattern &p : sound_log_patterns)
 			r.emplace_back(p.regex, std::regex::ECMAScript);
 		return r;
 	}();
@@ -61,12 +61,12 @@ const std::vector<std::regex> &regexes()
 
 const std::vector<SoundPattern> &sound_patterns()
 {
-	return patterns;
+	return sound_log_patterns;
 }
 
 bool sound_pattern_matches(size_t i, const std::string &line)
 {
-	return std::regex_search(line, regexes()[i]);
+	return std::regex_search(line, sound_log_regexes()[i]);
 }
 
 SoundLog parse_sound_log(const std::vector<KmsgRecord> &records)
@@ -82,11 +82,11 @@ SoundLog parse_sound_log(const std::vector<KmsgRecord> &records)
 		    t.compare(0, 13, "saa7134_alsa:") != 0 &&
 		    t.compare(0, 10, "cx88_alsa:") != 0)
 			continue;
-		for (size_t i = 0; i < patterns.size(); i++) {
-			if (!std::regex_search(t, m, regexes()[i]))
+		for (size_t i = 0; i < sound_log_patterns.size(); i++) {
+			if (!std::regex_search(t, m, sound_log_regexes()[i]))
 				continue;
-			SoundLogLine &l = log[m[1]][patterns[i].role];
-			l.role = patterns[i].role;
+			SoundLogLine &l = log[m[1]][sound_log_patterns[i].role];
+			l.role = sound_log_patterns[i].role;
 			l.text = t;
 			l.seq = r.seq;
 			break;

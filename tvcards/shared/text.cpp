@@ -126,6 +126,15 @@ std::string shell_word(const std::string &text)
 	return out + "'";
 }
 
+std::string shell_words(const std::vector<std::string> &words)
+{
+	std::string s;
+
+	for (const std::string &w : words)
+		s += " " + shell_word(w);
+	return s;
+}
+
 std::string plural(size_t n, const char *one, const char *many)
 {
 	if (n == 1)

@@ -47,6 +47,9 @@ std::string utf8_text(const std::string &text);
 // \xNN for each, so that a pasted command never holds a control byte.
 std::string shell_word(const std::string &text);
 
+// WORDS as shell words, each after a space: " saa7134 'a b'".
+std::string shell_words(const std::vector<std::string> &words);
+
 // The lines of a text one at a time, without their line feeds; a last line
 // without one is a line too, and an empty text has none. The text must
 // outlive the splitter.

@@ -112,8 +112,9 @@ bool id_fits(int32_t alias, unsigned id)
 	return alias == -1 || (unsigned)alias == id;
 }
 
-bool listed(const System &sys, const std::string &module, unsigned vendor,
-	    unsigned device, unsigned subvendor, unsigned subdevice)
+bool listed_in_aliases(const System &sys, const std::string &module,
+		       unsigned vendor, unsigned device, unsigned subvendor,
+		       unsigned subdevice)
 {
 	for (const ModuleAlias &a : sys.sound.aliases)
 		if (a.module == module && id_fits(a.vendor, vendor) &&
@@ -235,12 +236,13 @@ void read_sound(System &sys, CardStatus &c)
 			       sv = hex_file(fn + "/subsystem_vendor"),
 			       sd = hex_file(fn + "/subsystem_device");
 		if (s.bound == dvb_module ||
-		    (s.bound.empty() && listed(sys, dvb_module, v, dv, sv, sd)))
+		    (s.bound.empty() &&
+		     listed_in_aliases(sys, dvb_module, v, dv, sv, sd)))
 			s.none = "its audio function carries the DVB stream (" +
 				 std::string(dvb_module) + ")";
 		if (std::string(d->module) == "snd-bt87x") {
-			s.known_board =
-				listed(sys, d->pci_driver, v, dv, sv, sd);
+			s.known_board = listed_in_aliases(sys, d->pci_driver, v,
+							  dv, sv, sd);
 			std::string p;
 			if (!read_whole_file(sys.prefix + "/sys/module/" +
 						     d->sys_module +

@@ -62,19 +62,6 @@ bool read_clients(System &sys, const std::string &fn, TunerLink &l)
 	return true;
 }
 
-// 0 for saa7134[0] and bttv0.
-size_t instance_index(const std::string &instance)
-{
-	std::string s = instance;
-
-	if (!s.empty() && s.back() == ']')
-		s.pop_back();
-	const size_t i = s.find_last_not_of("0123456789") + 1;
-	if (i >= s.size() || s.size() - i > 3)
-		return 0;
-	return (size_t)std::stoi(s.substr(i));
-}
-
 // "-1,-1,63" -> the entry at INDEX, "" where there is none.
 std::string entry(const std::string &values, size_t index)
 {
@@ -188,15 +175,6 @@ void read_tuner(System &sys, CardStatus &c)
 				       b.wanted, l.problem_type);
 }
 
-std::string words(const std::vector<std::string> &v)
-{
-	std::string s;
-
-	for (const std::string &w : v)
-		s += " " + shell_word(w);
-	return s;
-}
-
 // tuner= for every instance up to the card's, the card's set to TYPE.
 std::string tuner_option(const CardStatus &c, int type)
 {
@@ -240,8 +218,8 @@ void judge_tuner(const CardStatus &c, Link &l)
 				 std::to_string(t.index + 1) +
 				 " of the tuner option of " + t.module +
 				 " in " + modprobe_file + ", then run: rmmod" +
-				 words(c.board.remove) + " && modprobe -a" +
-				 words(c.board.load));
+				 shell_words(c.board.remove) +
+				 " && modprobe -a" + shell_words(c.board.load));
 			return;
 		}
 		const TunerChoice &first = t.ranked[0];
@@ -263,8 +241,8 @@ void judge_tuner(const CardStatus &c, Link &l)
 				" of card=" + std::to_string(t.ranked[i].card);
 		set_fix(l, { "printf '%s\\n' " + shell_word(line) + " >>" +
 				     modprobe_file,
-			     "rmmod" + words(c.board.remove),
-			     "modprobe -a" + words(c.board.load) });
+			     "rmmod" + shell_words(c.board.remove),
+			     "modprobe -a" + shell_words(c.board.load) });
 		l.advice = tail;
 		return;
 	}
