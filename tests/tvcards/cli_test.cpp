@@ -229,7 +229,7 @@ const Usage usages[] = {
 	{ { "adopt", "-s", "../x" },
 	  2,
 	  "",
-	  "tvcards: --suffix '../x' names another directory\nTry 'tvcards "
+	  "tvcards: -s '../x' names another directory\nTry 'tvcards "
 	  "adopt --help'.\n" },
 	{ { "update", "--root", "" },
 	  2,
@@ -276,12 +276,12 @@ const Usage usages[] = {
 	{ { "update", "-w", "-1" },
 	  2,
 	  "",
-	  "tvcards: --wait takes seconds, 0 to 86400, not '-1'\nTry "
+	  "tvcards: -w takes seconds, 0 to 86400, not '-1'\nTry "
 	  "'tvcards update --help'.\n" },
 	{ { "update", "-w", "86401" },
 	  2,
 	  "",
-	  "tvcards: --wait takes seconds, 0 to 86400, not '86401'\nTry "
+	  "tvcards: -w takes seconds, 0 to 86400, not '86401'\nTry "
 	  "'tvcards update --help'.\n" },
 	{ { "update", "-w", "1", "--wait=2" },
 	  2,
@@ -304,20 +304,34 @@ const Usage usages[] = {
 	{ { "status", "-n" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards status --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "--dry" },
+	  2,
+	  "",
+	  "tvcards: --dry needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "-jP" },
+	  2,
+	  "",
+	  "tvcards: -j and -P exclude each other\nTry 'tvcards status "
+	  "--help'.\n" },
+	{ { "status", "--prom", "--json" },
+	  2,
+	  "",
+	  "tvcards: --json and --prom exclude each other\nTry 'tvcards "
+	  "status --help'.\n" },
 	{ { "status", "-p", "-" },
 	  2,
 	  "",
-	  "tvcards: --pci-ids takes a file, not standard input\nTry 'tvcards "
+	  "tvcards: -p takes a file, not standard input\nTry 'tvcards "
 	  "status --help'.\n" },
 	{ { "import", "-n", "--listing" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o DIR\nTry 'tvcards import --help'.\n" },
+	  "tvcards: -n needs -o DIR\nTry 'tvcards import --help'.\n" },
 	{ { "hwconf", "-n" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
 	{ { "hwconf", "-o", "-", "--dry-run" },
 	  2,
 	  "",
@@ -325,7 +339,7 @@ const Usage usages[] = {
 	{ { "build", "-n", "x", "-o", "-" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards build --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards build --help'.\n" },
 	{ { "update", "--numeric" },
 	  2,
 	  "",

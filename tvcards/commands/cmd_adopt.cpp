@@ -115,7 +115,7 @@ int cmd_adopt(int argc, char **argv)
 	if (argc != optind)
 		return bad_usage("adopt takes no arguments", "adopt");
 	if (o.suffix.find('/') != std::string::npos)
-		return bad_usage("--suffix '" + o.suffix +
+		return bad_usage(given_as('s', "--suffix") + " '" + o.suffix +
 					 "' names another directory",
 				 "adopt");
 	if (Error e = check_root(o.src.root))

@@ -121,10 +121,13 @@ int cmd_status(int argc, char **argv)
 	// libpci opens the list by its name, and status reads it more than
 	// once: a stream would be read empty the second time.
 	if (o.src.pci_ids == "-" || o.src.pci_ids == "/dev/stdin")
-		return bad_usage("--pci-ids takes a file, not standard input",
+		return bad_usage(given_as('p', "--pci-ids") +
+					 " takes a file, not standard input",
 				 "status");
 	if (o.json && o.prometheus)
-		return bad_usage("--json and --prometheus exclude each other",
+		return bad_usage(given_as('j', "--json") + " and " +
+					 given_as('P', "--prometheus") +
+					 " exclude each other",
 				 "status");
 	// A root that is not there is a system whose status is not known.
 	if (o.rooted) {
@@ -140,7 +143,8 @@ int cmd_status(int argc, char **argv)
 	if (o.output == "-")
 		o.output.clear();
 	if (o.dry_run && o.output.empty())
-		return bad_usage("--dry-run needs -o FILE", "status");
+		return bad_usage(given_as('n', "--dry-run") + " needs -o FILE",
+				 "status");
 	if (Error e = output_is_input(o.output, status_inputs(o)))
 		return fail(e);
 	pci_names_use_file(o.src.pci_ids);

@@ -191,7 +191,8 @@ int cmd_update(int argc, char **argv)
 		return bad_usage("update takes no arguments", "update");
 	const std::optional<long> wait = wait_seconds(o.wait);
 	if (!wait)
-		return bad_usage(std::string("--wait takes seconds, 0 to ") +
+		return bad_usage(given_as('w', "--wait") +
+					 " takes seconds, 0 to " +
 					 std::to_string(most_wait) + ", not '" +
 					 o.wait + "'",
 				 "update");
