@@ -30,11 +30,17 @@ if [ "${1:-}" != --inside ]; then
 	facts_top=$here/../..
 	# shellcheck source=tests/support/facts.sh
 	. "$facts_top/tests/support/facts.sh" || exit 1
+	# The bus and python3-dbusmock leave their files in TMPDIR: one of
+	# this test's own, removed after.
+	work=$(mktemp -d) || exit 1
 	# shellcheck disable=SC2086 # the namespace's command line
-	exec /usr/bin/python3 "$here/systemd_mock.py" \
+	TMPDIR=$work /usr/bin/python3 "$here/systemd_mock.py" \
 		"${tvdetect_hwconf_unit}=loaded,inactive,success,3,1767500000123456" \
 		"${tvdetect_unit}=loaded,failed,exit-code,1,1767500001999999" \
 		-- $ns sh "$0" --inside "$tvcards"
+	status=$?
+	rm -rf "$work"
+	exit "$status"
 fi
 tvcards=$2
 # shellcheck disable=SC2034 # read by tests/support/facts.sh

@@ -89,7 +89,7 @@ std::string ambiguous_long(const std::string &typed,
 	std::vector<std::string> could;
 
 	for (const struct option &o : all)
-		if (o.name != nullptr && abbrev.size() > 0 &&
+		if (o.name != nullptr && !abbrev.empty() &&
 		    std::string(o.name).compare(0, abbrev.size(), abbrev) == 0)
 			could.push_back(std::string("--") + o.name);
 	return could.size() < 2 ? "" : listed_words(could, "or");

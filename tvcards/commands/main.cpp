@@ -148,8 +148,11 @@ int unknown_command(const std::string &typed)
 	}
 	for (std::string &n : near)
 		n = "'" + n + "'";
-	if (!near.empty())
-		msg += "; did you mean " + listed_words(near, "or") + "?";
+	if (!near.empty()) {
+		msg += "; did you mean ";
+		msg += listed_words(near, "or");
+		msg += "?";
+	}
 	return bad_usage(msg, nullptr);
 }
 
