@@ -147,7 +147,7 @@ int unknown_command(const std::string &typed)
 		near.push_back(c.name);
 	}
 	for (std::string &n : near)
-		n = "'" + n + "'";
+		n.insert(0, "'").append("'");
 	if (!near.empty()) {
 		msg += "; did you mean ";
 		msg += listed_words(near, "or");
