@@ -162,8 +162,7 @@ std::vector<ExplainCase> explain_cases()
 		  -1,
 		  { "refused", "read", "read" },
 		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
-		    ": refused (is a "
-		    "directory)" } },
+		    ": refused (Is a directory)" } },
 		{ "hwconf_missing",
 		  no_hwconf,
 		  -1,

@@ -99,7 +99,7 @@ std::string open_problem(const std::string &path, bool &missing)
 		return strerror(errno);
 	}
 	if (S_ISDIR(st.st_mode))
-		return "is a directory";
+		return strerror(EISDIR);
 	if (!S_ISREG(st.st_mode))
 		return not_regular_text;
 	fd = root_open(path, O_RDONLY | O_NONBLOCK);
