@@ -1,17 +1,22 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck disable=SC2154 # the facts, set by tests/support/facts.sh
-# jobs_dbus_check.sh TVCARDS: the boot jobs' results as status reads them
+# jobs_dbus_check.sh TVCARDS SYSTEMD: the boot jobs' results as status reads them
 # from systemd over D-Bus, outside a boot: a stand-in systemd
 # (systemd_mock.py, python3-dbusmock on a private system bus) serves the two
 # boot units, and status' metrics give each one's exit status, success and
 # exit time, in seconds of systemd's microseconds. Runs in a private mount
 # namespace with a tmpfs over /etc (nothing of the host's is read there)
 # and over /run, where systemd's mark says it booted the system. Skips (77)
-# without python3-dbusmock, dbus-daemon or such a namespace.
+# where TVCARDS is built without libsystemd (SYSTEMD 0), and without
+# python3-dbusmock, dbus-daemon or such a namespace.
 here=$(dirname "$(realpath "$0")")
 if [ "${1:-}" != --inside ]; then
 	tvcards=$(realpath "$1")
+	if [ "${2:-}" != 1 ]; then
+		echo "skipped: tvcards is built without libsystemd"
+		exit 77
+	fi
 	if ! /usr/bin/python3 -c 'import dbusmock' 2>/dev/null; then
 		echo "skipped: python3-dbusmock is not installed"
 		exit 77
