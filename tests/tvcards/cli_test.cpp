@@ -121,6 +121,7 @@ const Usage usages[] = {
 	{ { "help" }, 0, "Usage: tvcards COMMAND", "" },
 	{ { "help", "status" }, 0, "Usage: tvcards status [--root DIR]", "" },
 	{ { "help", "--help" }, 0, "Usage: tvcards COMMAND", "" },
+	{ { "help", "help" }, 0, "Usage: tvcards COMMAND", "" },
 	{ { "help", "stauts" },
 	  2,
 	  "",

@@ -165,12 +165,13 @@ int cmd_help(int argc, char **argv)
 	if (std::optional<int> end = options(argc, argv, "h", help_only,
 					     usage_text, nullptr, nullptr))
 		return *end;
-	if (optind == argc) {
+	if (argc - optind > 1)
+		return bad_usage("help takes one COMMAND at most", "help");
+	// help's own help is the tool's, which says what help does.
+	if (optind == argc || strcmp(argv[optind], "help") == 0) {
 		fputs(usage_text, stdout);
 		return exit_ok;
 	}
-	if (argc - optind > 1)
-		return bad_usage("help takes one COMMAND at most", "help");
 	c = find_command(argv[optind]);
 	if (c == nullptr)
 		return unknown_command(argv[optind]);
