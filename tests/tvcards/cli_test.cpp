@@ -395,8 +395,7 @@ const char *const commands[] = { "build",   "dump",   "check",
 				 "explain", "hwconf", "import",
 				 "update",  "adopt",  "status" };
 
-// Every command takes --version as the tool does, says the same, and its
-// help lists it.
+// Every command takes --version as the tool does, and says the same.
 TEST(CommandLine, Version)
 {
 	ToolResult top = run_tool({ "--version" });
@@ -410,15 +409,11 @@ TEST(CommandLine, Version)
 			EXPECT_EQ(r.out, top.out) << c << " " << v;
 			EXPECT_EQ(r.err, "") << c << " " << v;
 		}
-	for (const char *c : commands)
-		EXPECT_NE(run_tool({ c, "--help" })
-				  .out.find("\n  -V, --version  "),
-			  std::string::npos)
-			<< c;
 }
 
-// help COMMAND says what COMMAND --help says, byte for byte; help alone,
-// the tool's --help.
+// help COMMAND says what COMMAND --help says, byte for byte, and that lists
+// -V as every command takes it; help alone, the tool's --help. (A run of
+// each: about 2 s under the sanitizers.)
 TEST(CommandLine, HelpCommandIsTheCommandsHelp)
 {
 	ToolResult top = run_tool({ "--help" });
@@ -433,6 +428,9 @@ TEST(CommandLine, HelpCommandIsTheCommandsHelp)
 		EXPECT_EQ(r.status, 0) << c;
 		EXPECT_EQ(r.out, own.out) << c;
 		EXPECT_EQ(r.err, "") << c;
+		EXPECT_NE(own.out.find("\n  -V, --version  "),
+			  std::string::npos)
+			<< c;
 	}
 }
 
