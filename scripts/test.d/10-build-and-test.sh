@@ -18,11 +18,8 @@ native_build "$out"
 ctest --test-dir "$out/native" --output-on-failure -j "$jobs"
 
 # Without libpci the card table tool still builds and makes the same default
-# tables, with the names left empty. Each of its targets is one unit here,
-# so that the names a file keeps to itself stay its own in any batch the
-# unity build makes.
-configure_build "$out/nolibpci" -DTVCARDS_LIBPCI=OFF -DBUILD_TESTING=OFF \
-	-DCMAKE_UNITY_BUILD_BATCH_SIZE=0
+# tables, with the names left empty.
+configure_build "$out/nolibpci" -DTVCARDS_LIBPCI=OFF -DBUILD_TESTING=OFF
 unnamed() {
 	"$1/tvcards/tvcards" dump "$1/data/recovery/$2" | tail -n +2 |
 		sed 's/ "\([^"\\]\|\\.\)*"/ ""/'

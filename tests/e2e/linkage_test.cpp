@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <string>
 
+// Each test file's names are its own, in the unity build too.
+namespace linkage_test
+{
+
 namespace
 {
 
@@ -32,3 +36,5 @@ TEST(Linkage, OnlyLibcIsNeeded)
 }
 
 } // namespace
+
+} // namespace linkage_test

@@ -8,6 +8,10 @@
 #include "facts.h"
 #include "fake_etc.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace probe_test
+{
+
 namespace
 {
 
@@ -132,3 +136,5 @@ TEST(ModProbe, ModeIsThatOfANewFile)
 }
 
 } // namespace
+
+} // namespace probe_test

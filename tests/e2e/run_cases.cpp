@@ -49,7 +49,7 @@ void set_old_script(RunCase &c)
 	c.etc.push_back({ in_etc(TVDETECT_START_SCRIPT), old_script });
 }
 
-std::vector<RunCase> build_cases()
+std::vector<RunCase> build_run_cases()
 {
 	std::vector<RunCase> cases;
 	const std::string desk = desktop_hwconf();
@@ -156,7 +156,7 @@ std::vector<RunCase> build_cases()
 
 const std::vector<RunCase> &run_cases()
 {
-	static const std::vector<RunCase> cases = build_cases();
+	static const std::vector<RunCase> cases = build_run_cases();
 	return cases;
 }
 

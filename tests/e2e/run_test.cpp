@@ -6,6 +6,10 @@
 #include "fixture.h"
 #include "run_cases.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace run_test
+{
+
 namespace
 {
 
@@ -69,3 +73,5 @@ TEST(DetectionLog, BothStreamsInOneFile)
 }
 
 } // namespace
+
+} // namespace run_test

@@ -26,6 +26,10 @@
 #include "shared/exitcodes.h"
 #include "shared/marks.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace fault_test
+{
+
 namespace
 {
 
@@ -685,3 +689,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, WriteFaults,
 			 });
 
 } // namespace
+
+} // namespace fault_test

@@ -16,6 +16,10 @@
 #include "fixture.h"
 #include "reference.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace large_file_test
+{
+
 namespace
 {
 
@@ -180,3 +184,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeFile, testing::ValuesIn(large_cases),
 			 });
 
 } // namespace
+
+} // namespace large_file_test

@@ -22,7 +22,7 @@ std::string repeat(char c, size_t n)
 	return std::string(n, c);
 }
 
-std::vector<HwconfCase> build_cases()
+std::vector<HwconfCase> build_hwconf_cases()
 {
 	std::string no_lf = group;
 	no_lf.pop_back();
@@ -179,6 +179,6 @@ std::string with_long_line_after(const std::string &text)
 
 const std::vector<HwconfCase> &hwconf_cases()
 {
-	static const std::vector<HwconfCase> cases = build_cases();
+	static const std::vector<HwconfCase> cases = build_hwconf_cases();
 	return cases;
 }

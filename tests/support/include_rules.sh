@@ -52,20 +52,22 @@ for folder in tvdetect lib tvcards/shared tvcards/model tvcards/model/status tvc
 		continue
 	}
 	ok=$(allowed "$folder")
-	for f in "$top/$folder"/*.cpp "$top/$folder"/*.h; do
-		[ -f "$f" ] || continue
-		bad=$({
-			grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$f" |
-				grep -vE "#[[:space:]]*include[[:space:]]*\"($ok)\"" || true
-			grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(pci|systemd|nlohmann)/' "$f" |
-				grep -vE "#[[:space:]]*include[[:space:]]*<($(libraries "$folder"))/" || true
-		})
-		[ -z "$bad" ] && continue
-		printf '%s\n' "$bad" | while IFS= read -r l; do
-			echo "${f#"$top"/}:$l: $folder may not include this"
-		done
-		status=1
-	done
+	# One grep for the whole folder: the check runs once for each include
+	# that include_rules_check.sh plants.
+	set -- "$top/$folder"/*.cpp "$top/$folder"/*.h
+	bad=$({
+		grep -snHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$@" |
+			grep -vE ":[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"($ok)\"" || true
+		grep -snHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(pci|systemd|nlohmann)/' "$@" |
+			grep -vE ":[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*<($(libraries "$folder"))/" || true
+	})
+	[ -z "$bad" ] && continue
+	printf '%s\n' "$bad" | awk -v top="$top/" -v folder="$folder" '{
+		if (index($0, top) == 1)
+			$0 = substr($0, length(top) + 1)
+		print $0 ": " folder " may not include this"
+	}'
+	status=1
 done
 # A source of the tool outside the folders above would escape the rules.
 stray=$(find "$top/tvcards" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)

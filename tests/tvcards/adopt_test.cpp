@@ -18,6 +18,10 @@
 #include "privileges.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace adopt_test
+{
+
 namespace
 {
 
@@ -445,3 +449,5 @@ INSTANTIATE_TEST_SUITE_P(Roots, AdoptTest, testing::ValuesIn(adopt_cases()),
 			 });
 
 } // namespace
+
+} // namespace adopt_test

@@ -16,6 +16,10 @@
 #include "run_cases.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace agreement_test
+{
+
 using nlohmann::json;
 
 namespace
@@ -75,3 +79,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, Agreement, testing::ValuesIn(run_cases()),
 			 });
 
 } // namespace
+
+} // namespace agreement_test

@@ -21,6 +21,10 @@
 #include "temp_dir.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace board_test
+{
+
 using namespace tvcards;
 using namespace tvcards_test;
 
@@ -411,3 +415,5 @@ TEST(BoardJudge, FirmwareOfTheCardOnly)
 }
 
 } // namespace
+
+} // namespace board_test

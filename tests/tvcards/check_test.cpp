@@ -7,6 +7,10 @@
 #include "model/check.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace check_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -113,3 +117,5 @@ TEST(Check, ReportsEachTableAndExitsOneOnFindings)
 }
 
 } // namespace
+
+} // namespace check_test

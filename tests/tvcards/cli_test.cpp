@@ -20,6 +20,10 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace cli_test
+{
+
 namespace
 {
 
@@ -1120,3 +1124,5 @@ TEST(CommandLine, TableNotWrittenToATerminal)
 }
 
 } // namespace
+
+} // namespace cli_test

@@ -18,6 +18,10 @@
 #include "fixture.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace default_tables_test
+{
+
 namespace
 {
 
@@ -237,3 +241,5 @@ TEST(DefaultTables, RouteEveryBoardOfTheBoundChips)
 }
 
 } // namespace
+
+} // namespace default_tables_test

@@ -15,6 +15,10 @@
 #include "model/explain.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace explain_test
+{
+
 using namespace tvcards;
 
 using nlohmann::json;
@@ -380,3 +384,5 @@ TEST(ExplainNames, VendorAndDeviceNames)
 }
 
 } // namespace
+
+} // namespace explain_test

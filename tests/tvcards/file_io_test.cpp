@@ -23,6 +23,10 @@
 #include "shared/file_io.h"
 #include "shared/temp_file.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace file_io_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -299,3 +303,5 @@ TEST(Readers, OnlyRegularFilesAreRead)
 }
 
 } // namespace
+
+} // namespace file_io_test

@@ -24,6 +24,10 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace hwconf_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -760,3 +764,5 @@ TEST(Hwconf, RefusesWithoutLibpci)
 }
 
 } // namespace
+
+} // namespace hwconf_test

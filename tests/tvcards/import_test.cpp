@@ -12,6 +12,10 @@
 #include "fake_etc.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace import_test
+{
+
 namespace
 {
 
@@ -304,3 +308,5 @@ TEST(Import, NamesEachDriverWithoutAlias)
 }
 
 } // namespace
+
+} // namespace import_test

@@ -16,6 +16,10 @@
 #include "model/listing.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace listing_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -394,3 +398,5 @@ TEST(Build, HalfASubIdentifierPairIsWarnedAbout)
 }
 
 } // namespace
+
+} // namespace listing_test

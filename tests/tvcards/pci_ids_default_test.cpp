@@ -8,6 +8,10 @@
 #include "model/pciids.h"
 #include "model/pcinames.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace pci_ids_default_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -75,3 +79,5 @@ TEST(PciIdsDefault, LibpciFile)
 }
 
 } // namespace
+
+} // namespace pci_ids_default_test

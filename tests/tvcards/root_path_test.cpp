@@ -16,6 +16,10 @@
 #include "shared/root_path.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace root_path_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -291,3 +295,5 @@ INSTANTIATE_TEST_SUITE_P(Commands, LinksOutOfTheRoot,
 			 });
 
 } // namespace
+
+} // namespace root_path_test

@@ -39,6 +39,10 @@
 #include "sysfs_tree.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace status_test
+{
+
 using namespace tvcards;
 
 using nlohmann::json;
@@ -2271,3 +2275,5 @@ TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 }
 
 } // namespace
+
+} // namespace status_test

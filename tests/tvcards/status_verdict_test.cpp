@@ -10,6 +10,10 @@
 #include "model/status.h"
 #include "model/status/link_type.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace status_verdict_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -162,3 +166,5 @@ TEST(StatusChain, VideoIsTheDeviceNodes)
 }
 
 } // namespace
+
+} // namespace status_verdict_test

@@ -11,6 +11,10 @@
 #include "temp_dir.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace text_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -157,3 +161,5 @@ TEST(Text, MessagesAndExplainArePrintable)
 }
 
 } // namespace
+
+} // namespace text_test

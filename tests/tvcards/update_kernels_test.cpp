@@ -13,6 +13,10 @@
 #include "fake_etc.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace update_kernels_test
+{
+
 namespace
 {
 
@@ -241,3 +245,5 @@ INSTANTIATE_TEST_SUITE_P(Update, UpdateKernels, testing::ValuesIn(kernel_cases),
 			 });
 
 } // namespace
+
+} // namespace update_kernels_test

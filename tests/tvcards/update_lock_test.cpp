@@ -24,6 +24,10 @@
 #include "privileges.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace update_lock_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -603,3 +607,5 @@ TEST_P(UpdateLockRounds, ConcurrentRunsEndUpToDate)
 INSTANTIATE_TEST_SUITE_P(UpdateLock, UpdateLockRounds, testing::Range(0, 4));
 
 } // namespace
+
+} // namespace update_lock_test

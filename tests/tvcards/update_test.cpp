@@ -18,6 +18,10 @@
 #include "model/update.h"
 #include "tool.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace update_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -780,3 +784,5 @@ TEST(Update, HeaderText)
 }
 
 } // namespace
+
+} // namespace update_test

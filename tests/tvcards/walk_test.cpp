@@ -9,6 +9,10 @@
 #include "fixture.h"
 #include "model/explain.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace walk_test
+{
+
 using namespace tvcards;
 
 namespace
@@ -123,3 +127,5 @@ TEST(PairWalk, SameVerdictAsTheMatcher)
 }
 
 } // namespace
+
+} // namespace walk_test

@@ -17,6 +17,10 @@
 #include "fake_etc.h"
 #include "fixture.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace cardtable_test
+{
+
 namespace
 {
 
@@ -178,3 +182,5 @@ TEST(TableReaderSize, CountPastTheAddressSpaceIsRefused)
 }
 
 } // namespace
+
+} // namespace cardtable_test

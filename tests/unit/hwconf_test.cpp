@@ -24,6 +24,10 @@
 #include "fixture.h"
 #include "hwconf_cases.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace hwconf_test
+{
+
 namespace
 {
 
@@ -505,3 +509,5 @@ TEST(HwconfReaderStream, CallersStderrKeepsItsBuffer)
 }
 
 } // namespace
+
+} // namespace hwconf_test

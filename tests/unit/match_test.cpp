@@ -15,6 +15,10 @@
 #include "fixture.h"
 #include "reference.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace match_test
+{
+
 namespace
 {
 
@@ -287,3 +291,5 @@ TEST_F(Match, NewListAtTheSameAddress)
 }
 
 } // namespace
+
+} // namespace match_test

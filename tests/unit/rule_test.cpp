@@ -10,6 +10,10 @@
 #include "detect_module.h"
 #include "facts.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace rule_test
+{
+
 namespace
 {
 
@@ -165,3 +169,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rule, testing::ValuesIn(rule_cases),
 			 });
 
 } // namespace
+
+} // namespace rule_test

@@ -8,6 +8,10 @@
 
 #include "checktv.h"
 
+// Each test file's names are its own, in the unity build too.
+namespace strhextoint_test
+{
+
 namespace
 {
 
@@ -78,3 +82,5 @@ TEST(Strhextoint, AgreesWithStrtodOnRandomTexts)
 }
 
 } // namespace
+
+} // namespace strhextoint_test
