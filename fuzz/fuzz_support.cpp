@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "fuzz_support.h"
+#include "progress.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@ void fuzz_setup(void)
 	err_sink = new_sink();
 	stdout = out_sink;
 	stderr = err_sink;
+	// The readers print what they print in tvdetect's run.
+	g_report = tvdetect_progress;
 	atexit(remove_input);
 }
 

@@ -1,44 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Compiles tvdetect's main module once more, without the detection run and
-// the start script writer, so that other programs run exactly the table
-// reader and matcher that tvdetect runs instead of a copy of them.
+// What other programs need of the detection module beside its readers and
+// matcher, which they link as tvdetect does: the families as values, the
+// start script's text, and the readers on a file they have opened.
 #include "detect_module.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
-// The tests' build (TVDETECT_INDEX_ALLOC_HOOK) gives the index an allocator
-// that they can make fail, so that they reach the walk it falls back to;
-// the build that programs link has none of it.
-#ifdef TVDETECT_INDEX_ALLOC_HOOK
-static int index_alloc_fail;
-static int index_allocs;
-
-static void *index_malloc(size_t size)
-{
-	index_allocs++;
-	if (index_alloc_fail > 0 && --index_alloc_fail == 0)
-		return NULL;
-	return malloc(size);
-}
-
-void fail_index_alloc(int n)
-{
-	index_alloc_fail = n;
-}
-
-int index_alloc_count(void)
-{
-	return index_allocs;
-}
-
-#define TVDETECT_INDEX_MALLOC index_malloc
-#endif
-#define TVDETECT_NO_RUN
-// NOLINTNEXTLINE(bugprone-suspicious-include): the point is the same code
-#include "main.cpp"
+#include "families.h"
 
 void release_lists(void)
 {
@@ -51,46 +24,54 @@ void release_lists(void)
 namespace
 {
 
-// The name by which the readers, which open files by name, open FD's file
-// anew; "" when FD is no regular file. A FIFO or a device never gets to
-// them: opened by name, it would block or act. A directory, which can do
-// neither, does, so that they meet it as tvdetect does.
-std::string regular_name(int fd, const char *name)
+// FD as a stream, when it is a regular file or a directory (which the
+// readers meet as tvdetect does: it opens, and reading it fails): a FIFO
+// or a device would block them or act. NULL else, with FD closed.
+FILE *detect_stream(int fd, struct stat &st)
 {
-	struct stat held, named;
-	std::string self = "/proc/self/fd/" + std::to_string(fd);
+	FILE *fp;
 
-	if (fstat(fd, &held) != 0 ||
-	    (!S_ISREG(held.st_mode) && !S_ISDIR(held.st_mode)))
-		return "";
-	if (stat(self.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-	    named.st_ino == held.st_ino)
-		return self;
-	// No /proc: the name, while it still names that file.
-	if (name != NULL && stat(name, &named) == 0 &&
-	    named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-		return name;
-	return "";
+	if (fstat(fd, &st) != 0 ||
+	    (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+		close(fd);
+		return NULL;
+	}
+	fp = fdopen(fd, "r");
+	if (fp == NULL)
+		close(fd);
+	return fp;
 }
 
 } // namespace
 
-int read_card_table_fd(int fd, const char *name)
+int read_card_table_fd(int fd)
 {
-	const std::string path = regular_name(fd, name);
+	struct stat st;
+	FILE *fp = detect_stream(fd, st);
+	int ret;
 
-	if (path.empty()) {
+	if (fp == NULL) {
 		release_card_list();
 		return -1;
 	}
-	return parse_set_file(path.c_str());
+	ret = read_set_file(fp, (int64_t)st.st_size);
+	fclose(fp);
+	return ret;
 }
 
-int read_hw_list_fd(int fd, const char *name)
+int read_hw_list_fd(int fd)
 {
-	const std::string path = regular_name(fd, name);
+	struct stat st;
+	FILE *fp = detect_stream(fd, st);
+	int ret;
 
-	return path.empty() ? -1 : parse_hw_conf(path.c_str());
+	if (fp == NULL)
+		return -1;
+	// The size as get_file_size gives it to parse_hw_conf.
+	ret = read_hw_conf(fp,
+			   st.st_size > INT_MAX ? INT_MAX : (int)st.st_size);
+	fclose(fp);
+	return ret;
 }
 
 int read_card_table(const char *filename)

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The detection module, linked into programs other than tvdetect: the
-// hardware list reader, the table reader and the matcher, without the
-// detection run and the start script writer (main and mod_probe).
+// The detection module as programs other than tvdetect use it: the
+// hardware list reader, the table reader and the matcher that tvdetect
+// runs (tvdetect/), without its run and its start script writer (main.cpp,
+// start_script.cpp). They report through g_report (report.h) and never
+// print.
 #ifndef TVDETECT_DETECT_MODULE_H
 #define TVDETECT_DETECT_MODULE_H
 
+#include <cstddef>
 #include <string>
 
 #include "checktv.h"
 #include "match_rule.h"
+#include "report.h"
 
 // A card family as the detection run knows it, in the order it is tried.
 struct tv_family {
@@ -29,13 +33,12 @@ std::string start_script_text(int i);
 int read_card_table(const char *filename);
 
 // The card table reader and the hardware list reader (parse_hw_conf) on the
-// file FD is open on, which only a regular file (or a directory, which
-// they meet as tvdetect does) may be, -1 else: opened by name, a FIFO
-// would block them and a device act. They read it by a
-// name of their own (/proc/self/fd/FD), else by NAME while it names the
-// same file. The caller opens it without blocking (O_NONBLOCK).
-int read_card_table_fd(int fd, const char *name);
-int read_hw_list_fd(int fd, const char *name);
+// file FD is open on, which they close: only a regular file (or a
+// directory, which they meet as tvdetect does) is read, -1 else, for a
+// FIFO would block them and a device act. The caller opens it without
+// blocking (O_NONBLOCK).
+int read_card_table_fd(int fd);
+int read_hw_list_fd(int fd);
 
 // Releases the hardware list and the card list and empties both, so that
 // a caller that runs the reader and matcher leaves no state behind.
@@ -48,6 +51,7 @@ void release_lists(void);
 // reach the walk it falls back to.
 int index_alloc_count(void);
 void fail_index_alloc(int n);
+void *index_malloc(size_t size);
 #endif
 
 #endif

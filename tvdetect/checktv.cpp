@@ -11,6 +11,7 @@
 // because it pays: doc/performance.md gives the CPU time that the 50 MiB
 // list of bench/run.sh took without each.
 #include "checktv.h"
+#include "report.h"
 
 #include <cerrno>
 #include <climits>
@@ -23,6 +24,7 @@
 
 PHWCONFINFO g_hw_info = NULL;
 int g_hw_info_num = 0;
+TVREPORT g_report;
 
 // A counted entry takes at least its four keys' 38 bytes of the file, so one
 // entry per 38 bytes is room for every device the file can hold.
@@ -364,45 +366,6 @@ static void store_id(PHWCONFGROUP entry, int key, int value)
 	}
 }
 
-// Fast path: the "g_hw_info_num=%d\n" lines are gathered in out[] and
-// handed to standard error a few hundred at a time, their digits written by
-// hand; nothing else is written to standard error while the list is read,
-// so the bytes and their order are those of one fprintf per line, which
-// on the unbuffered stream costs far more (doc/performance.md).
-struct count_lines {
-	size_t used;
-	char out[8192];
-};
-
-#define COUNT_HEAD "g_hw_info_num="
-#define COUNT_HEAD_LEN (sizeof(COUNT_HEAD) - 1)
-
-static void count_flush(struct count_lines *c)
-{
-	fwrite(c->out, 1, c->used, stderr);
-	c->used = 0;
-}
-
-static void print_count(struct count_lines *c, int n)
-{
-	size_t digits = 1;
-	char *p;
-	int m;
-
-	for (m = n; m >= 10; m /= 10)
-		digits++;
-	if (c->used + COUNT_HEAD_LEN + digits + 1 > sizeof(c->out))
-		count_flush(c);
-	memcpy(c->out + c->used, COUNT_HEAD, COUNT_HEAD_LEN);
-	p = c->out + c->used + COUNT_HEAD_LEN + digits;
-	*p = '\n';
-	do {
-		*--p = (char)('0' + n % 10);
-		n /= 10;
-	} while (n > 0);
-	c->used += COUNT_HEAD_LEN + digits + 1;
-}
-
 // Fast path: a large list is filled page by page as it is read; in huge
 // pages, the faults that bring its memory in cost a small part of what they
 // cost in small ones. Only advice: the list is the same either way.
@@ -528,13 +491,9 @@ int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group)
 
 int parse_hw_conf(const char *filename)
 {
-	static HWCONFREADER reader;
-	static struct count_lines count;
-	HWCONFGROUP group;
-	PHWCONFINFO tmp_info;
-	size_t room;
 	int filesize;
 	FILE *fp;
+	int ret;
 
 	if (filename == NULL)
 		return -1;
@@ -544,7 +503,20 @@ int parse_hw_conf(const char *filename)
 	fp = fopen(filename, "r");
 	if (fp == NULL)
 		return -1;
+	ret = read_hw_conf(fp, filesize);
+	fclose(fp);
+	return ret;
+}
 
+int read_hw_conf(FILE *fp, int filesize)
+{
+	static HWCONFREADER reader;
+	HWCONFGROUP group;
+	PHWCONFINFO tmp_info;
+	size_t room;
+
+	if (fp == NULL || filesize <= 0)
+		return -1;
 	free(g_hw_info);
 	g_hw_info = NULL;
 	g_hw_info_num = 0;
@@ -553,19 +525,19 @@ int parse_hw_conf(const char *filename)
 	if (room <= SIZE_MAX / sizeof(HWCONFINFO))
 		g_hw_info = (PHWCONFINFO)malloc(room * sizeof(HWCONFINFO));
 	if (g_hw_info == NULL) {
-		fprintf(stderr, "Malloc error!\n");
-		fclose(fp);
+		tv_report(TV_HW_NO_MEMORY, 0, ENOMEM, NULL);
 		return -1;
 	}
 	advise_huge(g_hw_info, room * sizeof(HWCONFINFO));
 
 	tmp_info = g_hw_info;
-	fprintf(stderr, "filesize num= %d\n", filesize);
-	start_hw_conf(&reader, fp, 0);
-	count.used = 0;
+	tv_report(TV_HW_SIZE, filesize, 0, NULL);
+	start_hw_conf(&reader, fp, g_report.count_lines);
 	while (next_hw_conf_group(&reader, &group) > 0) {
-		if (group.keys < HW_KEY_NUM)
+		if (group.keys < HW_KEY_NUM) {
+			tv_report(TV_HW_DROPPED, g_hw_info_num, 0, &group);
 			continue;
+		}
 		// Only a file that grew after its size was taken can get here.
 		if ((size_t)g_hw_info_num >= room)
 			break;
@@ -575,10 +547,8 @@ int parse_hw_conf(const char *filename)
 		tmp_info->subdevice = group.subdevice;
 		tmp_info++;
 		g_hw_info_num++;
-		print_count(&count, g_hw_info_num);
+		tv_report(TV_HW_ENTRY, g_hw_info_num, 0, &group);
 	}
-
-	count_flush(&count);
-	fclose(fp);
+	tv_report(TV_HW_READ, g_hw_info_num, reader.failed, NULL);
 	return 1;
 }

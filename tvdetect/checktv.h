@@ -143,13 +143,25 @@ extern const char *infile[INFILE_NUM];
 int get_file_size(const char *filename);
 int strhextoint(const char *str);
 int parse_hw_conf(const char *filename);
+// parse_hw_conf on the stream fp, filesize bytes long as it was found
+// before it was read; the caller opens and closes fp.
+int read_hw_conf(FILE *fp, int filesize);
 // Sets r to read the stream fp from its start, counting lines when
 // count_lines is not 0; the caller opens and closes fp.
 void start_hw_conf(PHWCONFREADER r, FILE *fp, int count_lines);
 // The next group of key lines, whole or dropped, in *group: returns 1, or
 // 0 when the file holds no more (its end, or a read error in r->failed).
 int next_hw_conf_group(PHWCONFREADER r, PHWCONFGROUP group);
+// The table reader: reads filename into the card list, or the stream fp
+// (the caller opens and closes it) of size bytes. 1, or -1 when the table
+// gives no card.
+int parse_set_file(const char *filename);
+int read_set_file(FILE *fp, int64_t size);
+void release_card_list(void);
 int match(void);
+// The detection run keeps match's index of the hardware list from one
+// family to the next (keep 1) and lets it go at its end (keep 0).
+void keep_hw_index(int keep);
 int mod_probe(int i);
 
 #endif

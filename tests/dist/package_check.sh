@@ -28,6 +28,9 @@ trap 'rm -rf "$work"' EXIT
 cat >"$work/want" <<LIST
 -rwxr-xr-x /etc/init.d/tvdetect
 -rwxr-xr-x /usr/bin/tvcards
+-rw-r--r-- /usr/share/doc/tvdetect/check.schema.json
+-rw-r--r-- /usr/share/doc/tvdetect/dump.schema.json
+-rw-r--r-- /usr/share/doc/tvdetect/update-plan.schema.json
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_hwconf_unit}
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_unit}
 -rw-r--r-- /usr/lib/systemd/system/${tvdetect_metrics_timer}
@@ -67,7 +70,10 @@ done
 awk '$2 ~ /^\/etc\// { print $2 }' "$work/want.deb.all" | sort >"$work/want.deb.conf"
 # The .rpm keeps its init script as a program of the package.
 : >"$work/want.rpm.conf"
-printf '%s\n' "${tvdetect_start_script_dir}" "${tvdetect_table_dir}" "${tvdetect_hwconf_dir}" >"$work/want.dirs"
+# The boot's directories, and the one of the administrator's listings that
+# the documentation has them append to.
+printf '%s\n' "${tvdetect_start_script_dir}" "${tvdetect_table_dir}" "${tvdetect_hwconf_dir}" \
+	"${tvdetect_listing_dir}" >"$work/want.dirs"
 
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' |
 	sort -k2 >"$work/deb"
@@ -98,7 +104,7 @@ for kind in deb rpm; do
 	diff -u "$work/want.$kind.conf" "$work/$kind.conf" ||
 		{ echo "the $kind package does not mark exactly the expected files as configuration"; status=1; }
 	diff -u "$work/want.dirs" "$work/$kind.dirs" ||
-		{ echo "the $kind package lacks a directory that the boot writes into"; status=1; }
+		{ echo "the $kind package lacks a directory that the boot or the administrator writes into"; status=1; }
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -tvf - ./postinst ./postrm >"$work/scripts" 2>/dev/null || true
 [ "$(grep -c '^-rwxr-xr-x' "$work/scripts")" = 2 ] ||

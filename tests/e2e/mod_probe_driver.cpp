@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // mod_probe_driver INDEX: calls mod_probe with any index and prints what it
-// returned, for the cases the detection run never reaches. The detection
-// module that other programs link leaves the start script writer out, so
-// this driver compiles the program's main module itself, entry point
-// renamed.
+// returned, for the cases the detection run never reaches. It links the
+// program's own start script writer, which the detection module that other
+// programs link leaves out.
 #include <cstdio>
 #include <cstdlib>
 
-#define main tvdetect_main
-// NOLINTNEXTLINE(bugprone-suspicious-include): the program's own writer
-#include "main.cpp"
-#undef main
+#include "checktv.h"
 
 int main(int argc, char *argv[])
 {

@@ -600,39 +600,35 @@ TEST(PutBackFaults, UpdateSaysWhatEachTableIsLeftAs)
 	EXPECT_EQ(dir_names(rec), before);
 }
 
-// explain sets standard output and error aside while tvdetect's reader
-// runs, and status through it: when it cannot, it says so where they still
-// go, as a failure it meets (not a fault of the tool), and nothing of the
-// reader's is printed.
-TEST(ExplainFaults, NoDescriptorToSetOutputAside)
+// tvdetect's readers report to explain as values: explain, and status
+// through it, never set standard output or error aside, so they duplicate
+// no descriptor at all.
+TEST(ExplainFaults, NoDescriptorIsDuplicated)
 {
 	REQUIRE_NAMESPACES();
 	TempDir tmp;
-	const char *const streams[] = { "output", "error" };
 
-	// status reads the bus first, explain's run after it.
 	lay_out_sysfs(tmp.path() + "/sys");
+	write_file(tmp.path() + TVDETECT_HWCONF,
+		   "-\nclass: VIDEO\nvendorId: 109e\ndeviceId: 036e\n"
+		   "subVendorId: 0070\nsubDeviceId: 13eb\n");
 	for (const char *command : { "explain", "status" }) {
 		const std::vector<std::string> argv = { TVCARDS_BIN, command,
 							"--root", tmp.path() };
 		Injected plain = run_failing({}, argv, "", 0);
-		ASSERT_GT(plain.counts["dup"], 1U) << command;
-		for (unsigned long n : { 1UL, 2UL }) {
-			Injected r = run_failing({}, argv, "dup", n);
-			EXPECT_TRUE(r.injected) << command << n;
-			EXPECT_EQ(r.run.status, 1) << command << n;
-			EXPECT_EQ(r.run.out, "") << command << n;
-			EXPECT_EQ(r.run.err, std::string("tvcards: standard ") +
-						     streams[n - 1] +
-						     " cannot be set aside: " +
-						     strerror(EMFILE) + "\n")
-				<< command << n;
-		}
+		EXPECT_NE(plain.run.out, "") << command;
+		EXPECT_EQ(plain.counts["dup"], 0U) << command;
+		EXPECT_EQ(plain.run.out.find("filesize num="),
+			  std::string::npos)
+			<< command;
+		EXPECT_EQ(plain.run.err.find("g_hw_info_num="),
+			  std::string::npos)
+			<< command;
 	}
 }
 
-// When tvdetect's reader fails on a hardware list or a table that explain
-// itself reads, explain says that, and guesses at no cause.
+// When tvdetect's reader runs out of memory on a hardware list or a table,
+// explain says so, as the reader reports it.
 TEST(ExplainFaults, ReaderFailureSaysWhatIsKnown)
 {
 	REQUIRE_NAMESPACES();
@@ -653,13 +649,9 @@ TEST(ExplainFaults, ReaderFailureSaysWhatIsKnown)
 						"--root", root };
 	const std::string hw = "hardware list: " + root +
 			       TVDETECT_HWCONF
-			       ": cannot be read (it "
-			       "opens and is not empty; tvdetect's reader did "
-			       "not take it)\n";
+			       ": cannot be read (no memory for its entries)\n";
 	const std::string table = root + TVDETECT_FAMILY0_PATH
-				  ": refused (it "
-				  "reads whole here; tvdetect's reader did "
-				  "not take it)\n";
+				  ": refused (no memory for its records)\n";
 	Injected plain = run_failing({}, argv, "", 0);
 	bool hw_seen = false, table_seen = false;
 	// Up to the table's reader: the allocations after it are explain's

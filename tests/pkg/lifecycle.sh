@@ -97,6 +97,10 @@ routed 1234 5678 cx8800
 routed 14f1 8800 cx8800
 grep -q '^1234:5678 ' "$root${tvdetect_listing_dir}/${tvdetect_family1_table}.list" ||
 	fail "the board added by hand is not in ${tvdetect_listing_dir}/${tvdetect_family1_table}.list"
+# adopt made the directory here; the package holds it all the same, so that
+# a system without 1.0.0's tables has it too.
+in_root "$root" dpkg-query -S "${tvdetect_listing_dir}" 2>/dev/null | grep -qx "tvdetect: ${tvdetect_listing_dir}" ||
+	fail "the package does not hold ${tvdetect_listing_dir}"
 
 say "install kernel $k1 ($(dpkg-deb -f "$kdeb1" Version))"
 kernel_run -i /tmp/kernel1.deb
@@ -108,8 +112,9 @@ made_from "${both[@]}"
 routed 1234 5678 cx8800
 
 say "a board in ${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
-mkdir -p "$root${tvdetect_listing_dir}"
-echo '4321:8765 * "a board of this system"' >"$root${tvdetect_listing_dir}/${tvdetect_family0_table}.list"
+# As the documentation has it: the package made the directory.
+in_root "$root" sh -c "echo '4321:8765 * \"a board of this system\"' >>${tvdetect_listing_dir}/${tvdetect_family0_table}.list" ||
+	fail "the documented echo >>${tvdetect_listing_dir}/${tvdetect_family0_table}.list fails"
 hook tvcards update
 routed 4321 8765 bttv
 

@@ -165,6 +165,9 @@ routed 14f1 8800 cx8800
 [ -f "$root${tvdetect_family1_path}.rpmsave" ] || fail "the upgrade saved no ${tvdetect_family1_table}.rpmsave"
 grep -q '^1234:5678 ' "$root${tvdetect_listing_dir}/${tvdetect_family1_table}.list" ||
 	fail "the board added by hand is not in ${tvdetect_listing_dir}/${tvdetect_family1_table}.list"
+# adopt made the directory here; the package holds it all the same.
+[ "$(in_root "$root" rpm -qf --qf '%{NAME}\n' "${tvdetect_listing_dir}" 2>/dev/null)" = tvdetect ] ||
+	fail "the package does not hold ${tvdetect_listing_dir}"
 say "erase tvdetect"
 rm "$root${tvdetect_hwconf}"
 rpm_run -e tvdetect

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "capture.h"
 
+#include "progress.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -37,6 +39,8 @@ Capture::Capture()
 	saved_err_ = dup(2);
 	dup2(file_out_, 1);
 	dup2(file_err_, 2);
+	saved_report_ = g_report;
+	g_report = tvdetect_progress;
 }
 
 void Capture::stop()
@@ -46,6 +50,7 @@ void Capture::stop()
 	// Standard output is flushed here, as exit would; standard error is
 	// not, so a reader that leaves lines in its buffer is caught.
 	fflush(stdout);
+	g_report = saved_report_;
 	dup2(saved_out_, 1);
 	dup2(saved_err_, 2);
 	close(saved_out_);

@@ -24,7 +24,7 @@
 #     or what follows // or # after a blank), which explain to a reader;
 #   - test data that shows what the programs print, byte for byte: the
 #     golden outputs (tests/e2e/runs, tests/tvcards/status, .../adopt,
-#     .../import, debian/tests/golden; debian/tests/earlier-tv.sh, the
+#     .../import, .../explain, debian/tests/golden; debian/tests/earlier-tv.sh, the
 #     start script that a run without a match must leave byte for byte as
 #     it was) and the alert rules' expected alerts
 #     (tests/dist/tvdetect.rules.test.yml). Each is compared with a run of
@@ -84,7 +84,7 @@ while IFS= read -r hit; do
 	case $path in
 	facts.list | README.md | */README.md | doc/* | man/* | debian/changelog | \
 		tests/e2e/runs/* | tests/tvcards/status/* | tests/tvcards/adopt/* | \
-		tests/tvcards/import/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | \
+		tests/tvcards/import/* | tests/tvcards/explain/* | debian/tests/golden/* | debian/tests/earlier-tv.sh | \
 		tests/dist/tvdetect.rules.test.yml | fuzz/corpus/*) continue ;;
 	esac
 	# A comment, of the shell, CMake, units, C++ or troff.

@@ -25,7 +25,10 @@ tvcards/commands/cmd_explain.cpp|#include "detect_module.h"
 tvcards/shared/ids.cpp|#include "text.h"
 tvcards/model/table.cpp|#include "table.h"
 tvdetect/main.cpp|#include "shared/text.h"
+tvdetect/match.cpp|#include "progress.h"
 lib/detect_module.cpp|#include "model/table.h"
+lib/detect_module.cpp|#include "progress.h"
+lib/detect_module.cpp|#include "main.cpp"
 tvcards/shared/text.cpp|#include <pci/pci.h>
 tvcards/commands/cmd_status.cpp|#include <systemd/sd-bus.h>
 tvdetect/checktv.cpp|#include <nlohmann/json.hpp>

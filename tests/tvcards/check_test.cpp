@@ -2,6 +2,9 @@
 // tvcards check: what tvdetect would meet in a table.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/check.h"
@@ -89,31 +92,116 @@ TEST(Check, Findings)
 	}
 }
 
-TEST(Check, ReportsEachTableAndExitsOneOnFindings)
-{
+// A clean table, one whose second record never matches (its header
+// announcing BAD_COUNT records), a file too short for a header, and a path
+// where there is nothing.
+struct CheckFiles {
 	TempDir tmp;
-	const std::string &dir = tmp.path();
-	std::string good = dir + "/good", bad = dir + "/bad",
-		    stub = dir + "/stub";
-	write_file(good, card_table({ dev::bt878_wintv }));
-	write_file(bad, card_table({ dev::bt878_wintv, no_device }));
-	write_file(stub, std::string(10, '\0'));
+	std::string good = tmp.path() + "/good", bad = tmp.path() + "/bad",
+		    stub = tmp.path() + "/stub",
+		    missing = tmp.path() + "/missing";
 
-	ToolResult r = run_tool({ "check", good });
-	EXPECT_EQ(r.status, 0);
-	EXPECT_EQ(r.out, good + ": ok, 1 record\n");
+	explicit CheckFiles(int32_t bad_count)
+	{
+		write_file(good, card_table({ dev::bt878_wintv }));
+		write_file(bad, card_table({ dev::bt878_wintv, no_device },
+					   bad_count));
+		write_file(stub, std::string(10, '\0'));
+	}
+};
 
-	r = run_tool({ "check", good, bad, dir + "/missing", stub });
-	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.out, good + ": ok, 1 record\n" + bad +
-				 ": record 2 (109e:0000 *): never matches, its "
-				 "device is 0\n");
-	EXPECT_EQ(r.err, "tvcards: " + dir +
-				 "/missing: No such file or directory\n"
-				 "tvcards: " +
-				 stub +
-				 ": 10 bytes, shorter than the 68-byte "
-				 "header\n");
+// A finding is an answer, with a status of its own; a file that cannot be
+// read is an error, which leaves the answer open and wins over findings, as
+// grep's 2 does over its 1.
+TEST(Check, ReportsEachTableAndTellsFindingsFromErrors)
+{
+	const CheckFiles files(2);
+	const std::string &good = files.good, &bad = files.bad,
+			  &stub = files.stub, &missing = files.missing;
+	const std::string good_line = good + ": ok, 1 record\n";
+	const std::string bad_line = bad +
+				     ": record 2 (109e:0000 *): never matches, "
+				     "its device is 0\n";
+	const std::string stub_line =
+		stub + ": 10 bytes, shorter than the 68-byte header\n";
+	const std::string missing_error =
+		"tvcards: " + missing + ": No such file or directory\n";
+	const struct {
+		std::vector<std::string> files;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		{ { good }, TVCARDS_EXIT_SUCCESS, good_line, "" },
+		{ { good, bad },
+		  TVCARDS_EXIT_NEGATIVE,
+		  good_line + bad_line,
+		  "" },
+		// Too short for a header: read, and not a card table.
+		{ { stub }, TVCARDS_EXIT_NEGATIVE, stub_line, "" },
+		{ { good, missing },
+		  TVCARDS_EXIT_FAILURE,
+		  good_line,
+		  missing_error },
+		{ { good, bad, missing, stub },
+		  TVCARDS_EXIT_FAILURE,
+		  good_line + bad_line + stub_line,
+		  missing_error },
+	};
+	for (const auto &c : cases) {
+		std::vector<std::string> args = { "check" };
+		args.insert(args.end(), c.files.begin(), c.files.end());
+		ToolResult r = run_tool(args);
+		EXPECT_EQ(r.status, c.status) << c.out;
+		EXPECT_EQ(r.out, c.out);
+		EXPECT_EQ(r.err, c.err);
+	}
+}
+
+// --json gives the same answer in the documented form: every file, its
+// findings as the text gives them, and the status it exits with.
+TEST(Check, JsonHoldsTheFindingsAsTheSchemaSays)
+{
+	const CheckFiles files(3);
+	const std::string &good = files.good, &bad = files.bad,
+			  &stub = files.stub, &missing = files.missing;
+
+	for (const std::vector<std::string> &files :
+	     { std::vector<std::string>{ good, bad, stub },
+	       std::vector<std::string>{ good, missing, bad } }) {
+		std::vector<std::string> args = { "check" };
+		args.insert(args.end(), files.begin(), files.end());
+		ToolResult text = run_tool(args);
+		args.insert(args.begin() + 1, "--json");
+		ToolResult r = run_tool(args);
+		EXPECT_EQ(r.status, text.status);
+		EXPECT_EQ(r.err, text.err);
+		EXPECT_EQ(schema_errors_of("check.schema.json", r.out), "")
+			<< r.out;
+		nlohmann::json j = nlohmann::json::parse(r.out);
+		EXPECT_EQ(j["exit_status"], r.status);
+		ASSERT_EQ(j["tables"].size(), files.size());
+		std::string said;
+		for (size_t i = 0; i < files.size(); i++) {
+			const nlohmann::json &t = j["tables"][i];
+			EXPECT_EQ(t["path"], files[i]);
+			if (!t["read"].get<bool>())
+				continue;
+			for (const std::string f : t["findings"])
+				said += files[i] + ": " + f + "\n";
+			if (t["findings"].empty())
+				said += files[i] + ": ok, " +
+					std::to_string(
+						t["records"].get<int>()) +
+					" record\n";
+		}
+		EXPECT_EQ(said, text.out);
+	}
+	nlohmann::json j = nlohmann::json::parse(
+		run_tool({ "check", "-j", bad, missing }).out);
+	EXPECT_EQ(j["tables"][0]["header_count"], 3);
+	EXPECT_EQ(j["tables"][0]["records"], 2);
+	EXPECT_EQ(j["tables"][1]["why"], "No such file or directory");
+	EXPECT_TRUE(j["tables"][1]["findings"].is_null());
 }
 
 } // namespace

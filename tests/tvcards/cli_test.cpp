@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
@@ -35,14 +37,21 @@ struct Usage {
 };
 
 const Usage usages[] = {
-	{ { "--help" }, 0, "Usage: tvcards COMMAND", "" },
-	{ { "-h" }, 0, "Usage: tvcards COMMAND", "" },
+	// An administrator's first step, on the first line.
+	{ { "--help" },
+	  0,
+	  "Usage: tvcards status [--root DIR]   (first: ",
+	  "" },
+	{ { "-h" }, 0, "Usage: tvcards status [--root DIR]", "" },
 	{ { "build", "--help" },
 	  0,
 	  "Usage: tvcards build LISTING -o TABLE",
 	  "" },
-	{ { "dump", "-h" }, 0, "Usage: tvcards dump TABLE", "" },
-	{ { "check", "--help" }, 0, "Usage: tvcards check TABLE...", "" },
+	{ { "dump", "-h" }, 0, "Usage: tvcards dump [--json] TABLE", "" },
+	{ { "check", "--help" },
+	  0,
+	  "Usage: tvcards check [--json] TABLE...",
+	  "" },
 	{ { "explain", "--help" },
 	  0,
 	  "Usage: tvcards explain [--root DIR]",
@@ -520,17 +529,17 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		  { "explain" },
 		  "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
 		  "(not a regular file)",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_FAMILY0_PATH,
 		  { "explain" },
 		  "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
 		  ": refused (not a "
 		  "regular file)",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_FAMILY0_PATH,
 		  { "explain", "--json" },
 		  "\"why\": \"not a regular file\"",
-		  1 },
+		  TVCARDS_EXIT_NEGATIVE },
 		{ TVDETECT_START_SCRIPT,
 		  { "explain" },
 		  "replaces what is there, which is not a file",
@@ -988,6 +997,7 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		{ "cards.list", listing, true },
 		{ "negative", card_table({ dev::bt878_wintv }, -1), true },
 		{ "beyond", card_table({ dev::bt878_wintv }, 2), true },
+		{ "stub", std::string(10, '\0'), true },
 		{ "table", table, false },
 		// Duplicates, or records past the count: still a table.
 		{ "twice", card_table({ dev::bt878_wintv, dev::bt878_wintv }),
@@ -1009,12 +1019,81 @@ TEST(CommandLine, DumpRefusesWhatIsNoTable)
 		}
 		EXPECT_EQ(dump.out, "") << c.name;
 		EXPECT_EQ(dump.status, check.status) << c.name;
-		EXPECT_EQ(dump.status, 1) << c.name;
+		// An answer, check's own: not an unreadable file's status.
+		EXPECT_EQ(dump.status, TVCARDS_EXIT_NEGATIVE) << c.name;
 		EXPECT_EQ(dump.err,
 			  "tvcards: " +
 				  check.out.substr(0, check.out.find('\n') + 1))
 			<< c.name;
 	}
+}
+
+// An administrator's first step is status wherever one looks first: the
+// tool's help, the manual's examples and the README's part for users.
+TEST(CommandLine, FirstStepIsStatus)
+{
+	const std::string help = run_tool({ "--help" }).out;
+	EXPECT_NE(help.substr(0, help.find('\n')).find("tvcards status"),
+		  std::string::npos)
+		<< help;
+
+	const std::string page = read_file(TVCARDS_DOC_DIR "/../man/tvcards.1");
+	const size_t examples = page.find("\n.SH EXAMPLES\n");
+	ASSERT_NE(examples, std::string::npos);
+	const size_t command = page.find("\n$ tvcards ", examples);
+	ASSERT_NE(command, std::string::npos);
+	EXPECT_EQ(page.substr(command, 17), "\n$ tvcards status");
+
+	const std::string readme = read_file(TVCARDS_DOC_DIR "/../README.md");
+	const size_t users = readme.find("\n## After installing\n");
+	ASSERT_NE(users, std::string::npos);
+	EXPECT_LT(users, readme.find("\n## Quick start\n"));
+	const size_t block = readme.find("```sh\n", users);
+	ASSERT_NE(block, std::string::npos);
+	EXPECT_EQ(readme.substr(block, 21), "```sh\ntvcards status\n");
+}
+
+// dump --json: the header and every record as the documentation's schema
+// says, the fields as the listing gives them, and a record beyond the
+// header's count marked unread; a file that is no table is refused as the
+// text dump refuses it.
+TEST(CommandLine, DumpJsonHoldsEveryRecord)
+{
+	TempDir tmp;
+	const std::string &d = tmp.path();
+	const std::string f = d + "/table";
+	write_file(f, card_table({ dev::bt878_wintv,
+				   { 0x1131, 0x7133, 0, 0, "Caf\xe9 board" } },
+				 1) +
+			      "xyz");
+
+	ToolResult r = run_tool({ "dump", "--json", f });
+	ASSERT_EQ(r.status, 0) << r.err;
+	EXPECT_EQ(schema_errors_of("dump.schema.json", r.out), "") << r.out;
+	nlohmann::json j = nlohmann::json::parse(r.out);
+	EXPECT_EQ(j["path"], f);
+	EXPECT_EQ(j["header_count"], 1);
+	EXPECT_EQ(j["trailing_bytes"], 3);
+	ASSERT_EQ(j["records"].size(), 2u);
+	const nlohmann::json &first = j["records"][0];
+	EXPECT_EQ(first["record"], 1);
+	EXPECT_EQ(first["read"], true);
+	EXPECT_EQ(first["vendor"], 0x109e);
+	EXPECT_EQ(first["subdevice"], 0x13eb);
+	EXPECT_EQ(first["ids"], "109e:036e 0070:13eb");
+	EXPECT_EQ(first["cardname"], "Hauppauge WinTV");
+	const nlohmann::json &second = j["records"][1];
+	EXPECT_EQ(second["read"], false);
+	EXPECT_EQ(second["ids"], "1131:7133 *");
+	// A byte that is not UTF-8 as the text shows it, nothing lost.
+	EXPECT_EQ(second["cardname"], "Caf\\xe9 board");
+
+	write_file(d + "/cards.list", "109e:036e 0070:13eb \"WinTV\"\n");
+	ToolResult text = run_tool({ "dump", d + "/cards.list" });
+	r = run_tool({ "dump", "-j", d + "/cards.list" });
+	EXPECT_EQ(r.status, TVCARDS_EXIT_NEGATIVE);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, text.err);
 }
 
 // "-" is standard output for every -o and standard input where a file is

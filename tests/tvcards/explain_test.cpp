@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include <dirent.h>
@@ -55,6 +57,9 @@ struct ExplainCase {
 	int picked;
 	std::vector<std::string> states; // per family; empty: none tried
 	std::vector<std::string> lines; // expected among the text's lines
+	// Among --verbose's lines alone: every record compared, where the
+	// default text shows the one that decides or the closest.
+	std::vector<std::string> verbose_only = {};
 };
 
 void PrintTo(const ExplainCase &c, std::ostream *os)
@@ -95,6 +100,19 @@ std::vector<ExplainCase> explain_cases()
 	dir_script.push_back(
 		{ in_etc(TVDETECT_START_SCRIPT), "", EtcEntry::DIR });
 	EtcTree no_hwconf = tables();
+	// One maker's boards of a chip, none of them the entry's: the
+	// nearest sub-devices of its maker come first, another maker's last.
+	EtcTree near_boards = with_hwconf(
+		tables(),
+		desktop_hwconf_with({ 0x1131, 0x7133, 0x1043, 0x4850, "x" }));
+	near_boards[2].content = card_table({
+		{ 0x1131, 0x7133, 0x0070, 0x6701, "Hauppauge" },
+		{ 0x1131, 0x7133, 0x1043, 0x4800, "far" },
+		{ 0x1131, 0x7133, 0x1043, 0x4843, "nearer" },
+		{ 0x1131, 0x7133, 0x1043, 0x4857, "nearest" },
+		{ 0x1131, 0x7133, 0x1043, 0x4845, "near" },
+		dev::saa7134_generic,
+	});
 	EtcTree broken_group = with_hwconf(
 		tables(), desktop_hwconf() +
 				  "-\nvendorId: 109e\ndeviceId: 036e\n"
@@ -110,7 +128,9 @@ std::vector<ExplainCase> explain_cases()
 		    "  record 2 \"Hauppauge WinTV\" 109e:036e 0070:13eb "
 		    "matches entry 6 (line 82): all four identifiers equal",
 		    "  tvdetect does not get here: family 0 matched first",
-		    "  \"\\n" TVDETECT_FAMILY0_COMMAND "\\n\"" } },
+		    "  \"\\n" TVDETECT_FAMILY0_COMMAND "\\n\"" },
+		  // A family tvdetect does not reach is not shown matched.
+		  { "  => no match" } },
 		{ "family_1",
 		  with_hwconf(tables(),
 			      desktop_hwconf_with(dev::cx23880_wintv)),
@@ -139,6 +159,28 @@ std::vector<ExplainCase> explain_cases()
 		    "equal, "
 		    "two identifiers compared (a sub-identifier is 0)",
 		    "  \"\\n" TVDETECT_FAMILY2_COMMAND "\\n\"" } },
+		{ "closest_records",
+		  near_boards,
+		  -1,
+		  { "read", "read", "read" },
+		  { "  record 4 \"nearest\" 1131:7133 1043:4857 does not match "
+		    "entry 6 (line 82): four identifiers compared, the "
+		    "entry's sub-identifiers are 1043:4850",
+		    "  record 5 \"near\" 1131:7133 1043:4845 does not match "
+		    "entry 6 (line 82): four identifiers compared, the "
+		    "entry's sub-identifiers are 1043:4850",
+		    "  record 3 \"nearer\" 1131:7133 1043:4843 does not match "
+		    "entry 6 (line 82): four identifiers compared, the "
+		    "entry's sub-identifiers are 1043:4850",
+		    "  2 more records of the vendor and device of entry 6 "
+		    "(line 82) do not match either (--verbose shows every "
+		    "record)" },
+		  { "  record 1 \"Hauppauge\" 1131:7133 0070:6701 does not "
+		    "match entry 6 (line 82): four identifiers compared, the "
+		    "entry's sub-identifiers are 1043:4850",
+		    "  record 2 \"far\" 1131:7133 1043:4800 does not match "
+		    "entry 6 (line 82): four identifiers compared, the "
+		    "entry's sub-identifiers are 1043:4850" } },
 		{ "none",
 		  with_hwconf(tables(), desktop_hwconf()),
 		  -1,
@@ -279,15 +321,39 @@ TEST_P(Explain, TextSaysWhatAndWhy)
 	snapshot(root, before);
 
 	ToolResult r = run_tool({ "explain", "--root", root, "--numeric" });
-	EXPECT_EQ(r.status, c.picked >= 0 ? 0 : 1) << r.err;
+	// No family picked is an answer, with a status apart from an error's.
+	EXPECT_EQ(r.status,
+		  c.picked >= 0 ? TVCARDS_EXIT_SUCCESS : TVCARDS_EXIT_NEGATIVE)
+		<< r.err;
 	EXPECT_EQ(r.err, "");
+	ToolResult v = run_tool(
+		{ "explain", "--root", root, "--numeric", "--verbose" });
+	EXPECT_EQ(v.status, r.status);
 	std::vector<std::string> lines =
 		lines_of(replace_all(r.out, root, "ROOT"));
+	std::vector<std::string> all =
+		lines_of(replace_all(v.out, root, "ROOT"));
 	for (const std::string &want : c.lines)
 		EXPECT_NE(std::find(lines.begin(), lines.end(), want),
 			  lines.end())
 			<< "missing line: " << want << "\n"
 			<< replace_all(r.out, root, "ROOT");
+	for (const std::string &want : c.verbose_only) {
+		EXPECT_EQ(std::find(lines.begin(), lines.end(), want),
+			  lines.end())
+			<< "shown without --verbose: " << want;
+		EXPECT_NE(std::find(all.begin(), all.end(), want), all.end())
+			<< "missing with --verbose: " << want << "\n"
+			<< replace_all(v.out, root, "ROOT");
+	}
+	// What the default shows of the records, --verbose shows too.
+	for (const std::string &line : lines) {
+		if (line.rfind("  record ", 0) == 0) {
+			EXPECT_NE(std::find(all.begin(), all.end(), line),
+				  all.end())
+				<< line;
+		}
+	}
 	snapshot(root, after);
 	EXPECT_EQ(before, after) << "explain wrote under its root";
 }
@@ -301,6 +367,10 @@ TEST_P(Explain, JsonSaysTheSame)
 
 	ToolResult r = run_tool({ "explain", "--root", root, "--json" });
 	json j = json::parse(r.out);
+	// The command's own status beside tvdetect's, as it exits.
+	EXPECT_EQ(j["exit_status"], r.status);
+	EXPECT_EQ(r.status,
+		  c.picked >= 0 ? TVCARDS_EXIT_SUCCESS : TVCARDS_EXIT_NEGATIVE);
 	EXPECT_EQ(j["root"], root);
 	EXPECT_EQ(j["hwconf"]["read"], !c.states.empty());
 	if (c.picked >= 0) {
@@ -315,8 +385,9 @@ TEST_P(Explain, JsonSaysTheSame)
 		EXPECT_TRUE(j["script"].is_null());
 	}
 	EXPECT_EQ(j["tvdetect_exit_status"], c.states.empty() ? 0 : 1);
-	// tvdetect's status, not the command's: a key of its own.
-	EXPECT_FALSE(j.contains("exit_status"));
+	// --verbose changes the text alone.
+	EXPECT_EQ(run_tool({ "explain", "--root", root, "--json", "-v" }).out,
+		  r.out);
 	std::vector<std::string> states;
 	for (const json &f : j["families"])
 		states.push_back(f["state"]);
@@ -360,6 +431,26 @@ TEST(ExplainJson, EntriesRecordsAndPairs)
 	EXPECT_EQ(j["script"]["outcome"], "written");
 }
 
+// A caller that hands explain a root of its own learns when that root
+// cannot be opened, instead of an explanation of the system itself.
+TEST(ExplainRoot, RootThatCannotBeOpenedIsAnError)
+{
+	TempDir tmp;
+	const std::string missing = tmp.path() + "/missing";
+	const std::string file = tmp.path() + "/file";
+	write_file(file, "");
+	Explanation e;
+
+	Error err = explain(missing, e);
+	EXPECT_EQ(err.text(), missing + ": " + strerror(ENOENT));
+	err = explain(file, e);
+	EXPECT_EQ(err.text(), file + ": " + strerror(ENOTDIR));
+	EXPECT_TRUE(e.families.empty());
+	EXPECT_FALSE(e.hw_read);
+	EXPECT_FALSE(explain(tmp.path(), e));
+	EXPECT_EQ(e.hw_why, "no such file");
+}
+
 // Names come from the PCI ID database when libpci is built in, and never
 // with --numeric.
 TEST(ExplainNames, VendorAndDeviceNames)
@@ -381,6 +472,22 @@ TEST(ExplainNames, VendorAndDeviceNames)
 	} else {
 		EXPECT_EQ(named, numeric);
 	}
+}
+
+// The sample system's answer, byte for byte: the entries, the record that
+// decides and the script, and none of the records that do not match.
+TEST(ExplainSample, DefaultTextIsTheGoldenOne)
+{
+	const std::string root = TVCARDS_SAMPLE_ROOT;
+	ToolResult r = run_tool({ "explain", "--root", root, "--numeric" });
+
+	EXPECT_EQ(r.status, TVCARDS_EXIT_SUCCESS) << r.err;
+	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
+		  read_file(TVCARDS_EXPLAIN_GOLDEN "/sample.txt"));
+	ToolResult v = run_tool(
+		{ "explain", "--root", root, "--numeric", "--verbose" });
+	EXPECT_EQ(replace_all(v.out, root, "ROOT"),
+		  read_file(TVCARDS_EXPLAIN_GOLDEN "/sample-verbose.txt"));
 }
 
 } // namespace

@@ -286,16 +286,16 @@ TEST(Readers, OnlyRegularFilesAreRead)
 				<< c.path;
 			EXPECT_EQ(bytes, "") << c.path;
 		}
-		const int fd = open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
-		ASSERT_GE(fd, 0) << c.path;
-		int hw, table;
-		{
-			// tvdetect's readers say what they do.
-			Capture quiet;
-			hw = read_hw_list_fd(fd, c.path.c_str());
-			table = read_card_table_fd(fd, c.path.c_str());
-		}
-		close(fd);
+		// Each reader closes the file it is given.
+		const int hw_fd = open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
+		ASSERT_GE(hw_fd, 0) << c.path;
+		const int hw = read_hw_list_fd(hw_fd);
+		EXPECT_EQ(fcntl(hw_fd, F_GETFD), -1) << c.path;
+		const int table_fd =
+			open(c.path.c_str(), O_RDONLY | O_NONBLOCK);
+		ASSERT_GE(table_fd, 0) << c.path;
+		const int table = read_card_table_fd(table_fd);
+		EXPECT_EQ(fcntl(table_fd, F_GETFD), -1) << c.path;
 		EXPECT_EQ(hw, c.hw) << c.path;
 		EXPECT_EQ(table, c.table) << c.path;
 		release_lists();

@@ -87,6 +87,19 @@ ToolResult run_tool_in(const std::string &cwd,
 	return run_program(argv, "", -1, cwd);
 }
 
+std::string schema_errors_of(const std::string &name, const std::string &text)
+{
+	TempDir tmp;
+	const std::string doc = tmp.path() + "/document.json";
+
+	write_file(doc, text);
+	ToolResult r = run_program({ "/usr/bin/python3", TVCARDS_VALIDATE_JSON,
+				     TVCARDS_DOC_DIR "/" + name, doc });
+	if (r.status != 0 && r.out.empty())
+		throw std::runtime_error("the validator did not run: " + r.err);
+	return r.out;
+}
+
 std::string replace_all(std::string s, const std::string &from,
 			const std::string &to)
 {

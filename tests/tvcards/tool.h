@@ -34,6 +34,11 @@ ToolResult run_tool(const std::vector<std::string> &args,
 ToolResult run_tool_in(const std::string &cwd,
 		       const std::vector<std::string> &args);
 
+// What Debian's JSON Schema validator finds wrong with the document TEXT
+// against the schema NAME of the documentation (doc/NAME), one place a
+// line; "" for nothing. Throws when the validator does not run.
+std::string schema_errors_of(const std::string &name, const std::string &text);
+
 // S with every FROM made TO: a root's temporary path made ROOT, so that
 // output compares with the text kept beside a test.
 std::string replace_all(std::string s, const std::string &from,

@@ -12,6 +12,8 @@
 #include <set>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "facts.h"
 #include "fake_etc.h"
 #include "fixture.h"
@@ -734,6 +736,38 @@ TEST(Update, DryRun)
 		EXPECT_EQ(got[i].substr(0, want[i].size()), want[i]) << r.out;
 	EXPECT_EQ(got.back(), want.back());
 	EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before);
+
+	// The same plan as JSON, in the documented form: the lines that go
+	// and come, each table's fate, and the status.
+	ToolResult j = root.update({ "-n", "--json" });
+	EXPECT_EQ(j.status, r.status) << j.err;
+	EXPECT_EQ(schema_errors_of("update-plan.schema.json", j.out), "")
+		<< j.out;
+	nlohmann::json plan = nlohmann::json::parse(j.out);
+	EXPECT_EQ(plan["exit_status"], 0);
+	EXPECT_EQ(plan["kernels"], nlohmann::json({ "6.1.0-1-686" }));
+	std::vector<std::string> said = { root.table(TVDETECT_FAMILY1_TABLE) +
+					  ": would be replaced" };
+	for (const char *side : { "removed", "added" })
+		for (const std::string l : plan["tables"][1][side])
+			said.push_back((side[0] == 'r' ? "- " : "+ ") + l);
+	EXPECT_EQ(said, got);
+	EXPECT_EQ(plan["tables"][1]["fate"], "write");
+	for (size_t t : { 0, 2 }) {
+		EXPECT_EQ(plan["tables"][t]["fate"], "same");
+		EXPECT_TRUE(plan["tables"][t]["added"].empty());
+	}
+	// A table that update did not make is kept, status 3 in both.
+	write_file(root.table(TVDETECT_FAMILY0_TABLE),
+		   card_table({ { 0x109e, 0x036e, 0, 0, "by hand" } }));
+	before = stamps(root.dir + TVDETECT_TABLE_DIR);
+	j = root.update({ "-n", "-j" });
+	EXPECT_EQ(j.status, TVCARDS_EXIT_KEPT);
+	EXPECT_EQ(schema_errors_of("update-plan.schema.json", j.out), "");
+	plan = nlohmann::json::parse(j.out);
+	EXPECT_EQ(plan["tables"][0]["fate"], "kept");
+	EXPECT_EQ(plan["exit_status"], TVCARDS_EXIT_KEPT);
+	EXPECT_EQ(stamps(root.dir + TVDETECT_TABLE_DIR), before);
 }
 
 TEST(Update, BadUsage)
@@ -742,6 +776,12 @@ TEST(Update, BadUsage)
 	ToolResult r = root.update({ "extra" });
 	EXPECT_EQ(r.status, 2);
 	EXPECT_EQ(r.err, "tvcards: update takes no arguments\n"
+			 "Try 'tvcards update --help'.\n");
+	EXPECT_TRUE(contents(root).empty());
+	// The plan as JSON is a dry run's: never printed for a write.
+	r = root.update({ "--json" });
+	EXPECT_EQ(r.status, 2);
+	EXPECT_EQ(r.err, "tvcards: --json needs --dry-run\n"
 			 "Try 'tvcards update --help'.\n");
 	EXPECT_TRUE(contents(root).empty());
 }

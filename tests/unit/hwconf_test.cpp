@@ -23,6 +23,7 @@
 #include "fake_etc.h"
 #include "fixture.h"
 #include "hwconf_cases.h"
+#include "progress.h"
 
 // Each test file's names are its own, in the unity build too.
 namespace hwconf_test
@@ -468,6 +469,7 @@ TEST(ReaderFailure, NoMemoryForTheList)
 		if (freopen(err_path.c_str(), "w", stderr) == nullptr)
 			_exit(3);
 		setvbuf(stderr, nullptr, _IONBF, 0);
+		g_report = tvdetect_progress; // as tvdetect's run prints
 		int ret = parse_hw_conf(path.c_str());
 		_exit(ret == -1 && g_hw_info == nullptr && g_hw_info_num == 0
 			      ? 0
@@ -496,6 +498,7 @@ TEST(HwconfReaderStream, CallersStderrKeepsItsBuffer)
 		if (freopen(err_path.c_str(), "w", stderr) == nullptr ||
 		    setvbuf(stderr, buf, _IOFBF, sizeof(buf)) != 0)
 			_exit(3);
+		g_report = tvdetect_progress;
 		int ret = parse_hw_conf(path.c_str());
 		bool kept = __fbufsize(stderr) == sizeof(buf) &&
 			    __flbf(stderr) == 0;

@@ -21,6 +21,7 @@ const int exit_problem = TVCARDS_EXIT_FAILURE;
 const int exit_usage = TVCARDS_EXIT_USAGE;
 const int exit_kept = TVCARDS_EXIT_KEPT;
 const int exit_not_known = TVCARDS_EXIT_NOT_KNOWN;
+const int exit_negative = TVCARDS_EXIT_NEGATIVE;
 // The last line of every command's help: what each status means is said
 // once, in the manual's table.
 #define TVCARDS_EXIT_STATUS_HELP "Exit status: see EXIT STATUS in tvcards(1).\n"

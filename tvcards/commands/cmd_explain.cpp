@@ -16,14 +16,16 @@ namespace
 {
 
 const char explain_help[] =
-	"Usage: tvcards explain [--root DIR] [--json] [--numeric]\n"
+	"Usage: tvcards explain [--root DIR] [--verbose] [--json] [--numeric]\n"
 	"Run tvdetect's detection on the files under DIR without writing\n"
 	"anything, and show the hardware entries read, the groups dropped,\n"
-	"for every family its table and which records match which entries,\n"
-	"the family picked and the start script it would write.\n"
+	"for every family its table and the record that matches an entry\n"
+	"(with no match, the records closest to each entry), the family\n"
+	"picked and the start script it would write.\n"
 	"\n"
 	"  -r, --root DIR  look under DIR instead of / (DIR/etc/...)\n"
-	"  -j, --json      print JSON\n"
+	"  -v, --verbose   show every record compared with every entry\n"
+	"  -j, --json      print JSON (every record and comparison)\n"
 	"      --numeric   show numbers only, no PCI names\n"
 	"  -h, --help      show this help\n"
 	"  -V, --version   show the version\n"
@@ -32,6 +34,7 @@ const char explain_help[] =
 struct ExplainOptions {
 	std::string root = "/";
 	bool json = false;
+	bool verbose = false;
 };
 
 bool take_explain(int opt, const char *arg, void *ctx)
@@ -42,6 +45,8 @@ bool take_explain(int opt, const char *arg, void *ctx)
 		o->root = arg;
 	else if (opt == 'j')
 		o->json = true;
+	else if (opt == 'v')
+		o->verbose = true;
 	else if (opt == opt_numeric)
 		pci_names_off();
 	else
@@ -56,13 +61,14 @@ int cmd_explain(int argc, char **argv)
 	static const struct option longopts[] = {
 		{ "root", required_argument, nullptr, 'r' },
 		{ "json", no_argument, nullptr, 'j' },
+		{ "verbose", no_argument, nullptr, 'v' },
 		{ "numeric", no_argument, nullptr, opt_numeric },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
 	ExplainOptions o;
 
-	if (std::optional<int> end = options(argc, argv, "r:jh", longopts,
+	if (std::optional<int> end = options(argc, argv, "r:jvh", longopts,
 					     explain_help, take_explain, &o))
 		return *end;
 	if (argc != optind)
@@ -73,16 +79,20 @@ int cmd_explain(int argc, char **argv)
 	Explanation e;
 	if (Error err = explain(o.root, e))
 		return fail(err);
-	std::string out =
-		o.json ? explain_json(e) : printable_lines(explain_text(e));
+	// No family picked is an answer, as grep's no line is: not an error.
+	const int st = !e.hw_lines_error.empty() ? exit_problem
+		       : e.picked >= 0		 ? exit_ok
+						 : exit_negative;
+	std::string out = o.json ? explain_json(e, st)
+				 : printable_lines(explain_text(e, o.verbose));
 	fputs(out.c_str(), stdout);
-	// tvdetect's reader took the file (a directory reads as no entry);
-	// the lines shown come from reading it once more.
+	// tvdetect's reader took the file, and a read error ended it early:
+	// the entries shown are those it got.
 	if (!e.hw_lines_error.empty()) {
 		say(e.hwconf + ": " + e.hw_lines_error);
 		return exit_problem;
 	}
-	return e.picked >= 0 ? exit_ok : exit_problem;
+	return st;
 }
 
 } // namespace tvcards

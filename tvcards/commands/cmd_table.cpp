@@ -11,6 +11,7 @@
 #include "model/check.h"
 #include "model/listing.h"
 #include "model/table.h"
+#include "model/table_json.h"
 #include "shared/file_io.h"
 #include "shared/text.h"
 
@@ -53,38 +54,72 @@ const char build_help[] =
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const char dump_help[] =
-	"Usage: tvcards dump TABLE\n"
+	"Usage: tvcards dump [--json] TABLE\n"
 	"Print the card table TABLE (- for standard input) as a listing that\n"
 	"tvcards build turns back into the same bytes. A file that is no card\n"
-	"table is refused with the first finding of tvcards check.\n"
+	"table is refused with the first finding of tvcards check, and its\n"
+	"exit status.\n"
 	"\n"
+	"  -j, --json     print the header and every record as JSON\n"
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const char check_help[] =
-	"Usage: tvcards check TABLE...\n"
-	"Report what tvdetect would meet in each card table: a header count\n"
-	"that differs from the records held, trailing bytes, records that can\n"
-	"never match (vendor or device 0), records with half a sub-identifier\n"
-	"pair (0070:*, which matches as * does) and duplicate records.\n"
+	"Usage: tvcards check [--json] TABLE...\n"
+	"Report what tvdetect would meet in each card table: a file shorter\n"
+	"than a header, a header count that differs from the records held,\n"
+	"trailing bytes, records that can never match (vendor or device 0),\n"
+	"records with half a sub-identifier pair (0070:*, which matches as *\n"
+	"does) and duplicate records. A finding is an answer, not an error:\n"
+	"it has an exit status of its own, apart from a file that cannot be\n"
+	"read.\n"
 	"\n"
+	"  -j, --json     print the findings as JSON\n"
 	"  -h, --help     show this help\n"
 	"  -V, --version  show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
-Error load_table(const std::string &path, CardTable &table)
+// The file at PATH as a table, and what check finds in it; an Error when
+// it cannot be read. A file too short for a header is read, and that is
+// its one finding.
+Error load_table(const std::string &path, CardTable &table,
+		 CheckedTable &checked)
 {
 	std::string bytes;
 
-	if (Error e = read_whole_file(path, bytes))
+	checked.path = path;
+	if (Error e = read_whole_file(path, bytes)) {
+		checked.why = e.message;
 		return e;
-	if (!split_table(bytes, table))
-		return Error(path, std::to_string(bytes.size()) +
+	}
+	checked.read = true;
+	if (!split_table(bytes, table)) {
+		checked.findings.push_back(std::to_string(bytes.size()) +
 					   " bytes, shorter than the 68-byte "
 					   "header");
+		return Error();
+	}
+	checked.header = true;
+	checked.header_count = table.head.infonum;
+	checked.records = table.records.size();
+	checked.findings = check_table(table);
 	return Error();
 }
+
+bool take_table_json(int opt, const char *, void *ctx)
+{
+	if (opt != 'j')
+		return false;
+	*static_cast<bool *>(ctx) = true;
+	return true;
+}
+
+const struct option table_json_options[] = {
+	{ "json", no_argument, nullptr, 'j' },
+	{ "help", no_argument, nullptr, 'h' },
+	{ nullptr, 0, nullptr, 0 },
+};
 
 struct BuildOptions {
 	std::string output;
@@ -198,50 +233,67 @@ int cmd_build(int argc, char **argv)
 int cmd_dump(int argc, char **argv)
 {
 	CardTable table;
+	CheckedTable checked;
+	bool json = false;
 
-	if (std::optional<int> end = options(argc, argv, "h", help_only,
-					     dump_help, nullptr, nullptr))
+	if (std::optional<int> end =
+		    options(argc, argv, "jh", table_json_options, dump_help,
+			    take_table_json, &json))
 		return *end;
 	if (argc - optind != 1)
 		return bad_usage("dump takes one TABLE", "dump");
-	if (Error e = load_table(argv[optind], table))
+	const std::string path = argv[optind];
+	if (Error e = load_table(path, table, checked))
 		return fail(e);
-	// A listing or any text read as a table is garbage as a listing.
-	const std::string why = not_a_table_problem(table);
-	if (!why.empty())
-		return fail(Error(argv[optind], why));
-	fputs(format_listing(table, argv[optind]).c_str(), stdout);
+	// A listing or any text read as a table is garbage as a listing:
+	// refused as check finds it.
+	const std::string why = !checked.header ? checked.findings.front()
+						: not_a_table_problem(table);
+	if (!why.empty()) {
+		Error refused(path, why);
+		refused.status = exit_negative;
+		return fail(refused);
+	}
+	fputs((json ? dump_json(table, path) : format_listing(table, path))
+		      .c_str(),
+	      stdout);
 	return exit_ok;
 }
 
 int cmd_check(int argc, char **argv)
 {
-	int ret = exit_ok;
+	std::vector<CheckedTable> checked;
+	bool json = false;
+	bool unread = false, found = false;
 
-	if (std::optional<int> end = options(argc, argv, "h", help_only,
-					     check_help, nullptr, nullptr))
+	if (std::optional<int> end =
+		    options(argc, argv, "jh", table_json_options, check_help,
+			    take_table_json, &json))
 		return *end;
 	if (argc - optind < 1)
 		return bad_usage("check needs at least one TABLE", "check");
 	for (int i = optind; i < argc; i++) {
 		CardTable table;
-		if (Error e = load_table(argv[i], table)) {
-			ret = fail(e);
+		CheckedTable &c = checked.emplace_back();
+		if (Error e = load_table(argv[i], table, c)) {
+			fail(e);
+			unread = true;
 			continue;
 		}
-		std::vector<std::string> found = check_table(table);
-		for (const std::string &f : found)
-			printf("%s\n",
-			       printable(std::string(argv[i]) + ": " + f)
-				       .c_str());
-		if (found.empty())
-			printf("%s: ok, %zu record%s\n", argv[i],
-			       table.records.size(),
-			       table.records.size() == 1 ? "" : "s");
-		else
-			ret = exit_problem;
+		found = found || !c.findings.empty();
+		if (json)
+			continue;
+		for (const std::string &f : c.findings)
+			printf("%s\n", printable(c.path + ": " + f).c_str());
+		if (c.findings.empty())
+			printf("%s: ok, %s\n", c.path.c_str(),
+			       plural(c.records, "record").c_str());
 	}
-	return ret;
+	// As grep's 2 before its 1: a file not read leaves the answer open.
+	const int st = unread ? exit_problem : found ? exit_negative : exit_ok;
+	if (json)
+		fputs(check_json(checked, st).c_str(), stdout);
+	return st;
 }
 
 } // namespace tvcards

@@ -4,18 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "commands/cli.h"
 #include "commands/commands.h"
-#include "model/listing.h"
 #include "model/pciids.h"
 #include "model/update.h"
 #include "shared/file_io.h"
 #include "shared/lock.h"
-#include "shared/text.h"
 
 namespace tvcards
 {
@@ -30,7 +26,7 @@ const char changed_text[] =
 
 const char update_help[] =
 	"Usage: tvcards update [--root DIR] [--pci-ids FILE] [-x VERSION]...\n"
-	"                      [--wait SECONDS] [--force] [-n]\n"
+	"                      [--wait SECONDS] [--force] [-n [--json]]\n"
 	"Make " TVDETECT_FAMILY0_PATH ", " TVDETECT_FAMILY1_TABLE
 	" and " TVDETECT_FAMILY2_TABLE " from the PCI\n"
 	"aliases of bttv, cx8800 and saa7134 of every installed kernel, the\n"
@@ -65,6 +61,7 @@ const char update_help[] =
 	"  -w, --wait SECONDS   wait at most SECONDS for the lock (60)\n"
 	"  -f, --force          replace tables that update did not make too\n"
 	"  -n, --dry-run        print what would change, write nothing\n"
+	"  -j, --json           with -n, print the plan as JSON\n"
 	"  -h, --help           show this help\n"
 	"  -V, --version        show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
@@ -76,6 +73,7 @@ struct UpdateOptions {
 	const char *wait = nullptr; // seconds
 	bool force = false;
 	bool dry_run = false;
+	bool json = false;
 };
 
 std::string without_slashes(std::string s)
@@ -103,49 +101,25 @@ bool take_update(int opt, const char *arg, void *ctx)
 		o->force = true;
 	else if (opt == 'n')
 		o->dry_run = true;
+	else if (opt == 'j')
+		o->json = true;
 	else
 		return false;
 	return true;
-}
-
-// The lines of a table's listing but the first, which counts them.
-std::vector<std::string> listing_lines(const std::string &bytes)
-{
-	std::vector<std::string> lines;
-	CardTable table;
-
-	if (!split_table(bytes, table))
-		return lines;
-	const std::string text = format_listing(table, "");
-	LineSplitter split(text);
-	std::string line;
-	while (split.next(line))
-		if (split.number() > 1)
-			lines.push_back(line);
-	return lines;
 }
 
 // What writing T would change, as the listing lines that go ("-") and
 // come ("+").
 void show_change(const TablePlan &t)
 {
-	std::vector<std::string> was = listing_lines(t.old);
-	std::vector<std::string> now = listing_lines(t.bytes);
-	std::map<std::string, int> left;
+	const TableChange c = table_change(t);
 
 	printf("%s: would be %s\n", t.path.c_str(),
 	       t.existed ? "replaced" : "created");
-	for (const std::string &l : now)
-		left[l]++;
-	for (const std::string &l : was)
-		if (left[l]-- <= 0)
-			printf("- %s\n", l.c_str());
-	left.clear();
-	for (const std::string &l : was)
-		left[l]++;
-	for (const std::string &l : now)
-		if (left[l]-- <= 0)
-			printf("+ %s\n", l.c_str());
+	for (const std::string &l : c.removed)
+		printf("- %s\n", l.c_str());
+	for (const std::string &l : c.added)
+		printf("+ %s\n", l.c_str());
 }
 
 // Seconds, 0 to most_wait; nothing for anything else.
@@ -176,6 +150,7 @@ int cmd_update(int argc, char **argv)
 		{ "wait", required_argument, nullptr, 'w' },
 		{ "force", no_argument, nullptr, 'f' },
 		{ "dry-run", no_argument, nullptr, 'n' },
+		{ "json", no_argument, nullptr, 'j' },
 		{ "help", no_argument, nullptr, 'h' },
 		{ nullptr, 0, nullptr, 0 }
 	};
@@ -184,11 +159,13 @@ int cmd_update(int argc, char **argv)
 	int st, lock;
 
 	if (std::optional<int> end =
-		    options(argc, argv, "r:p:x:w:fnh", longopts, update_help,
+		    options(argc, argv, "r:p:x:w:fnjh", longopts, update_help,
 			    take_update, &o, "x"))
 		return *end;
 	if (argc != optind)
 		return bad_usage("update takes no arguments", "update");
+	if (o.json && !o.dry_run)
+		return bad_usage("--json needs --dry-run", "update");
 	const std::optional<long> wait = wait_seconds(o.wait);
 	if (!wait)
 		return bad_usage(given_as('w', "--wait") +
@@ -225,10 +202,12 @@ int cmd_update(int argc, char **argv)
 					      ? update_kept_text
 					      : changed_text));
 			st = exit_kept;
-		} else if (t.fate == TableFate::write && o.dry_run) {
+		} else if (t.fate == TableFate::write && o.dry_run && !o.json) {
 			show_change(t);
 		}
 	}
+	if (o.json)
+		fputs(update_plan_json(plan, st).c_str(), stdout);
 	if (o.dry_run)
 		return st;
 	Replacement r;

@@ -14,6 +14,7 @@
 
 #include "commands/cli.h"
 #include "commands/commands.h"
+#include "shared/std_streams.h"
 #include "shared/text.h"
 
 namespace tvcards
@@ -23,8 +24,10 @@ namespace
 {
 
 const char usage_text[] =
-	"Usage: tvcards COMMAND [OPTION]... [ARG]...\n"
-	"Build, show, check and explain the card tables of tvdetect.\n"
+	"Usage: tvcards status [--root DIR]   (first: does the TV card work?)\n"
+	"  or:  tvcards COMMAND [OPTION]... [ARG]...\n"
+	"Say whether the TV card works and why not, and build, show, check\n"
+	"and explain the card tables of tvdetect.\n"
 	"\n"
 	"Commands:\n"
 	"  build LISTING -o TABLE  write a card table from a card listing\n"
@@ -54,7 +57,8 @@ const char usage_text[] =
 int finish(int st)
 {
 	if (fflush(stdout) != 0 || ferror(stdout)) {
-		say("write error on standard output");
+		say(std_stream_closed(1) ? "standard output is closed"
+					 : "write error on standard output");
 		return exit_problem;
 	}
 	return st;
@@ -197,6 +201,10 @@ int main(int argc, char **argv)
 	const Command *c;
 	int opt;
 
+	if (!hold_closed_streams()) {
+		say("out of memory");
+		return exit_problem;
+	}
 	opterr = 0;
 	// Options before the command are the tool's own; the rest belong to
 	// the command.

@@ -2,15 +2,14 @@
 #include "model/explain.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "detect_module.h"
-#include "model/table.h"
 #include "shared/file_io.h"
 #include "shared/root_path.h"
 
@@ -20,213 +19,179 @@ namespace tvcards
 namespace
 {
 
-const char out_text[] = "standard output cannot be set aside";
-const char err_text[] = "standard error cannot be set aside";
-const char null_text[] = "/dev/null cannot be opened";
 // What is known when tvdetect's reader fails on a file that passes every
-// check made here: it says why (its allocation, a file changed since) only
-// on the output set aside.
+// check made here and says nothing of why.
 const char reader_refused[] = "tvdetect's reader did not take it";
 
-// tvdetect's functions report progress on standard output and standard
-// error; while they run, both go to /dev/null. Where either cannot be set
-// aside first, nothing is redirected and start fails: its words would
-// otherwise go into what explain prints, or explain's into /dev/null.
-class Silence
+// What the readers reported while they read, as values.
+struct DetectEvents {
+	HwWalk walk;
+	int hw_error = 0; // the read error that ended the hardware list
+	bool hw_no_memory = false;
+	int refusal = -1; // the card table's, a tv_table_refusal
+	int refusal_error = 0;
+};
+
+void keep_event(void *data, const TVEVENT *ev)
+{
+	DetectEvents &d = *static_cast<DetectEvents *>(data);
+	const HWCONFGROUP *g = ev->group;
+
+	switch (ev->kind) {
+	case TV_HW_ENTRY:
+		d.walk.entries.push_back({ g->line, g->vendor, g->device,
+					   g->subvendor, g->subdevice });
+		break;
+	case TV_HW_DROPPED:
+		d.walk.dropped.push_back(
+			{ g->line, g->broken_at, hw_conf_key[g->keys] });
+		break;
+	case TV_HW_NO_MEMORY:
+		d.hw_no_memory = true;
+		break;
+	case TV_HW_READ:
+		d.hw_error = ev->error;
+		break;
+	case TV_TABLE_REFUSED:
+		d.refusal = ev->value;
+		d.refusal_error = ev->error;
+		break;
+	default:
+		break;
+	}
+}
+
+// The readers report into D while this lasts, each group with its line.
+class Listen
 {
       public:
-	Silence() = default;
-	Silence(const Silence &) = delete;
-	Silence &operator=(const Silence &) = delete;
-
-	// Sends both to /dev/null until this goes.
-	Error start()
+	explicit Listen(DetectEvents &d) : saved_(g_report)
 	{
-		int null = -1, e;
-
-		fflush(stdout);
-		fflush(stderr);
-		saved_out_ = dup(1);
-		saved_err_ = saved_out_ >= 0 ? dup(2) : -1;
-		if (saved_err_ >= 0)
-			null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-		if (null < 0) {
-			e = errno;
-			const char *what = saved_out_ < 0   ? out_text
-					   : saved_err_ < 0 ? err_text
-							    : null_text;
-			if (saved_out_ >= 0)
-				close(saved_out_);
-			if (saved_err_ >= 0)
-				close(saved_err_);
-			saved_out_ = saved_err_ = -1;
-			return Error(std::string(what) + ": " + strerror(e));
-		}
-		dup2(null, 1);
-		dup2(null, 2);
-		close(null);
-		return Error();
+		g_report = { keep_event, &d, 1 };
 	}
-	~Silence()
+	Listen(const Listen &) = delete;
+	Listen &operator=(const Listen &) = delete;
+	~Listen()
 	{
-		fflush(stdout);
-		fflush(stderr);
-		if (saved_out_ >= 0) {
-			dup2(saved_out_, 1);
-			close(saved_out_);
-		}
-		if (saved_err_ >= 0) {
-			dup2(saved_err_, 2);
-			close(saved_err_);
-		}
+		g_report = saved_;
 	}
 
       private:
-	int saved_out_ = -1;
-	int saved_err_ = -1;
+	TVREPORT saved_;
 };
 
-// Why a file cannot be read at all, or "" when it can be opened. Opened
-// without blocking: a FIFO is not waited on.
-std::string open_problem(const std::string &path, bool &missing)
+// PATH opened under the root without blocking (a FIFO is not waited on),
+// with its status in ST; -1 with WHY (and MISSING) when it cannot be read
+// at all. A directory opens when DIRS: tvdetect's hardware list reader
+// takes one, as a list that holds no entry.
+int open_input(const std::string &path, struct stat &st, std::string &why,
+	       bool &missing, bool dirs = false)
 {
-	struct stat st;
 	int fd;
 
 	missing = false;
 	if (root_stat(path, st) != 0) {
 		missing = errno == ENOENT;
-		return strerror(errno);
-	}
-	if (S_ISDIR(st.st_mode))
-		return strerror(EISDIR);
-	if (!S_ISREG(st.st_mode))
-		return not_regular_text;
-	fd = root_open(path, O_RDONLY | O_NONBLOCK);
-	if (fd < 0)
-		return std::string("cannot be opened: ") + strerror(errno);
-	close(fd);
-	return "";
-}
-
-// The reader READ (read_card_table_fd, read_hw_list_fd) on PATH, opened
-// under the root without blocking: -1 when it cannot be opened.
-int read_with(int (*read)(int, const char *), const std::string &path)
-{
-	int fd, ret;
-
-	fd = root_open(path, O_RDONLY | O_NONBLOCK);
-	if (fd < 0)
+		why = strerror(errno);
 		return -1;
-	ret = read(fd, root_resolve(path).c_str());
-	close(fd);
-	return ret;
+	}
+	if (S_ISDIR(st.st_mode) && !dirs) {
+		why = strerror(EISDIR);
+		return -1;
+	}
+	if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+		why = not_regular_text;
+		return -1;
+	}
+	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	if (fd < 0) {
+		why = std::string("cannot be opened: ") + strerror(errno);
+		return -1;
+	}
+	// A file put in its place since it was looked at is read as it is.
+	if (fstat(fd, &st) != 0) {
+		why = strerror(errno);
+		close(fd);
+		return -1;
+	}
+	return fd;
 }
 
-std::string hwconf_problem(const std::string &path)
+// Why the table reader refused the table that D's events are of, ST the
+// file's status as it was read.
+std::string refusal_text(const DetectEvents &d, const struct stat &st)
 {
-	std::string why;
+	switch (d.refusal) {
+	case TV_TABLE_SHORT_HEADER:
+		return "shorter than the " +
+		       std::to_string(sizeof(TVSETFILEHEAD)) +
+		       "-byte header (" + std::to_string(st.st_size) +
+		       " bytes)";
+	case TV_TABLE_NO_COUNT:
+		return "header announces " +
+		       std::to_string(g_file_head.infonum) + " records";
+	case TV_TABLE_NO_RECORD:
+		return "holds no complete record";
+	case TV_TABLE_NO_MEMORY:
+		return "no memory for its records";
+	case TV_TABLE_READ_FAILED:
+	case TV_TABLE_CANNOT_OPEN:
+		if (d.refusal_error != 0)
+			return strerror(d.refusal_error);
+		break;
+	default:
+		break;
+	}
+	return reader_refused;
+}
+
+// The hardware list at PATH, read once by tvdetect's reader into E; its
+// first line is taken from the same open file first, for the mark of
+// tvcards hwconf. True when the reader took it.
+bool read_hw_list(const std::string &path, Explanation &e)
+{
+	DetectEvents d;
 	struct stat st;
 	bool missing;
+	FILE *fp;
+	int fd;
 
-	why = open_problem(path, missing);
-	if (!why.empty())
-		return why;
-	if (root_stat(path, st) == 0 && st.st_size == 0)
-		return "empty";
-	return std::string("it opens and is not empty; ") + reader_refused;
-}
-
-std::string table_problem(const std::string &path, bool &missing)
-{
-	std::string why = open_problem(path, missing);
-	std::string bytes;
-	CardTable table;
-
-	if (!why.empty())
-		return why;
-	if (Error e = read_whole_file(path, bytes))
-		return e.message;
-	if (!split_table(bytes, table))
-		return "shorter than the 68-byte header (" +
-		       std::to_string(bytes.size()) + " bytes)";
-	if (table.head.infonum <= 0)
-		return "header announces " +
-		       std::to_string(table.head.infonum) + " records";
-	if (table.records.empty())
-		return "holds no complete record";
-	return std::string("it reads whole here; ") + reader_refused;
-}
-
-// Records in the file beyond the header, which bounds what may be copied
-// out of the table reader's list.
-size_t records_in_file(const std::string &path)
-{
-	struct stat st;
-	off_t n;
-
-	if (root_stat(path, st) != 0 ||
-	    st.st_size < (off_t)sizeof(TVSETFILEHEAD))
-		return 0;
-	// Counted in off_t and narrowed only where it fits: on i386 a file
-	// may hold more records than a size_t counts bytes of.
-	n = (st.st_size - (off_t)sizeof(TVSETFILEHEAD)) /
-	    (off_t)sizeof(TVSETFILEINFO);
-	if ((uintmax_t)n > SIZE_MAX / sizeof(TVSETFILEINFO))
-		return SIZE_MAX / sizeof(TVSETFILEINFO);
-	return (size_t)n;
-}
-
-// The entries and dropped groups of the hardware list at PATH with their
-// lines, read once more by the reader's own iterator; an Error of PATH when
-// the file cannot be read to its end.
-Error walk_hwconf(const std::string &path, HwWalk &walk)
-{
-	struct stat st;
-	HWCONFGROUP g;
-	Error err;
-	FILE *fp = nullptr;
-	int fd, failed;
-
-	// Not blocking: a FIFO put there since is not waited on.
-	fd = root_open(path, O_RDONLY | O_NONBLOCK);
+	fd = open_input(path, st, e.hw_why, missing, true);
 	if (fd < 0)
-		return errno_error(path, errno);
-	const bool stated = fstat(fd, &st) == 0;
-	if (stated && S_ISDIR(st.st_mode))
-		err = errno_error(path, EISDIR);
-	else if (stated && !S_ISREG(st.st_mode))
-		err = Error(path, not_regular_text);
-	else if (!stated || (fp = fdopen(fd, "r")) == nullptr)
-		err = errno_error(path, errno);
-	if (err) {
+		return false;
+	fp = fdopen(fd, "r");
+	if (fp == nullptr) {
+		e.hw_why = strerror(errno);
 		close(fd);
-		return err;
+		return false;
 	}
-	// Its block is too large for the stack.
-	std::unique_ptr<HWCONFREADER> reader(new HWCONFREADER);
-	start_hw_conf(reader.get(), fp, 1);
-	while (next_hw_conf_group(reader.get(), &g) > 0) {
-		if (g.keys == HW_KEY_NUM)
-			walk.entries.push_back({ g.line, g.vendor, g.device,
-						 g.subvendor, g.subdevice });
-		else
-			walk.dropped.push_back(
-				{ g.line, g.broken_at, hw_conf_key[g.keys] });
+	// A line longer than this is no mark; only its start is kept.
+	int c = 0;
+	while (e.hw_first_line.size() < 256 && (c = getc(fp)) != EOF &&
+	       c != '\n')
+		e.hw_first_line.push_back((char)c);
+	int got = -1;
+	if (fseek(fp, 0, SEEK_SET) != 0) {
+		e.hw_why = strerror(errno);
+	} else {
+		Listen listen(d);
+		got = read_hw_conf(fp, st.st_size > INT_MAX ? INT_MAX
+							    : (int)st.st_size);
 	}
-	failed = reader->failed;
 	fclose(fp);
-	if (failed != 0) {
-		walk = HwWalk();
-		return errno_error(path, failed);
+	if (got <= 0) {
+		if (e.hw_why.empty())
+			e.hw_why = st.st_size == 0 ? "empty"
+				   : d.hw_no_memory
+					   ? "no memory for its entries"
+					   : reader_refused;
+		return false;
 	}
-	return Error();
-}
-
-bool same_ids(const HwEntry &a, const HWCONFINFO &b)
-{
-	return a.vendor == b.vendor && a.device == b.device &&
-	       a.subvendor == b.subvendor && a.subdevice == b.subdevice;
+	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
+	e.walk = std::move(d.walk);
+	if (d.hw_error != 0)
+		e.hw_lines_error = strerror(d.hw_error);
+	return true;
 }
 
 // tvdetect writes the script to a temporary file in rc.d and renames it
@@ -322,33 +287,52 @@ std::vector<CardPair> walk_pairs(const std::vector<TVSETFILEINFO> &records,
 Error read_family(const std::string &root, int i,
 		  const std::vector<HWCONFINFO> &hw, FamilyResult &f)
 {
-	int got;
+	DetectEvents d;
+	struct stat st;
+	bool missing;
+	int fd, got = -1;
 
 	f = FamilyResult();
 	f.index = i;
 	f.table = root + infile[i];
 	f.driver = tv_families[i].driver;
-	{
-		Silence quiet;
-		if (Error e = quiet.start())
-			return e;
-		got = read_with(read_card_table_fd, f.table);
-		if (got > 0 && g_file_info != NULL) {
-			size_t n = (size_t)g_file_info_num;
-			if (n > records_in_file(f.table))
-				n = records_in_file(f.table);
-			f.records.assign(g_file_info, g_file_info + n);
-			f.header_count = g_file_head.infonum;
+	fd = open_input(f.table, st, f.why, missing);
+	if (fd >= 0 && st.st_size > (off_t)input_limit) {
+		// Not one that tvcards made or would keep: read as tvdetect
+		// reads it, its bytes not kept.
+		Listen listen(d);
+		got = read_card_table_fd(fd);
+	} else if (fd >= 0) {
+		// Read once: the table reader takes its bytes from here, and
+		// they stay for what else is asked of the file (update's seal).
+		Error err = read_fd(fd, f.table, f.bytes);
+		close(fd);
+		FILE *fp = err ? nullptr
+			       : fmemopen(&f.bytes[0], f.bytes.size(), "r");
+		if (fp != nullptr) {
+			Listen listen(d);
+			got = read_set_file(fp, (int64_t)f.bytes.size());
+			fclose(fp);
+		} else {
+			release_card_list();
+			d.refusal = TV_TABLE_READ_FAILED;
+			d.refusal_error = err ? 0 : errno;
+			f.why = err.message;
 		}
-		f.matched = !hw.empty() && match() > 0;
+		if (err)
+			std::string().swap(f.bytes);
 	}
 	if (got > 0) {
 		f.state = TableState::read;
+		f.head = g_file_head;
+		f.header_count = g_file_head.infonum;
+		f.records.assign(g_file_info, g_file_info + g_file_info_num);
 	} else {
-		bool missing;
-		f.why = table_problem(f.table, missing);
 		f.state = missing ? TableState::missing : TableState::refused;
+		if (fd >= 0 && f.why.empty())
+			f.why = refusal_text(d, st);
 	}
+	f.matched = !hw.empty() && match() > 0;
 	f.pairs = walk_pairs(f.records, hw);
 	return Error();
 }
@@ -365,27 +349,17 @@ Error explain(const std::string &root_dir, Explanation &e)
 		root.clear();
 	// Opened once for the command by its --root; a caller of its own gets
 	// its root opened here.
-	if (root_prefix() != root)
-		set_root(root);
+	if (root_prefix() != root && !set_root(root))
+		return errno_error(root_dir, errno);
 	e.hwconf = root + TVDETECT_HWCONF;
 
-	{
-		Silence quiet;
-		if (Error err = quiet.start())
-			return err;
-		e.hw_read = read_with(read_hw_list_fd, e.hwconf) > 0;
-	}
+	e.hw_read = read_hw_list(e.hwconf, e);
 	if (!e.hw_read) {
-		e.hw_why = hwconf_problem(e.hwconf);
 		e.status = 0;
 		return Error();
 	}
-	e.hw.assign(g_hw_info, g_hw_info + g_hw_info_num);
-	if (Error err = walk_hwconf(e.hwconf, e.walk))
-		e.hw_lines_error = err.message;
+	// The entries and their lines come from the same read.
 	e.lines_known = e.walk.entries.size() == e.hw.size();
-	for (size_t i = 0; e.lines_known && i < e.hw.size(); i++)
-		e.lines_known = same_ids(e.walk.entries[i], e.hw[i]);
 
 	for (int i = 0; i < INFILE_NUM; i++) {
 		FamilyResult f;

@@ -9,13 +9,14 @@
 
 #include "checktv.h"
 #include "match_rule.h"
+#include "report.h"
 #include "shared/error.h"
 
 namespace tvcards
 {
 
 // Where tvdetect's reader meets each entry of the hardware list and drops
-// each group, as its own iterator (next_hw_conf_group) finds them.
+// each group, as it reports them while it reads (report.h).
 struct HwEntry {
 	int line; // of the vendorId line
 	int32_t vendor, device, subvendor, subdevice;
@@ -65,6 +66,10 @@ struct FamilyResult {
 	bool tried = false; // whether tvdetect gets this far
 	TableState state = TableState::missing;
 	std::string why; // unless read
+	TVSETFILEHEAD head{}; // the table's header, when read
+	// The file's bytes as they were read, when it is a regular file of
+	// at most input_limit bytes that could be read
+	std::string bytes;
 	int32_t header_count = 0;
 	std::vector<TVSETFILEINFO> records; // as the table reader holds them
 	std::vector<CardPair> pairs;
@@ -83,11 +88,13 @@ struct Explanation {
 	std::string hwconf;
 	bool hw_read = false;
 	std::string hw_why;
+	// The first line, without its line feed: the mark of tvcards hwconf.
+	std::string hw_first_line;
 	std::vector<HWCONFINFO> hw; // the reader's list
-	HwWalk walk;
-	bool lines_known = false; // the walk found the reader's entries
-	// Why the hardware list, read by tvdetect's reader, could not be read
-	// again for its lines; "" when it could.
+	HwWalk walk; // its entries with their lines, and the groups dropped
+	bool lines_known = false; // the walk holds the reader's entries
+	// The read error that ended the reader's list early; "" when it read
+	// to the end.
 	std::string hw_lines_error;
 	std::vector<FamilyResult> families;
 	int picked = -1;
@@ -95,17 +102,21 @@ struct Explanation {
 	int status = 0; // tvdetect's exit status
 };
 
-// Reads everything into E and writes nothing; tvdetect's own messages are
-// kept out of this program's output. An Error when they cannot be (no
-// descriptor left to set standard output aside, no /dev/null).
+// Reads everything into E and writes nothing: tvdetect's readers report
+// to it as values, each file read once. An Error only when ROOT cannot be
+// opened.
 Error explain(const std::string &root, Explanation &e);
 
-std::string explain_text(const Explanation &e);
-std::string explain_json(const Explanation &e);
+// The entries, each family's table and the pair that decides it (with no
+// match, the records closest to each entry), the family picked and the
+// script; VERBOSE shows every record compared with every entry.
+std::string explain_text(const Explanation &e, bool verbose);
+// Everything, with explain's own EXIT_STATUS beside tvdetect's.
+std::string explain_json(const Explanation &e, int exit_status);
 
 // Family I's table under ROOT ("" for /) as the table reader takes it,
 // matched against the hardware list that the reader holds now (HW, the
-// same entries); the caller releases the lists. An Error as explain's.
+// same entries); the caller releases the lists.
 Error read_family(const std::string &root, int i,
 		  const std::vector<HWCONFINFO> &hw, FamilyResult &f);
 

@@ -83,7 +83,7 @@ json family_json(const FamilyResult &f)
 
 } // namespace
 
-std::string explain_json(const Explanation &e)
+std::string explain_json(const Explanation &e, int exit_status)
 {
 	json hw = { { "path", e.hwconf }, { "read", e.hw_read } };
 	json j = { { "root", e.root } };
@@ -122,6 +122,7 @@ std::string explain_json(const Explanation &e)
 	else
 		j["script"] = nullptr;
 	j["tvdetect_exit_status"] = e.status;
+	j["exit_status"] = exit_status;
 	return json_document(std::move(j));
 }
 

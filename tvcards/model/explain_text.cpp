@@ -2,6 +2,11 @@
 // The explanation as text for people.
 #include "model/explain.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+
 #include "model/listing.h"
 #include "model/pcinames.h"
 #include "shared/ids.h"
@@ -12,6 +17,9 @@ namespace tvcards
 
 namespace
 {
+
+// Enough to see the pattern of a maker's boards, few enough to read.
+const size_t explain_closest_shown = 3;
 
 std::string names(int32_t v, int32_t d, int32_t sv, int32_t sd)
 {
@@ -47,7 +55,72 @@ std::string why_two(const TVSETFILEINFO &rec, const HWCONFINFO &hw)
 	return "a sub-identifier is 0";
 }
 
-void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
+std::string explain_pair_line(const Explanation &e, const FamilyResult &f,
+			      const CardPair &p)
+{
+	const TVSETFILEINFO &rec = f.records[p.record];
+	const HWCONFINFO &hw = e.hw[p.entry];
+	std::string out = "  " + record_label(f, p.record) +
+			  (p.matched ? " matches " : " does not match ") +
+			  entry_label(e, p.entry) + ": ";
+
+	if (!p.four)
+		return out +
+		       "vendor and device equal, two identifiers "
+		       "compared (" +
+		       why_two(rec, hw) + ")\n";
+	if (p.matched)
+		return out + "all four identifiers equal\n";
+	return out +
+	       "four identifiers compared, the entry's "
+	       "sub-identifiers are " +
+	       hex_id(hw.subvendor) + ":" + hex_id(hw.subdevice) + "\n";
+}
+
+// How far a record that was compared is from matching its entry: one of
+// the entry's maker (its subvendor) before the others, and among those
+// the nearest sub-device, as a maker numbers a board's variants.
+uint64_t explain_distance(const Explanation &e, const FamilyResult &f,
+			  const CardPair &p)
+{
+	const TVSETFILEINFO &rec = f.records[p.record];
+	const HWCONFINFO &hw = e.hw[p.entry];
+
+	if (rec.subvendor != hw.subvendor)
+		return UINT64_MAX;
+	return (uint64_t)std::llabs((long long)rec.subdevice - hw.subdevice);
+}
+
+// With no match, the records nearest to matching each entry that has
+// records of its vendor and device, and how many more there are.
+void show_explain_closest(std::string &out, const Explanation &e,
+			  const FamilyResult &f)
+{
+	std::map<size_t, std::vector<const CardPair *>> by_entry;
+
+	for (const CardPair &p : f.pairs)
+		by_entry[p.entry].push_back(&p);
+	for (auto &[entry, pairs] : by_entry) {
+		std::stable_sort(pairs.begin(), pairs.end(),
+				 [&](const CardPair *a, const CardPair *b) {
+					 return explain_distance(e, f, *a) <
+						explain_distance(e, f, *b);
+				 });
+		size_t shown = std::min(pairs.size(), explain_closest_shown);
+		for (size_t i = 0; i < shown; i++)
+			out += explain_pair_line(e, f, *pairs[i]);
+		if (pairs.size() > shown)
+			out += "  " +
+			       plural(pairs.size() - shown, "more record") +
+			       " of the vendor and device of " +
+			       entry_label(e, entry) +
+			       " do not match either (--verbose shows "
+			       "every record)\n";
+	}
+}
+
+void show_family(std::string &out, const Explanation &e, const FamilyResult &f,
+		 bool verbose)
 {
 	size_t unusable = 0;
 
@@ -58,31 +131,34 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 	else
 		out += " (" + f.why + ")";
 	out += "\n";
-	if (!f.tried)
+	if (!f.tried) {
 		out += "  tvdetect does not get here: family " +
 		       std::to_string(e.picked) + " matched first\n";
+		if (!verbose)
+			return;
+	}
 	for (const TVSETFILEINFO &rec : f.records)
 		unusable += !ids_usable(rec.vendor, rec.device);
 	if (unusable)
 		out += "  " + plural(unusable, "record") +
 		       " with vendor or device 0, never compared\n";
-	for (const CardPair &p : f.pairs) {
-		const TVSETFILEINFO &rec = f.records[p.record];
-		const HWCONFINFO &hw = e.hw[p.entry];
-		out += "  " + record_label(f, p.record) +
-		       (p.matched ? " matches " : " does not match ") +
-		       entry_label(e, p.entry) + ": ";
-		if (!p.four)
-			out += "vendor and device equal, two identifiers "
-			       "compared (" +
-			       why_two(rec, hw) + ")\n";
-		else if (p.matched)
-			out += "all four identifiers equal\n";
-		else
-			out += "four identifiers compared, the entry's "
-			       "sub-identifiers are " +
-			       hex_id(hw.subvendor) + ":" +
-			       hex_id(hw.subdevice) + "\n";
+	if (verbose) {
+		for (const CardPair &p : f.pairs)
+			out += explain_pair_line(e, f, p);
+	} else if (f.matched) {
+		// The pair where the matcher stops: the one that decides.
+		for (const CardPair &p : f.pairs)
+			if (p.matched) {
+				out += explain_pair_line(e, f, p);
+				break;
+			}
+		if (f.pairs.size() > 1)
+			out += "  " +
+			       plural(f.pairs.size() - 1, "more record") +
+			       " compared with an entry of its vendor and "
+			       "device (--verbose shows every record)\n";
+	} else {
+		show_explain_closest(out, e, f);
 	}
 	if (f.state == TableState::read && f.pairs.empty())
 		out += "  no record has the vendor and device of an entry\n";
@@ -91,7 +167,7 @@ void show_family(std::string &out, const Explanation &e, const FamilyResult &f)
 
 } // namespace
 
-std::string explain_text(const Explanation &e)
+std::string explain_text(const Explanation &e, bool verbose)
 {
 	std::string out = "root: " + e.root + "\n";
 
@@ -126,7 +202,7 @@ std::string explain_text(const Explanation &e)
 			       " line\n";
 	}
 	for (const FamilyResult &f : e.families)
-		show_family(out, e, f);
+		show_family(out, e, f, verbose);
 	if (e.picked < 0) {
 		out += "tvdetect picks no family, leaves the start script "
 		       "alone "

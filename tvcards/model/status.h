@@ -40,8 +40,8 @@ struct StatusSources {
 };
 
 // Reads everything into S and writes nothing; a piece that cannot be read
-// is a state of its link. An Error only when nothing can be told: as
-// explain's, tvdetect's own messages cannot be kept out of the output.
+// is a state of its link. An Error only when nothing can be told (the root
+// cannot be opened).
 Error read_status(const StatusSources &src, Status &s);
 
 std::string status_text(const Status &s);

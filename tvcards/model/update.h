@@ -95,6 +95,16 @@ Error plan_update(const UpdateSources &src, bool force, UpdatePlan &plan);
 // replace_files does.
 Error write_update(const UpdatePlan &plan, Replacement &r);
 
+// What writing a table would change: the lines of its listing that go and
+// those that come, each as many times as it goes or comes.
+struct TableChange {
+	std::vector<std::string> removed, added;
+};
+TableChange table_change(const TablePlan &t);
+
+// The plan as update -n --json prints it, with update's EXIT_STATUS.
+std::string update_plan_json(const UpdatePlan &plan, int exit_status);
+
 // The header text without its seal: "tvcards update: " with the kernel
 // versions (as many as fit, then "+N" for the rest) or "shipped aliases",
 // and the pci.ids version; at most 55 bytes, so that the seal fits too.

@@ -9,6 +9,8 @@
 //     would be picked, for status every card works or there is none;
 //   TVCARDS_EXIT_FAILURE: a problem: what the command writes is as it was,
 //     but for files said to be left new; for status a link is broken;
+//   TVCARDS_EXIT_NEGATIVE: check, dump, explain: done, and the answer is
+//     no (a finding, no card table, no family picked), never a failure's;
 //   TVCARDS_EXIT_USAGE: bad usage, nothing read or written;
 //   TVCARDS_EXIT_KEPT: hwconf -o, update: a file that the command did not
 //     write was left as it is;

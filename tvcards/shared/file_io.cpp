@@ -11,6 +11,7 @@
 
 #include "shared/exitcodes.h"
 #include "shared/root_path.h"
+#include "shared/std_streams.h"
 #include "shared/temp_file.h"
 
 namespace tvcards
@@ -26,11 +27,6 @@ Error write_error(const std::string &path, const std::string &why)
 	return Error(path, "cannot write: " + why);
 }
 
-namespace
-{
-
-// Appends what FD, open on PATH, holds to BYTES, up to one byte past the
-// limit.
 Error read_fd(int fd, const std::string &path, std::string &bytes)
 {
 	char buf[65536];
@@ -50,13 +46,16 @@ Error read_fd(int fd, const std::string &path, std::string &bytes)
 	}
 }
 
+namespace
+{
+
 // Whether ST is that of the file open as standard input.
 bool is_stdin(const struct stat &st)
 {
 	struct stat in;
 
-	return fstat(0, &in) == 0 && in.st_dev == st.st_dev &&
-	       in.st_ino == st.st_ino;
+	return !std_stream_closed(0) && fstat(0, &in) == 0 &&
+	       in.st_dev == st.st_dev && in.st_ino == st.st_ino;
 }
 
 } // namespace
@@ -81,28 +80,32 @@ Error output_is_input(const std::string &output,
 
 Error read_whole_file(const std::string &path, std::string &bytes)
 {
+	const bool standard_input = path == "-";
 	struct stat st;
 	Error err;
 	int fd = 0;
 
 	bytes.clear();
+	// Its number may be a file of ours by now.
+	if (standard_input && std_stream_closed(0))
+		return Error(path, "standard input is closed");
 	// Not blocking: a FIFO is refused at once instead of waiting for a
 	// writer.
-	if (path != "-")
+	if (!standard_input)
 		fd = root_open(path, O_RDONLY | O_NONBLOCK);
 	if (fd < 0)
 		return errno_error(path, errno);
 	if (fstat(fd, &st) != 0) {
 		err = errno_error(path, errno);
-	} else if (fd != 0 && S_ISFIFO(st.st_mode) && is_stdin(st)) {
+	} else if (!standard_input && S_ISFIFO(st.st_mode) && is_stdin(st)) {
 		// /dev/stdin and its like, a pipe as often as not: read
 		// there, blocking, as "-" is.
 		close(fd);
-		fd = 0;
-		err = read_fd(fd, path, bytes);
+		fd = -1;
+		err = read_fd(0, path, bytes);
 	} else if (S_ISDIR(st.st_mode)) {
 		err = errno_error(path, EISDIR);
-	} else if (path != "-" && !S_ISREG(st.st_mode)) {
+	} else if (!standard_input && !S_ISREG(st.st_mode)) {
 		err = Error(path, not_regular_text);
 	} else if (S_ISREG(st.st_mode) && st.st_size > (off_t)input_limit) {
 		err = Error(path, input_limit_text);
@@ -111,7 +114,7 @@ Error read_whole_file(const std::string &path, std::string &bytes)
 			bytes.reserve((size_t)st.st_size + 1);
 		err = read_fd(fd, path, bytes);
 	}
-	if (fd != 0)
+	if (!standard_input && fd >= 0)
 		close(fd);
 	if (err)
 		std::string().swap(bytes);

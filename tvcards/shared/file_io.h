@@ -28,6 +28,9 @@ extern const char not_regular_text[];
 // one larger than input_limit is refused at once; standard input is read
 // until it passes the limit.
 Error read_whole_file(const std::string &path, std::string &bytes);
+// Appends what FD, open on PATH, holds from where it stands to BYTES, up to
+// one byte past input_limit (an Error then, as for any read that fails).
+Error read_fd(int fd, const std::string &path, std::string &bytes);
 
 // An Error, "OUTPUT: is also read, as INPUT; nothing written", when the
 // file OUTPUT names is one of INPUTS (the same file through any path or

@@ -28,7 +28,6 @@ void find_entry(System &sys, CardStatus &c)
 {
 	const Explanation &e = sys.e;
 	HwconfLink &h = c.hwconf;
-	std::string text;
 
 	h.path = e.hwconf;
 	h.written = mtime_of(h.path);
@@ -42,8 +41,7 @@ void find_entry(System &sys, CardStatus &c)
 				errno == ENOENT;
 		return;
 	}
-	if (!read_whole_file(h.path, text))
-		h.ours = first_line(text) == hwconf_mark;
+	h.ours = e.hw_first_line == hwconf_mark;
 	h.entries = e.hw.size();
 	// The card's identifiers compared with each entry as tvdetect
 	// compares a record with one; an entry that gives all four equal wins

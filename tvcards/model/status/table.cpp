@@ -131,14 +131,14 @@ void plan_table(System &sys, CardStatus &c)
 {
 	TableLink &t = c.table;
 	HWCONFINFO hw = entry_of(c.fn);
-	std::string bytes;
 	CardTable table;
 	bool marked, sealed;
 
 	t.listing_line = listing_line_of(c.fn);
 	t.remove = remover(t.table);
 	// A file too short to be a table is no one's: update writes it.
-	if (!read_whole_file(t.table, bytes) && split_table(bytes, table)) {
+	const std::string &bytes = sys.e.families[(size_t)c.family].bytes;
+	if (split_table(bytes, table)) {
 		update_made(bytes, marked, sealed);
 		t.update_writes = sealed;
 	}
@@ -326,8 +326,6 @@ void find_record(System &sys, CardStatus &c)
 {
 	const HWCONFINFO hw = entry_of(c.fn);
 	TableLink &t = c.table;
-	std::string bytes;
-	CardTable table;
 
 	// The first family whose table meets the card, as tvdetect tries
 	// them; in it the record that gives all four identifiers if one does,
@@ -378,13 +376,9 @@ void find_record(System &sys, CardStatus &c)
 		plan_table(sys, c);
 		return;
 	}
-	Error unread = read_whole_file(t.table, bytes);
-	if (unread || !split_table(bytes, table)) {
-		t.origin = Origin::other;
-		t.source_error = t.table + ": " + unread.message;
-		return;
-	}
-	t.header = field_text(table.head.info, sizeof(table.head.info));
+	// The header as the table reader read it with the record.
+	const TVSETFILEHEAD &head = sys.e.families[(size_t)c.family].head;
+	t.header = field_text(head.info, sizeof(head.info));
 	if (t.header.rfind(update_mark, 0) != 0) {
 		t.origin = Origin::other;
 		return;
