@@ -448,7 +448,7 @@ TEST(ExplainRoot, RootThatCannotBeOpenedIsAnError)
 	EXPECT_TRUE(e.families.empty());
 	EXPECT_FALSE(e.hw_read);
 	EXPECT_FALSE(explain(tmp.path(), e));
-	EXPECT_EQ(e.hw_why, "no such file");
+	EXPECT_EQ(e.hw_why, strerror(ENOENT));
 }
 
 // Names come from the PCI ID database when libpci is built in, and never
