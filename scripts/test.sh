@@ -8,12 +8,53 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
+# The stages that only use stage 40's packages, each in systems of its own
+# (kernel packages, piuparts' and autopkgtest's testbeds): they run side
+# by side, as their waits on the archive and on their testbeds leave the
+# CPUs idle a third of the time. Each one's output is shown when all have
+# ended, in order.
+beside=(46-kernel-messages.sh 47-lifecycle.sh 48-autopkgtest.sh)
+
 bash "$top/scripts/install-deps.sh"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 start=$SECONDS
 for stage in "$top"/scripts/test.d/*.sh; do
-	say "${stage##*/}"
+	name=${stage##*/}
+	case " ${beside[*]} " in
+	*" $name "*)
+		[ "$name" = "${beside[0]}" ] || continue
+		say "${beside[*]}, side by side"
+		pids=()
+		for b in "${beside[@]}"; do
+			(
+				began=$SECONDS
+				status=0
+				bash "$top/scripts/test.d/$b" || status=$?
+				echo "$((SECONDS - began))" >"$logs/$b.seconds"
+				exit "$status"
+			) >"$logs/$b.log" 2>&1 &
+			pids+=("$!")
+		done
+		failed=()
+		for i in "${!beside[@]}"; do
+			b=${beside[$i]}
+			status=0
+			wait "${pids[$i]}" || status=$?
+			cat "$logs/$b.log"
+			if [ "$status" = 0 ]; then
+				say "$b: $(cat "$logs/$b.seconds") s"
+			else
+				failed+=("$b")
+			fi
+		done
+		[ ${#failed[@]} -eq 0 ] || die "${failed[*]} failed"
+		continue
+		;;
+	esac
+	say "$name"
 	began=$SECONDS
-	bash "$stage" || die "${stage##*/} failed after $((SECONDS - began)) s"
-	say "${stage##*/}: $((SECONDS - began)) s"
+	bash "$stage" || die "$name failed after $((SECONDS - began)) s"
+	say "$name: $((SECONDS - began)) s"
 done
 say "all checks passed in $((SECONDS - start)) s"

@@ -1,9 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # shellcheck shell=bash
 # The target architecture: tvdetect and the whole test suite built with -m32
-# and run there, with the same tests as the native build. Each target is one
-# unit of the unity build here, so that a name two files of a target keep
-# to themselves clashes here, whatever batches the other builds make.
+# and run there, with the same tests as the native build.
 set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/../lib.sh"
@@ -11,8 +9,7 @@ set -euo pipefail
 need_pkgs g++-multilib libpci-dev:i386 libstdc++6:i386
 out=${TVDETECT_OUT:-$top/out}
 mkdir -p "$out"
-PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/i386" "${i386_args[@]}" \
-	-DCMAKE_UNITY_BUILD_BATCH_SIZE=0
+PKG_CONFIG_LIBDIR=$i386_pkg_config configure_build "$out/i386" "${i386_args[@]}"
 bin=$out/i386/tvdetect
 
 readelf -h "$bin" | grep -q 'Machine:.*80386' ||

@@ -80,7 +80,9 @@ cp /tvdetect-taskset /usr/bin/taskset && chmod 755 /usr/bin/taskset'
 # cannot set.
 vary=+all,user_group.available+=builder:builder,-domain_host
 
-for suite in "${suites[@]}"; do
+# reprotest_suite SUITE: reprotest of SUITE's build, against stage 40's.
+reprotest_suite() {
+	local suite=$1 dest changes dsc deb dbgsym w build rpm srpm debuginfo orig upstream root t0
 	dest=$out/packages/$suite
 	changes=$(grep "^$dest/tvdetect_[^_/]*_$arch\.changes\$" <<<"$written") ||
 		die "scripts/packages.sh wrote no .changes for $suite $arch"
@@ -116,7 +118,6 @@ for suite in "${suites[@]}"; do
 	# disorderfs needs the FUSE device and the mount table in the root.
 	mknod -m 666 "$w/root/dev/fuse" c 10 229
 	ln -sf /proc/self/mounts "$w/root/etc/mtab"
-	say "reprotest: $suite $arch, nocheck, against stage 40's build"
 	t0=$(date +%s)
 	# A /proc and a /dev/shm (faketime's semaphores) for the root, in a
 	# mount namespace of its own; reprotest in a clean environment.
@@ -138,5 +139,22 @@ for suite in "${suites[@]}"; do
 		die "the $suite build ran without the taskset wrapper (its CPUs, any of the machine's)"
 	say "$suite $arch: the nocheck build under those variations is stage 40's, byte for byte ($(($(date +%s) - t0)) s)"
 	rm -rf "$w"
+}
+
+# The suites side by side: each build has its stretches of one CPU or none
+# (the testbed's apt, unpacking, comparing), which the other's fills.
+pids=()
+for suite in "${suites[@]}"; do
+	say "reprotest: $suite $arch, nocheck, against stage 40's build"
+	reprotest_suite "$suite" >"$work/$suite.out" 2>&1 &
+	pids+=("$!")
 done
+failed=0
+for i in "${!suites[@]}"; do
+	status=0
+	wait "${pids[$i]}" || status=$?
+	cat "$work/${suites[$i]}.out"
+	[ "$status" = 0 ] || failed=1
+done
+[ "$failed" = 0 ] || die "the packages are not reproducible (above)"
 say "the packages are reproducible, with and without nocheck"

@@ -23,12 +23,11 @@ mkdir -p "$dir"
 work=$(mktemp -d "$dir/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The checker alone, with the patterns as tvcards has them.
-build=$dir/build
-cmake -S "$top" -B "$build" -DTVDETECT_WERROR=ON >"$build.configure.log" 2>&1 ||
-	{ cat "$build.configure.log"; die "configure failed in $build"; }
-cmake --build "$build" -j "$jobs" --target kmsg_formats tvcards >"$build.build.log" 2>&1 ||
-	{ cat "$build.build.log"; die "build failed in $build"; }
+# The checker, with the patterns as tvcards has them: the native build's
+# (stage 10 made it; here it is brought up to date, or made, as stage 35
+# does).
+native_build "$out"
+build=$out/native
 check=$build/tests/tvcards/kmsg_formats
 [ -x "$check" ] || die "the build made no $check"
 

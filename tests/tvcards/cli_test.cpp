@@ -551,8 +551,9 @@ TEST(CommandLine, NoFileIsWaitedOn)
 		  { "status" },
 		  "  hardware list:   broken: ROOT" TVDETECT_HWCONF " cannot "
 		  "be read: not a regular file\n"
-		  "                   fix: rm " TVDETECT_HWCONF " && tvcards "
-		  "hwconf -o " TVDETECT_HWCONF "\n",
+		  "                   fix: rm ROOT" TVDETECT_HWCONF
+		  " && tvcards "
+		  "hwconf --sysfs ROOT/sys -o ROOT" TVDETECT_HWCONF "\n",
 		  1 },
 		// The card is bttv's all the same: its driver holds it.
 		{ TVDETECT_FAMILY0_PATH,

@@ -149,6 +149,12 @@ struct StatusCase {
 	// For each card: the DVB and tuner links' states, which stand after
 	// the sound link; none given: "not-present ok".
 	std::vector<const char *> dvb_tuner;
+	// Where the tweak changes the tables or what update reads: whether
+	// the saa7134 table keeps its time, and the saa7134 and bttv tables'
+	// tvdetect_table_up_to_date ("" for no series); none given: as laid
+	// out.
+	bool table_kept = true;
+	const char *saa_up_to_date = nullptr, *bt_up_to_date = nullptr;
 };
 
 // The states of card I's links as the JSON gives them, one word each.
@@ -530,9 +536,97 @@ std::vector<StatusCase> status_cases()
 				    .c_str()) == 0,
 		     "unlink");
 	};
-	unread.status = TVCARDS_EXIT_NOT_KNOWN;
-	unread.verdict = "not known";
+	// Nothing there could name a card that the system loads a driver
+	// for: no card, with what could not be read as notes.
+	unread.verdict = "no card";
 	unread.cards.clear();
+	unread.functions.clear();
+	// What update reads is gone: whether its tables are its own is not
+	// known.
+	unread.table_kept = false;
+	unread.saa_up_to_date = unread.bt_up_to_date = "";
+	const StatusCase no_tv = unread;
+	auto add_no_tv = [&v, &no_tv](const char *name) -> StatusCase & {
+		v.push_back(no_tv);
+		v.back().name = name;
+		return v.back();
+	};
+	// A container without the running kernel's modules: no TV driver
+	// loads there.
+	StatusCase &no_modules = add_no_tv("kernel_modules_missing");
+	no_modules.table_kept = true;
+	no_modules.tweak = [](const std::string &root) {
+		must(run_program(
+			     { "rm", "-r", root + "/lib/modules/" + release })
+				     .status == 0,
+		     "rm");
+	};
+	// A kernel whose aliases name no card of a family: its table, made
+	// by update, holds no record.
+	StatusCase &no_record = add_no_tv("table_of_no_record");
+	no_record.saa_up_to_date = "0";
+	no_record.bt_up_to_date = "1";
+	no_record.tweak = [](const std::string &root) {
+		const std::string table = root + TVDETECT_FAMILY2_PATH;
+		std::string head =
+			read_file(table).substr(0, sizeof(TVSETFILEHEAD));
+		memset(&head[offsetof(TVSETFILEHEAD, infonum)], 0,
+		       sizeof(int32_t));
+		write_file(table, head);
+	};
+	// A line of a PCI class, which no record can hold, leaves the rest
+	// of the list to say what it says.
+	StatusCase &class_line = add_no_tv("alias_list_with_a_class_line");
+	class_line.table_kept = true;
+	class_line.tweak = [](const std::string &root) {
+		const std::string list =
+			root + "/lib/modules/" + release + "/modules.alias";
+		write_file(
+			list,
+			read_file(list) +
+				"alias pci:v00001131d00007133sv*sd*bc04sc80i* "
+				"saa7134\n");
+	};
+	// A sysfs of buses without a PCI one: a machine that has none.
+	StatusCase &no_pci = add_no_tv("no_pci_bus");
+	no_pci.table_kept = true;
+	no_pci.saa_up_to_date = no_pci.bt_up_to_date = nullptr;
+	no_pci.tweak = [](const std::string &root) {
+		must(run_program({ "rm", "-r", root + "/sys/bus/pci" })
+				     .status == 0,
+		     "rm");
+	};
+	// Without the running kernel's aliases, the shipped list still names
+	// a card that nothing else does.
+	StatusCase &shipped =
+		add("shipped_list_names_the_card", "table",
+		    "ok ok broken broken not-known broken not-known broken");
+	shipped.functions = { "broken not-present not-known" };
+	shipped.dvb_tuner = { "not-known not-known" };
+	// update would make its tables from the shipped list now, not from
+	// the kernel's list the one there came from.
+	shipped.bt_up_to_date = "0";
+	shipped.loaded.clear();
+	shipped.video.clear();
+	shipped.script = "";
+	shipped.kmsg.clear();
+	shipped.tuners.clear();
+	shipped.saa_listing = "1131:7134 1131:* \"a SAA7134 board\"\n";
+	shipped.tweak = [](const std::string &root) {
+		const std::string modules = root + "/lib/modules/" + release;
+		write_file(root + "/usr/share/tvdetect/modules.alias",
+			   read_file(modules + "/modules.alias"));
+		must(run_program({ "rm", "-r", modules }).status == 0, "rm");
+	};
+	// What another user cannot read could name a card: root can tell.
+	StatusCase &hidden_table = add_no_tv("table_only_root_may_read");
+	hidden_table.as_nobody = true;
+	hidden_table.status = TVCARDS_EXIT_NOT_KNOWN;
+	hidden_table.verdict = "not known";
+	hidden_table.tweak = [](const std::string &root) {
+		must(chmod((root + TVDETECT_FAMILY2_PATH).c_str(), 0600) == 0,
+		     "chmod");
+	};
 	// A FIFO where the hardware list should be is refused, never waited
 	// on, and taken away by the fix.
 	add("hwconf_a_fifo", "hwconf", "ok broken ok broken not-known ok ok ok")
@@ -1278,21 +1372,27 @@ TEST_P(StatusTest, PrometheusMetricsPassPromtoolAndSayTheSame)
 	EXPECT_EQ(m["tvdetect_boot_jobs_known"], "0");
 	EXPECT_EQ(m["tvdetect_hwconf_written_timestamp_seconds"],
 		  c.hwconf ? std::to_string(written) : "");
-	EXPECT_EQ(m["tvdetect_table_written_timestamp_seconds{family=\"2\","
-		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
-		  std::to_string(written));
+	if (c.table_kept) {
+		EXPECT_EQ(
+			m["tvdetect_table_written_timestamp_seconds{"
+			  "family=\"2\",table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
+			std::to_string(written));
+	}
 	// A table built from a listing of its own is not the one update makes;
 	// with a pci.ids update cannot read, what it makes is not known, and
 	// the series is not there.
 	const bool update_reads = c.pci_ids.empty();
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"2\","
 		    "table=\"" TVDETECT_FAMILY2_TABLE "\"}"],
-		  !update_reads		  ? ""
+		  c.saa_up_to_date	  ? c.saa_up_to_date
+		  : !update_reads	  ? ""
 		  : c.saa_listing.empty() ? "1"
 					  : "0");
 	EXPECT_EQ(m["tvdetect_table_up_to_date{family=\"0\","
 		    "table=\"" TVDETECT_FAMILY0_TABLE "\"}"],
-		  update_reads ? "1" : "");
+		  c.bt_up_to_date ? c.bt_up_to_date
+		  : update_reads  ? "1"
+				  : "");
 	// The cards' addresses and the links' keys as the JSON gives them.
 	std::vector<std::string> json_args = args;
 	json_args.push_back("--json");
@@ -1484,6 +1584,7 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 	TempDir tmp;
 	const std::string &root = tmp.path();
 	ToolResult r = run_tool({ "status", "--root", root });
+	// Each says what to do.
 	std::string want =
 		TVCARDS_TEST_LIBPCI
 			? "bus: cannot be read: ROOT/sys/bus/pci/devices: No "
@@ -1493,7 +1594,8 @@ TEST(StatusText, NoBusIsBrokenNotAnAbort)
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(replace_all(r.out, root, "ROOT"),
 		  want + "verdict: could not tell: the PCI bus cannot be "
-			 "read\n");
+			 "read (advice: bind the running system's sysfs at "
+			 "ROOT/sys (mount --rbind /sys ROOT/sys))\n");
 }
 
 // A root deeper than libpci's paths can hold: libpci's error is the bus's
@@ -1509,9 +1611,10 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 	write_file(root + "/sys/bus/pci/devices/.keep", "");
 	ToolResult r = run_tool({ "status", "--root", root });
 	EXPECT_EQ(r.status, TVCARDS_EXIT_NOT_KNOWN);
-	EXPECT_EQ(r.out,
-		  "bus: cannot be read: directory name too long\n"
-		  "verdict: could not tell: the PCI bus cannot be read\n");
+	EXPECT_EQ(r.out, "bus: cannot be read: directory name too long\n"
+			 "verdict: could not tell: the PCI bus cannot be read "
+			 "(advice: mend what the bus line says, then run it "
+			 "again)\n");
 	ToolResult j = run_tool({ "status", "--root", root, "--json" });
 	EXPECT_EQ(j.status, TVCARDS_EXIT_NOT_KNOWN);
 	EXPECT_EQ(schema_errors(j.out, tmp.path()), "");
@@ -1519,6 +1622,55 @@ TEST(StatusText, RootTooLongForLibpciIsNotKnown)
 }
 
 // A root that is not there is a system whose state is not known.
+// The first path in COMMAND that is not under ROOT, "" for none.
+std::string path_outside(const std::string &command, const std::string &root)
+{
+	static const std::regex path("(^|[\\s>'])(/[^\\s']*)");
+
+	for (std::sregex_iterator it(command.begin(), command.end(), path), end;
+	     it != end; ++it) {
+		std::string p = (*it)[2];
+		if (p != root && p.rfind(root + "/", 0) != 0)
+			return p;
+	}
+	return "";
+}
+
+// A root given relative to the working directory: the fixes name it from
+// /, so that they work pasted anywhere.
+TEST(StatusFix, RelativeRootNamedFromSlash)
+{
+	if (!TVCARDS_TEST_LIBPCI)
+		GTEST_SKIP() << "built without libpci: no bus to read";
+	TempDir tmp;
+	const std::string root = tmp.path() + "/r";
+	const std::string fn = root + "/sys/bus/pci/devices/0000:00:05.0";
+	for (const auto &f : { std::make_pair("vendor", "0x1131"),
+			       { "device", "0x7133" },
+			       { "subsystem_vendor", "0x1043" },
+			       { "subsystem_device", "0x4843" },
+			       { "class", "0x048000" } })
+		write_file(fn + "/" + f.first, std::string(f.second) + "\n");
+	write_file(root + "/sys/bus/pci/drivers/saa7134/.keep", "");
+	must(symlink("../../../../bus/pci/drivers/saa7134",
+		     (fn + "/driver").c_str()) == 0,
+	     "symlink");
+	ToolResult r =
+		run_program({ TVCARDS_BIN, "status", "--root", "r", "--json" },
+			    "", -1, tmp.path());
+	const json j = json::parse(r.out);
+	size_t commands = 0;
+	for (const json &l : j["cards"].at(0)["links"])
+		for (const std::string cmd : l["fix_commands"]) {
+			commands++;
+			EXPECT_EQ(path_outside(cmd, real_path(root)), "")
+				<< cmd;
+			EXPECT_NE(cmd.find(real_path(root)), std::string::npos)
+				<< cmd;
+		}
+	EXPECT_GT(commands, 0u);
+}
+
 TEST(StatusText, NoSuchRootIsNotKnown)
 {
 	TempDir tmp;
@@ -1672,20 +1824,64 @@ TEST(StatusUsage, BadUsageIsTwo)
 namespace
 {
 
-// Each fix as the system takes it, on the fake root: the files it names
-// under the root, tvcards and tvdetect run for real, and what the kernel
-// and udev do for the commands that ask them (modprobe, a driver's bind,
-// unbind and new_id, udevadm trigger) done to the fake sysfs and /dev.
+// Each fix as the system takes it, on the fake root: its commands run as
+// printed, by bash, with tvcards and a tvdetect inside the root (for
+// chroot) as the package installs them; and what the advice asks of the
+// system that runs the kernel (modprobe, a driver's bind, unbind and
+// new_id, udevadm trigger, a stale node removed) done by this stand-in
+// for that kernel and udev to the fake sysfs and /dev.
 class FakeSystem
 {
       public:
-	FakeSystem(std::string root, std::string pci_ids)
-	    : root_(std::move(root)), pci_ids_(std::move(pci_ids))
+	explicit FakeSystem(std::string root) : root_(std::move(root))
 	{
 	}
 
-	// "" when COMMAND ran, else what went wrong.
-	std::string apply(const std::string &command)
+	// "" when COMMAND, run as printed, succeeded, else what went wrong.
+	std::string run(const std::string &command)
+	{
+		const std::string bin = TVCARDS_BIN;
+		const std::string path = bin.substr(0, bin.rfind('/')) +
+					 ":/usr/sbin:/usr/bin:/sbin:/bin";
+		std::vector<std::string> args = { "env", "PATH=" + path, "bash",
+						  "-c", command };
+		// chroot is root's; a user namespace makes one.
+		if (command.rfind("chroot ", 0) == 0) {
+			install_tvdetect();
+			if (geteuid() != 0)
+				args.insert(args.begin(), { "unshare", "-r" });
+		}
+		ToolResult r = run_program(args);
+		// tvdetect's status after a completed run is 1.
+		const bool detection = command.size() > 9 &&
+				       command.compare(command.size() - 9, 9,
+						       " tvdetect") == 0;
+		const int ok = detection ? 1 : 0;
+		return r.status == ok || r.status == TVCARDS_EXIT_KEPT
+			       ? ""
+			       : command + ": status " +
+					 std::to_string(r.status) + ": " +
+					 r.err;
+	}
+
+	// tvdetect in the root as the package installs it, with what it
+	// links.
+	void install_tvdetect()
+	{
+		const char install[] =
+			"for f in $(ldd \"$2\" | grep -o '/[^ ]*'); do "
+			"mkdir -p \"$1${f%/*}\" && cp -L \"$f\" \"$1$f\" || "
+			"exit; done; mkdir -p \"$1/usr/sbin\" && "
+			"cp \"$2\" \"$1/usr/sbin/tvdetect\"";
+		must(run_program(
+			     { "sh", "-c", install, "sh", root_, TVDETECT_BIN })
+				     .status == 0,
+		     "tvdetect installed in the root");
+	}
+
+	// "" when the kernel and udev did what COMMAND asks of them, else
+	// what went wrong.
+	std::string kernel(const std::string &command)
 	{
 		std::smatch m;
 		static const std::regex echo_to_driver(
@@ -1696,6 +1892,7 @@ class FakeSystem
 			"^modprobe -a((?: \\S+)+)$");
 		static const std::regex rmmod("^rmmod((?: \\S+)+)$");
 		static const std::regex remove("^modprobe -r (\\S+)$");
+		static const std::regex stale_node("^rm (\\S+)$");
 
 		if (std::regex_match(command, m, modprobe))
 			return load(m[1]);
@@ -1715,24 +1912,25 @@ class FakeSystem
 			return driver_file(unquote(m[1]), m[3], m[4]);
 		if (command == "udevadm trigger --subsystem-match=video4linux")
 			return trigger();
-		if (command == TVDETECT_HELPER_DIR "/boot-detect")
-			return detect();
-		std::string cmd = rooted(command);
-		if (cmd.rfind("tvcards update", 0) == 0)
-			cmd += " --root " + root_ + " --pci-ids " + pci_ids_;
-		if (cmd.rfind("tvcards hwconf", 0) == 0)
-			cmd += " --sysfs " + root_ + "/sys";
-		cmd = std::regex_replace(cmd, std::regex("^tvcards "),
-					 std::string(TVCARDS_BIN) + " ");
-		ToolResult r = run_program({ "bash", "-c", cmd });
-		return r.status == 0 || r.status == TVCARDS_EXIT_KEPT
-			       ? ""
-			       : cmd + ": status " + std::to_string(r.status) +
-					 ": " + r.err;
+		if (std::regex_match(command, m, stale_node))
+			return remove_node(m[1]);
+		return command + ": not a kernel's or udev's";
 	}
 
       private:
-	std::string root_, pci_ids_;
+	std::string root_;
+
+	// udev's node named by the shell word WORD, as bash reads it.
+	std::string remove_node(const std::string &word)
+	{
+		const std::string path =
+			run_program({ "bash", "-c", "printf %s " + word }).out;
+		if (path.rfind("/dev/", 0) != 0)
+			return "rm " + word + ": not a node under /dev";
+		return unlink((root_ + path).c_str()) == 0
+			       ? ""
+			       : "rm " + word + ": " + strerror(errno);
+	}
 
 	// FN on each of the NAMES in turn, up to the first that fails.
 	std::string each(const std::string &names,
@@ -1749,15 +1947,6 @@ class FakeSystem
 	{
 		return s.size() > 1 && s[0] == '\'' ? s.substr(1, s.size() - 2)
 						    : s;
-	}
-
-	// The system's paths in a shell command made the root's.
-	std::string rooted(const std::string &command) const
-	{
-		static const std::regex system_path(
-			"(^|[\\s>'])/(etc|dev|sys)/");
-		return std::regex_replace(command, system_path,
-					  "$1" + root_ + "/$2/");
 	}
 
 	std::string devices() const
@@ -2192,26 +2381,6 @@ class FakeSystem
 		}
 		return "";
 	}
-
-	// The boot's detection: the real tvdetect, with the root's /etc as
-	// its own, in a mount namespace; its /etc/rc.d then becomes the
-	// root's.
-	std::string detect()
-	{
-		TempDir out;
-		ToolResult r =
-			run_program({ TVDETECT_RUN_IN_ETC, root_ + "/etc",
-				      out.path(), TVDETECT_BIN });
-		if (r.status != 0)
-			return "run-in-etc.sh: " + r.err;
-		const std::string copy_back =
-			"rm -rf \"$1" TVDETECT_START_SCRIPT_DIR
-			"\" && cp -a \"$2/rc.d\" "
-			"\"$1" TVDETECT_START_SCRIPT_DIR "\"";
-		ToolResult cp = run_program(
-			{ "sh", "-c", copy_back, "sh", root_, out.path() });
-		return cp.status == 0 ? "" : "cp: " + cp.err;
-	}
 };
 
 int link_index(const json &card)
@@ -2226,15 +2395,18 @@ int link_index(const json &card)
 	return -1;
 }
 
-// A fix fixes: on every system of the table, the commands of the fix of
-// each card's first broken link, applied, take that card's chain past the
+// A fix fixes, where it was asked for: on every system of the table, given
+// as --root, the commands of the fix of each card's first broken link act
+// on the root alone; run as printed, and what its advice asks of the
+// system that runs the kernel done, they take that card's chain past the
 // link. A fix that is something to do by hand has no commands.
 TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 {
 	if (!TVCARDS_TEST_LIBPCI)
 		GTEST_SKIP() << "built without libpci: no bus to read";
 	REQUIRE_DEVICE_NODES();
-	// tvdetect runs in a mount namespace with the fake root's /etc.
+	// tvdetect runs chrooted in the fake root, in a user namespace where
+	// the test is not root.
 	REQUIRE_NAMESPACES();
 	setenv("TZ", "UTC", 1);
 	for (const StatusCase &c : status_cases()) {
@@ -2250,16 +2422,31 @@ TEST(StatusFix, EveryCommandTakesTheChainPastItsLink)
 		const std::vector<std::string> args = { "status", "--root",
 							root,	  "--pci-ids",
 							pci_ids,  "--json" };
-		FakeSystem sys(root, pci_ids);
+		FakeSystem sys(root);
 		const json before = json::parse(run_tool(args).out);
 		for (const json &card : before["cards"]) {
 			const int at = link_index(card);
-			if (card["broken_link"].is_null() ||
-			    card["links"][(size_t)at]["fix_commands"].empty())
+			if (card["broken_link"].is_null())
 				continue;
-			for (const std::string cmd :
-			     card["links"][(size_t)at]["fix_commands"])
-				ASSERT_EQ(sys.apply(cmd), "") << cmd;
+			const json &link = card["links"][(size_t)at];
+			if (link["fix_commands"].empty() &&
+			    link["kernel_commands"].empty())
+				continue;
+			for (const std::string cmd : link["fix_commands"]) {
+				EXPECT_EQ(path_outside(cmd, root), "") << cmd;
+				ASSERT_EQ(sys.run(cmd), "") << cmd;
+			}
+			if (!link["kernel_commands"].empty()) {
+				EXPECT_NE(
+					link["advice"].get<std::string>().find(
+						"the system that runs kernel " +
+						std::string(release) +
+						", run: "),
+					std::string::npos)
+					<< link["advice"];
+			}
+			for (const std::string cmd : link["kernel_commands"])
+				ASSERT_EQ(sys.kernel(cmd), "") << cmd;
 			const json after = json::parse(run_tool(args).out);
 			const json *now = nullptr;
 			for (const json &a : after["cards"])

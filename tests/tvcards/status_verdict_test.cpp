@@ -167,4 +167,68 @@ TEST(StatusChain, VideoIsTheDeviceNodes)
 
 } // namespace
 
+namespace
+{
+
+// Where a fix acts: on the running system, its own paths and every
+// command; under another root, that root's paths (quoted as a shell word),
+// tvcards and tvdetect given it, and the kernel's part left for the system
+// that runs the kernel.
+struct PlaceCase {
+	const char *root;
+	const char *path, *update, *detect, *then_run, *kernel_side;
+	std::vector<std::string> fix_commands, kernel_commands;
+};
+
+const PlaceCase place_cases[] = {
+	{ "",
+	  TVDETECT_HWCONF,
+	  "tvcards update",
+	  "tvdetect",
+	  ", then run: ",
+	  "",
+	  { "printf x >>" TVDETECT_HWCONF, TVDETECT_FAMILY2_COMMAND },
+	  {} },
+	{ "/mnt/a b",
+	  "'/mnt/a b" TVDETECT_HWCONF "'",
+	  "tvcards update --root '/mnt/a b'",
+	  "chroot '/mnt/a b' tvdetect",
+	  ", then, on the system that runs kernel 6.1.0-test, run: ",
+	  "on the system that runs kernel 6.1.0-test, ",
+	  { "printf x >>'/mnt/a b" TVDETECT_HWCONF "'" },
+	  { TVDETECT_FAMILY2_COMMAND } },
+};
+
+class FixPlaceTest : public testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(FixPlaceTest, FixActsWhereAsked)
+{
+	const PlaceCase &p = GetParam();
+	CardStatus c;
+	Link l;
+
+	c.root = p.root;
+	c.kernel = "6.1.0-test";
+	EXPECT_EQ(fix_path(c, TVDETECT_HWCONF), p.path);
+	EXPECT_EQ(update_fix(c), p.update);
+	EXPECT_EQ(inside(c, "tvdetect"), p.detect);
+	EXPECT_EQ(then_run(c), p.then_run);
+	EXPECT_EQ(kernel_side(c), p.kernel_side);
+	set_kernel_fix(c, l, { "printf x >>" + fix_path(c, TVDETECT_HWCONF) },
+		       { TVDETECT_FAMILY2_COMMAND });
+	EXPECT_EQ(l.commands, p.fix_commands);
+	EXPECT_EQ(l.kernel_commands, p.kernel_commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FixPlaceTest, testing::ValuesIn(place_cases),
+			 [](const testing::TestParamInfo<PlaceCase> &info) {
+				 return *info.param.root
+						? std::string("root")
+						: std::string("running");
+			 });
+
+} // namespace
+
 } // namespace status_verdict_test

@@ -785,7 +785,7 @@ std::string no_candidate(const BoardLink &b)
 
 } // namespace
 
-BoardFix board_fix(const BoardLink &b)
+BoardFix board_fix(const BoardLink &b, const BoardFixPlace &at)
 {
 	const LoggedBoard &g = b.logged;
 	BoardFix f;
@@ -808,8 +808,9 @@ BoardFix board_fix(const BoardLink &b)
 				"options " + b.param_module +
 				" card=" + card_option(b, b.ranked[0].card);
 			f.commands = { "printf '%s\\n' " + shell_word(line) +
-					       " >>" + modprobe_file,
+					       " >>" + at.conf,
 				       remove, load };
+			f.conf = 1;
 			f.advice = "card " + std::to_string(b.ranked[0].card) +
 				   " " + quote_bytes(b.ranked[0].name) +
 				   " is the closest of " + b.module +
@@ -823,8 +824,8 @@ BoardFix board_fix(const BoardLink &b)
 				   no_candidate(b) + ") and give it as entry " +
 				   std::to_string(b.index + 1) +
 				   " of the card option of " + b.param_module +
-				   " in " + modprobe_file +
-				   ", then run: " + remove + " && " + load;
+				   " in " + at.conf + at.then_run + remove +
+				   " && " + load;
 		}
 	}
 	for (const FirmwareFailure &fw : b.firmware) {
@@ -835,7 +836,7 @@ BoardFix board_fix(const BoardLink &b)
 		f.broken = true;
 		std::string why = "the firmware file " + quote_bytes(fw.file);
 		why += " for " + quote_bytes(fw.device);
-		why += " is missing: put it at " +
+		why += " is missing: " + at.kernel_side + "put it at " +
 		       quote_bytes("/lib/firmware/" + fw.file);
 		why += ", then run: " + remove;
 		why += " && " + load;
@@ -847,13 +848,18 @@ BoardFix board_fix(const BoardLink &b)
 	return f;
 }
 
+LinkState board_state(const BoardFix &f)
+{
+	return f.broken	 ? LinkState::broken
+	       : f.known ? LinkState::ok
+			 : LinkState::unknown;
+}
+
 void judge_board(const BoardLink &b, Link &l)
 {
 	const BoardFix f = board_fix(b);
 
-	l.state = f.broken  ? LinkState::broken
-		  : f.known ? LinkState::ok
-			    : LinkState::unknown;
+	l.state = board_state(f);
 	l.commands = f.commands;
 	l.fix.clear();
 	for (size_t i = 0; i < f.commands.size(); i++)

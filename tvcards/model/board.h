@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/kmsg.h"
+#include "model/status/link.h"
 
 namespace tvcards
 {
@@ -172,13 +173,25 @@ struct BoardFix {
 	bool known = false;
 	bool broken = false;
 	std::vector<std::string> commands;
+	// The first CONF of them write modprobe.d's file; the others are for
+	// the running kernel.
+	size_t conf = 0;
 	std::string advice;
 };
 
-BoardFix board_fix(const BoardLink &b);
+// Where a board's fix acts: modprobe.d's file as a shell word, and the
+// words that lead to what the running kernel is to do, in an advice.
+struct BoardFixPlace {
+	std::string conf = modprobe_file;
+	std::string then_run = ", then run: ";
+	std::string kernel_side; // before "put it at /lib/firmware/..."
+};
 
-struct Link;
-// Its state and fix.
+BoardFix board_fix(const BoardLink &b,
+		   const BoardFixPlace &at = BoardFixPlace());
+// The board link's state by its fix.
+LinkState board_state(const BoardFix &f);
+// Its state and fix, on the running system.
 void judge_board(const BoardLink &b, Link &l);
 
 std::string board_text(const BoardLink &b);

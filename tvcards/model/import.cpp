@@ -65,6 +65,9 @@ Error alias_field(const std::string &p, size_t &pos, const char *key,
 	return Error();
 }
 
+const char alias_names_class[] =
+	"the PCI alias names a class, which a card record cannot express";
+
 Error parse_pci_alias(const std::string &p, Alias &a)
 {
 	size_t pos = 4; // past "pci:"
@@ -91,11 +94,8 @@ Error parse_pci_alias(const std::string &p, Alias &a)
 	for (const char *key : { "bc", "sc", "i" }) {
 		if (Error e = alias_field(p, pos, key, 2, cls, star))
 			return e;
-		if (!star) {
-			return Error(
-				"the PCI alias names a class, which a card "
-				"record cannot express");
-		}
+		if (!star)
+			return Error(alias_names_class);
 	}
 	if (pos != p.size()) {
 		return Error("malformed PCI alias, unexpected '" +
@@ -192,7 +192,13 @@ std::string no_alias_text(const std::string &aliases, int family,
 	       ": " + table + " holds no card";
 }
 
-Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
+namespace
+{
+
+// As parse_aliases; with CLASS_LINES, a line whose alias names a class is
+// left out there instead of refused.
+Error parse_alias_lines(const std::string &text, std::vector<Alias> &aliases,
+			std::vector<int> *class_lines)
 {
 	LineSplitter lines(text);
 	std::string line;
@@ -217,8 +223,13 @@ Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
 				a.family = f;
 		if (a.family < 0 || w[1].compare(0, 4, "pci:") != 0)
 			continue;
-		if (Error e = parse_pci_alias(w[1], a))
-			return Error("", lines.number(), e.message);
+		if (Error e = parse_pci_alias(w[1], a)) {
+			if (class_lines == nullptr ||
+			    e.message != alias_names_class)
+				return Error("", lines.number(), e.message);
+			class_lines->push_back(lines.number());
+			continue;
+		}
 		aliases.push_back(a);
 	}
 	// What an interrupted depmod or a full disk leaves: no kernel's list
@@ -226,6 +237,13 @@ Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
 	if (!any)
 		return Error("", 0, "holds no alias line");
 	return Error();
+}
+
+} // namespace
+
+Error parse_aliases(const std::string &text, std::vector<Alias> &aliases)
+{
+	return parse_alias_lines(text, aliases, nullptr);
 }
 
 Error import_tables(const ImportSources &src, CardTable (&tables)[INFILE_NUM])
@@ -267,6 +285,20 @@ Error parse_file(const std::string &path, T &out,
 Error read_alias_file(const std::string &path, std::vector<Alias> &aliases)
 {
 	return parse_file(path, aliases, parse_aliases);
+}
+
+Error read_alias_file(const std::string &path, std::vector<Alias> &aliases,
+		      std::vector<int> &class_lines)
+{
+	std::string text;
+
+	class_lines.clear();
+	if (Error e = read_whole_file(path, text))
+		return e;
+	Error e = parse_alias_lines(text, aliases, &class_lines);
+	if (e)
+		e.file = path;
+	return e;
 }
 
 Error read_pci_ids_file(const std::string &path, PciIds &ids)

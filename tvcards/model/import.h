@@ -45,6 +45,12 @@ Error parse_aliases(const std::string &text, std::vector<Alias> &aliases);
 // Reads the alias list at PATH as parse_aliases does; the Error names the
 // file.
 Error read_alias_file(const std::string &path, std::vector<Alias> &aliases);
+// The same, but a line whose alias names a PCI class, which a card record
+// cannot express, is left out, its number in CLASS_LINES, instead of
+// refused: for telling a TV card from another function, the rest of the
+// list says what it says.
+Error read_alias_file(const std::string &path, std::vector<Alias> &aliases,
+		      std::vector<int> &class_lines);
 
 // Reads pci.ids at PATH.
 Error read_pci_ids_file(const std::string &path, PciIds &ids);

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "model/status.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "detect_module.h"
 #include "model/explain.h"
 #include "model/pcinames.h"
 #include "model/status/link_type.h"
 #include "model/status/system.h"
+#include "model/update.h"
 #include "shared/exitcodes.h"
 #include "shared/file_io.h"
+#include "shared/root_path.h"
 #include "shared/text.h"
 
 namespace tvcards
@@ -28,8 +32,38 @@ std::string address_of(const PciFunction &fn)
 	return buf;
 }
 
-// Each link's state, and what to do about a broken one. The fixes name
-// the system's own paths, to be run on it.
+// What is kept from another user, root reads.
+const char as_root[] = "run tvcards status as root, who can read it";
+
+// What to do where the bus under PREFIX cannot be read.
+std::string bus_advice(const std::string &prefix)
+{
+	const std::string devices = prefix + "/sys/bus/pci/devices";
+	struct stat st;
+
+	if (denied(devices))
+		return as_root;
+	if (root_stat(devices, st) == 0 || errno != ENOENT)
+		return "mend what the bus line says, then run it again";
+	if (prefix.empty())
+		return "mount sysfs at /sys (mount -t sysfs sysfs /sys)";
+	return "bind the running system's sysfs at " +
+	       shell_word(prefix + "/sys") + " (mount --rbind /sys " +
+	       shell_word(prefix + "/sys") + ")";
+}
+
+// Whether sysfs under PREFIX has its buses but no PCI bus among them.
+bool lacks_pci_bus(const std::string &prefix)
+{
+	struct stat st;
+
+	if (root_stat(prefix + "/sys/bus", st) != 0 || !S_ISDIR(st.st_mode))
+		return false;
+	return root_stat(prefix + "/sys/bus/pci", st) != 0 && errno == ENOENT;
+}
+
+// Each link's state, and what to do about a broken one. The fixes act on
+// the system status was asked about: under another root, its files.
 void judge(CardStatus &c)
 {
 	const std::vector<const LinkType *> &chain = status_chain();
@@ -37,6 +71,7 @@ void judge(CardStatus &c)
 	c.links.assign(chain.size(), Link());
 	for (size_t i = 0; i < chain.size(); i++) {
 		chain[i]->judge(c, c.links[i]);
+		advise_kernel_side(c, c.links[i]);
 		if (c.broken < 0 && c.links[i].state == LinkState::broken)
 			c.broken = (int)i;
 	}
@@ -72,23 +107,6 @@ size_t link_index(const LinkType &t)
 	while (i < chain.size() && chain[i] != &t)
 		i++;
 	return i;
-}
-
-void set_fix(Link &l, std::vector<std::string> commands,
-	     const std::string &lead, const std::string &tail)
-{
-	l.commands = std::move(commands);
-	l.fix = lead;
-	for (size_t i = 0; i < l.commands.size(); i++)
-		l.fix += (i ? " && " : "") + l.commands[i];
-	l.fix += tail;
-}
-
-void set_advice(Link &l, const std::string &text)
-{
-	l.commands.clear();
-	l.fix.clear();
-	l.advice = text;
 }
 
 const char *link_state_name(LinkState state)
@@ -155,7 +173,8 @@ Error read_status(const StatusSources &src, Status &s)
 		sys.kernel_aliases_path = sys.prefix + "/lib/modules/" +
 					  s.kernel + "/modules.alias";
 		if (Error a = read_alias_file(sys.kernel_aliases_path,
-					      sys.kernel_aliases))
+					      sys.kernel_aliases,
+					      sys.kernel_class_lines))
 			sys.kernel_aliases_error = a.text();
 	}
 
@@ -177,10 +196,18 @@ Error read_status(const StatusSources &src, Status &s)
 		}
 	}
 
+	// A sysfs without a PCI bus is a machine without one (some virtual
+	// machines and boards): no TV card is there.
+	if (lacks_pci_bus(sys.prefix)) {
+		s.notes.push_back(sys.prefix + "/sys/bus has no pci: the "
+					       "system has no PCI bus");
+		return Error();
+	}
 	if (Error e = read_pci_bus(sys.prefix + "/sys", fns)) {
 		s.bus_error = e.text();
 		s.verdict = Verdict::not_known;
 		s.exit_status = TVCARDS_EXIT_NOT_KNOWN;
+		s.advice = bus_advice(sys.prefix);
 		return Error();
 	}
 	if (Error e = explain(root, sys.e))
@@ -200,14 +227,37 @@ Error read_status(const StatusSources &src, Status &s)
 		release_lists();
 	}
 	// What tells a TV card from any other function: the tables, the
-	// running kernel's aliases and the drivers bound.
+	// running kernel's aliases (the shipped list's where those cannot be
+	// read) and the drivers bound. Of what cannot be read, only what is
+	// kept from this user could name a card that the system loads a
+	// driver for; the rest is a note.
+	auto unread = [&s](const std::string &path, const std::string &why) {
+		(denied(path) ? s.unread : s.notes).push_back(why);
+	};
+	auto class_notes = [&s](const std::string &path,
+				const std::vector<int> &lines) {
+		for (int n : lines)
+			s.notes.push_back(path + " line " + std::to_string(n) +
+					  ": left out: the PCI alias names a "
+					  "class, which a card record cannot "
+					  "express");
+	};
 	if (!s.kernel_error.empty())
-		s.unread.push_back(s.kernel_error);
+		unread(sys.prefix + "/proc/sys/kernel/osrelease",
+		       s.kernel_error);
 	else if (!sys.kernel_aliases_error.empty())
-		s.unread.push_back(sys.kernel_aliases_error);
+		unread(sys.kernel_aliases_path, sys.kernel_aliases_error);
+	class_notes(sys.kernel_aliases_path, sys.kernel_class_lines);
+	if (!sys.kernel_aliases_error.empty()) {
+		const std::string shipped = sys.prefix + shipped_aliases;
+		const AliasList &l = alias_list(sys, shipped);
+		if (!l.error.empty())
+			unread(shipped, l.error);
+		class_notes(shipped, l.class_lines);
+	}
 	for (const FamilyResult &f : sys.e.families)
 		if (f.state != TableState::read)
-			s.unread.push_back(f.table + ": " + f.why);
+			unread(f.table, f.table + ": " + f.why);
 	sys.entry_taken.assign(sys.e.hw.size(), false);
 	sys.jobs = read_boot_jobs(src.ask_systemd);
 	// Under another root its log is a plain file of the same records.
@@ -215,10 +265,19 @@ Error read_status(const StatusSources &src, Status &s)
 
 	const std::vector<const LinkType *> &chain = status_chain();
 	bool broken = false, unknown = false;
+	// The fixes name the root as a path that works from any directory.
+	std::string fix_root = sys.prefix;
+	if (!fix_root.empty() && fix_root[0] != '/') {
+		char cwd[4096];
+		if (getcwd(cwd, sizeof(cwd)) != nullptr)
+			fix_root = path_in(cwd, fix_root);
+	}
 	for (const PciFunction &fn : fns) {
 		CardStatus c;
 		c.fn = fn;
 		c.address = address_of(fn);
+		c.root = fix_root;
+		c.kernel = s.kernel;
 		find_record(sys, c);
 		if (c.family < 0)
 			continue;
@@ -243,6 +302,10 @@ Error read_status(const StatusSources &src, Status &s)
 			: s.verdict == Verdict::not_known
 				? TVCARDS_EXIT_NOT_KNOWN
 				: 0;
+	if (s.verdict == Verdict::not_known)
+		s.advice = geteuid() != 0 ? as_root
+					  : "read what the lines above say "
+					    "cannot be read, then run it again";
 	s.names_error = pci_names_error();
 	return Error();
 }

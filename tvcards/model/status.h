@@ -26,8 +26,15 @@ struct Status {
 	std::string kernel_error;
 	std::string names_error; // PCI names cannot be shown: why
 	// Sources that decide which functions are TV cards and cannot be
-	// read, each with why.
+	// read, each with why: those kept from this user, which root reads.
 	std::vector<std::string> unread;
+	// What else of them cannot be read, each with why: a kernel without
+	// its modules' list loads no TV driver, a table that cannot be read
+	// names no card to tvdetect either, a line of a PCI class no record
+	// can hold. Notes; they leave the verdict as it is.
+	std::vector<std::string> notes;
+	// Where the status cannot be told, what to do so that it can.
+	std::string advice;
 	std::vector<CardStatus> cards;
 	Verdict verdict = Verdict::no_card;
 	int exit_status = 0;

@@ -52,7 +52,9 @@ std::string status_json(const Status &s)
 		   { "kernel_error", text_or_null(s.kernel_error) },
 		   { "bus_error", text_or_null(s.bus_error) },
 		   { "names_error", text_or_null(s.names_error) },
-		   { "unread", s.unread } };
+		   { "unread", s.unread },
+		   { "notes", s.notes },
+		   { "advice", text_or_null(s.advice) } };
 	json cards = json::array();
 
 	for (const CardStatus &c : s.cards) {
@@ -69,6 +71,7 @@ std::string status_json(const Status &s)
 			l["fix"] = text_or_null(c.links[i].fix);
 			l["fix_commands"] = c.links[i].commands;
 			l["advice"] = text_or_null(c.links[i].advice);
+			l["kernel_commands"] = c.links[i].kernel_commands;
 			l["function"] = chain[i]->function
 						? json(chain[i]->function)
 						: json(nullptr);

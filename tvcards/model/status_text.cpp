@@ -123,7 +123,8 @@ std::string status_text(const Status &s)
 	if (!s.bus_error.empty())
 		return line("bus: cannot be read: " + s.bus_error) +
 		       line("verdict: could not tell: the PCI bus cannot be "
-			    "read");
+			    "read (advice: " +
+			    s.advice + ")");
 	if (!s.names_error.empty())
 		out += line("names: not shown: " + s.names_error);
 	for (const CardStatus &c : s.cards) {
@@ -146,9 +147,14 @@ std::string status_text(const Status &s)
 		verdict +=
 			(verdict.empty() ? "" : "; ") + card_verdict(c, chain);
 	}
+	// With no card, what could not be read is said, and changes nothing.
+	if (s.cards.empty())
+		for (const std::string &n : s.notes)
+			out += line("note: " + n);
 	switch (s.verdict) {
 	case Verdict::not_known:
-		verdict = "could not tell: " + not_known_text(s);
+		verdict = "could not tell: " + not_known_text(s) +
+			  " (advice: " + s.advice + ")";
 		break;
 	case Verdict::no_card:
 		verdict = "no TV card on the PCI bus";

@@ -24,7 +24,17 @@ void read_board_link(System &sys, CardStatus &c)
 
 void judge_board_link(const CardStatus &c, Link &l)
 {
-	judge_board(c.board, l);
+	BoardFixPlace at;
+
+	at.conf = fix_path(c, modprobe_file);
+	at.then_run = then_run(c);
+	at.kernel_side = kernel_side(c);
+	const BoardFix f = board_fix(c.board, at);
+	const auto kernel = f.commands.begin() + (std::ptrdiff_t)f.conf;
+	l.state = board_state(f);
+	set_kernel_fix(c, l, { f.commands.begin(), kernel },
+		       { kernel, f.commands.end() });
+	l.advice = f.advice;
 }
 
 std::string board_link_text(const CardStatus &c)

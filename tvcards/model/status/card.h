@@ -32,6 +32,9 @@ struct CardStatus {
 	// pci.ids' names for it, as far as they are known.
 	std::string vendor_name, device_name, subsystem_name;
 	int family = -1; // the family whose driver should take it
+	// Where the fixes act: "" for the running system, else the root
+	// status was given, with the release of the kernel it shows.
+	std::string root, kernel;
 	HwconfLink hwconf;
 	TableLink table;
 	ScriptLink script;

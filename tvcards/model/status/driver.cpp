@@ -94,10 +94,10 @@ void judge_driver(const CardStatus &c, Link &l)
 		cmds.push_back("echo " + c.address + " >" + drivers + d.module +
 			       "/bind");
 	if (cmds.empty())
-		set_advice(l, "see dmesg | grep " + d.module +
+		set_advice(l, kernel_side(c) + "see dmesg | grep " + d.module +
 				      " (the driver did not take the card)");
 	else
-		set_fix(l, cmds);
+		set_kernel_fix(c, l, {}, cmds);
 }
 
 std::string chips(const std::vector<Alias> &aliases)

@@ -134,7 +134,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else if (!d.loaded) {
 			l.state = LinkState::broken;
 			l.why = d.module + " is not loaded";
-			set_fix(l, { "modprobe " + d.module });
+			set_kernel_fix(c, l, {}, { "modprobe " + d.module });
 		} else if (!d.logged.failure.empty()) {
 			l.state = LinkState::broken;
 			l.why = d.module + " attached no frontend";
@@ -147,7 +147,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		} else {
 			l.state = LinkState::broken;
 			l.why = d.module + " made no DVB device";
-			l.advice = ("see dmesg | grep " +
+			l.advice = (kernel_side(c) + "see dmesg | grep " +
 				    sysfs_module_name(d.module) +
 				    " (it made no DVB device for the "
 				    "card)");
@@ -165,7 +165,7 @@ void judge_dvb(const CardStatus &c, Link &l)
 		if (v.node.error.empty())
 			cmds.push_back("rm " + shell_word(v.node.path));
 		cmds.push_back("udevadm trigger --subsystem-match=dvb");
-		set_fix(l, cmds);
+		set_kernel_fix(c, l, {}, cmds);
 		return;
 	}
 	if (!d.firmware.empty()) {
@@ -174,13 +174,14 @@ void judge_dvb(const CardStatus &c, Link &l)
 		l.why = "the frontend's firmware " + quote_bytes(f.file) +
 			" is missing";
 		l.advice = ("the frontend's firmware " + quote_bytes(f.file) +
-			    " is missing: put it at " +
+			    " is missing: " + kernel_side(c) + "put it at " +
 			    quote_bytes("/lib/firmware/" + f.file) +
 			    ", then run: " + reload(d.module));
 	} else if (!frontend) {
 		l.state = LinkState::broken;
 		l.why = "the DVB adapter has no frontend";
-		l.advice = ("see dmesg | grep " + sysfs_module_name(d.module) +
+		l.advice = (kernel_side(c) + "see dmesg | grep " +
+			    sysfs_module_name(d.module) +
 			    " (the card's DVB adapter has no "
 			    "frontend)");
 	}

@@ -76,7 +76,14 @@ void find_entry(System &sys, CardStatus &c)
 void judge_hwconf(const CardStatus &c, Link &l)
 {
 	const HwconfLink &h = c.hwconf;
-	const std::string write = "tvcards hwconf -o " TVDETECT_HWCONF;
+	const std::string hwconf = fix_path(c, TVDETECT_HWCONF);
+	// Under another root, from the bus status read there.
+	const std::string write =
+		(c.root.empty()
+			 ? "tvcards hwconf -o "
+			 : "tvcards hwconf --sysfs " +
+				   shell_word(c.root + "/sys") + " -o ") +
+		hwconf;
 
 	if (h.found) {
 		l.state = LinkState::ok;
@@ -88,12 +95,13 @@ void judge_hwconf(const CardStatus &c, Link &l)
 	}
 	l.state = LinkState::broken;
 	if (!h.remove.empty())
-		set_fix(l, { h.remove + " " TVDETECT_HWCONF, write });
+		set_fix(l, { h.remove + " " + hwconf, write });
 	else if (h.error.empty() && !h.ours)
 		set_fix(l, { write + " --force" },
 			"run the hardware probe that wrote it, or ");
 	else if (h.dir_missing)
-		set_fix(l, { "mkdir -p " TVDETECT_HWCONF_DIR, write });
+		set_fix(l, { "mkdir -p " + fix_path(c, TVDETECT_HWCONF_DIR),
+			     write });
 	else
 		set_fix(l, { write });
 }

@@ -36,6 +36,10 @@ struct Link {
 	// What is for the user to choose or do besides the commands, said as
 	// advice and never mixed into them.
 	std::string advice;
+	// Under another root: what the kernel, its sysfs and udev are to do,
+	// which only the system that runs that kernel can; the advice says
+	// so, and these are its commands as they run there.
+	std::vector<std::string> kernel_commands;
 };
 
 // A link of the chain as status runs it (link_type.h).

@@ -67,6 +67,29 @@ void set_fix(Link &l, std::vector<std::string> commands,
 	     const std::string &lead = "", const std::string &tail = "");
 // A fix that is no command: something to look at or do by hand.
 void set_advice(Link &l, const std::string &text);
+// PATH of the system C is on, as a shell word: under another root, the
+// root's.
+std::string fix_path(const CardStatus &c, const std::string &path);
+// "tvcards update", on the root C is on.
+std::string update_fix(const CardStatus &c);
+// COMMAND, which must run inside the system C is on: under another root,
+// through chroot.
+std::string inside(const CardStatus &c, const std::string &command);
+// The fix as FILES' commands (their paths fix_path's), then KERNEL's,
+// which the running kernel, its sysfs and udev are to do: on the running
+// system all are the fix; under another root KERNEL is advice for the
+// system that runs that kernel, and its kernel_commands.
+void set_kernel_fix(const CardStatus &c, Link &l,
+		    std::vector<std::string> files,
+		    const std::vector<std::string> &kernel);
+// ", then run: " before commands for the running kernel in an advice;
+// under another root, the system that runs it named.
+std::string then_run(const CardStatus &c);
+// "" on the running system; under another root, "on the system that runs
+// kernel K, " before what is done there.
+std::string kernel_side(const CardStatus &c);
+// L's kernel_commands said as advice, before its own, once it is judged.
+void advise_kernel_side(const CardStatus &c, Link &l);
 
 // A piece that cannot be read for want of permission tells nothing.
 std::string denied_text(bool denied);

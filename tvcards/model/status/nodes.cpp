@@ -88,7 +88,8 @@ void judge_nodes(const CardStatus &c, Link &l)
 	if (n.nodes.empty()) {
 		l.state = LinkState::broken;
 		set_advice(l, driver.state == LinkState::ok
-				      ? "see dmesg | grep " + module +
+				      ? kernel_side(c) + "see dmesg | grep " +
+						module +
 						" (the driver made no device)"
 				      : "bind " + module +
 						" to the card first (the "
@@ -98,7 +99,7 @@ void judge_nodes(const CardStatus &c, Link &l)
 	for (const DeviceNode &node : n.nodes) {
 		if (node_fits(node))
 			continue;
-		set_wrong_node_fix(l, node);
+		set_wrong_node_fix(c, l, node);
 		return;
 	}
 }
@@ -203,14 +204,14 @@ const LinkType nodes_link = { "device_nodes", "device nodes", true,
 			      read_nodes,     judge_nodes,    nodes_text,
 			      nodes_json,     nullptr,	      "video" };
 
-void set_wrong_node_fix(Link &l, const DeviceNode &node)
+void set_wrong_node_fix(const CardStatus &c, Link &l, const DeviceNode &node)
 {
 	l.state = LinkState::broken;
 	std::vector<std::string> cmds;
 	if (node.error.empty())
 		cmds.push_back("rm " + shell_word(node.path));
 	cmds.push_back("udevadm trigger --subsystem-match=video4linux");
-	set_fix(l, cmds);
+	set_kernel_fix(c, l, {}, cmds);
 }
 
 } // namespace tvcards

@@ -42,9 +42,10 @@ void read_device_node(const System &sys, const std::string &sysfs_dev,
 		      DeviceNode &node);
 // Whether it is a character device of the number sysfs gives.
 bool node_fits(const DeviceNode &node);
+struct CardStatus;
 // L broken by NODE, a video4linux node that is not the card's: the fix
 // removes it (where it can be read) and has udev make it again.
-void set_wrong_node_fix(Link &l, const DeviceNode &node);
+void set_wrong_node_fix(const CardStatus &c, Link &l, const DeviceNode &node);
 // "/dev/video0 crw-rw---- root video", and what is wrong with it.
 std::string node_text(const DeviceNode &node);
 nlohmann::json node_json(const DeviceNode &node);

@@ -47,7 +47,7 @@ void judge_radio(const CardStatus &c, Link &l)
 	for (const DeviceNode &node : c.radio.nodes) {
 		if (node_fits(node))
 			continue;
-		set_wrong_node_fix(l, node);
+		set_wrong_node_fix(c, l, node);
 		l.why = node.path + " is not the card's";
 		return;
 	}

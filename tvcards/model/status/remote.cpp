@@ -208,7 +208,9 @@ void judge_remote(const CardStatus &c, Link &l)
 			std::vector<std::string> offered;
 			for (const std::string &p : rc.offered)
 				offered.push_back(shell_word(p));
-			set_advice(l, "enable the remote's protocol, one of " +
+			set_advice(l, kernel_side(c) +
+					      "enable the remote's protocol, "
+					      "one of " +
 					      join(offered, " ") +
 					      " (ir-keytable -s " +
 					      shell_word(rc.name) +
@@ -218,7 +220,8 @@ void judge_remote(const CardStatus &c, Link &l)
 		if (rc.input.empty() || rc.event.name.empty()) {
 			l.why = rc.name + " has no input device";
 			set_advice(l,
-				   "see dmesg | grep " + shell_word(rc.name) +
+				   kernel_side(c) + "see dmesg | grep " +
+					   shell_word(rc.name) +
 					   " (rc-core made no input device)");
 			return;
 		}
@@ -230,7 +233,7 @@ void judge_remote(const CardStatus &c, Link &l)
 					       shell_word(rc.event.path));
 			cmds.push_back(
 				"udevadm trigger --subsystem-match=input");
-			set_fix(l, cmds);
+			set_kernel_fix(c, l, {}, cmds);
 			return;
 		}
 	}
@@ -242,9 +245,11 @@ void judge_remote(const CardStatus &c, Link &l)
 		l.state = LinkState::broken;
 		l.why = "no driver took the IR receiver";
 		if (!r.ir_module_loaded)
-			set_fix(l, { std::string("modprobe ") + ir_module });
+			set_kernel_fix(
+				c, l, {},
+				{ std::string("modprobe ") + ir_module });
 		else
-			set_advice(l, "see dmesg | grep " +
+			set_advice(l, kernel_side(c) + "see dmesg | grep " +
 					      shell_word(ir.dir.substr(
 						      ir.dir.rfind('/') + 1)) +
 					      " (" + ir_module +

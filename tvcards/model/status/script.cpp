@@ -96,12 +96,16 @@ void read_script_link(System &sys, CardStatus &c)
 
 const char boot_detect[] = TVDETECT_HELPER_DIR "/boot-detect";
 const char detect_tail[] = " (tvdetect, then the script; or reboot)";
+// Under another root tvdetect runs inside it, where its paths are; the
+// script is for that system's next boot, which runs it.
+const char root_detect_tail[] =
+	" (tvdetect there; its next boot runs the script)";
 
 void judge_script(const CardStatus &c, Link &l)
 {
 	const ScriptLink &s = c.script;
-	const std::string dir = TVDETECT_START_SCRIPT_DIR,
-			  path = TVDETECT_START_SCRIPT;
+	const std::string dir = fix_path(c, TVDETECT_START_SCRIPT_DIR),
+			  path = fix_path(c, TVDETECT_START_SCRIPT);
 	std::vector<std::string> cmds;
 
 	if (s.exists && s.unsafe.empty() && s.error.empty() && s.current) {
@@ -130,6 +134,11 @@ void judge_script(const CardStatus &c, Link &l)
 	}
 	// tvdetect renames a new script over whatever is there, a link too,
 	// but a directory.
+	if (!c.root.empty()) {
+		cmds.push_back(inside(c, "tvdetect"));
+		set_fix(l, cmds, "", root_detect_tail);
+		return;
+	}
 	cmds.push_back(boot_detect);
 	set_fix(l, cmds, "", detect_tail);
 }

@@ -312,7 +312,7 @@ void judge_sound(const CardStatus &c, Link &l)
 				cmds.push_back("rm " + shell_word(node.path));
 			cmds.push_back(
 				"udevadm trigger --subsystem-match=sound");
-			set_fix(l, cmds);
+			set_kernel_fix(c, l, {}, cmds);
 			return;
 		}
 		return;
@@ -325,33 +325,36 @@ void judge_sound(const CardStatus &c, Link &l)
 	}
 	if (!s.bound.empty()) {
 		l.why = s.function + " is bound to " + s.bound;
-		set_advice(l, "see dmesg | grep " + s.function +
+		set_advice(l, kernel_side(c) + "see dmesg | grep " +
+				      s.function +
 				      " (its driver made no sound card)");
 		return;
 	}
 	if (!s.known_board) {
 		// snd-bt87x takes a board its table does not list only with
 		// load_all, read when the module loads.
-		std::vector<std::string> cmds;
+		std::vector<std::string> conf, cmds;
 		l.why = s.module + " does not know the board";
 		if (s.load_all == "Y") {
-			set_advice(l, "see dmesg | grep " + s.function +
+			set_advice(l, kernel_side(c) + "see dmesg | grep " +
+					      s.function +
 					      " (snd-bt87x runs with load_all "
 					      "and did not take it)");
 			return;
 		}
 		if (!sets_load_all(s))
-			cmds.push_back("printf '%s\\n' 'options " + s.module +
-				       " load_all=1' >>" + modprobe_file);
+			conf.push_back("printf '%s\\n' 'options " + s.module +
+				       " load_all=1' >>" +
+				       fix_path(c, modprobe_file));
 		if (s.loaded)
 			cmds.push_back("modprobe -r " + s.module);
 		cmds.push_back("modprobe " + s.module);
-		set_fix(l, cmds);
+		set_kernel_fix(c, l, conf, cmds);
 		return;
 	}
 	if (!s.loaded) {
 		l.why = s.module + " is not loaded";
-		set_fix(l, { "modprobe " + s.module });
+		set_kernel_fix(c, l, {}, { "modprobe " + s.module });
 		return;
 	}
 	// snd-bt87x's messages name the device; the others', the module
@@ -362,7 +365,8 @@ void judge_sound(const CardStatus &c, Link &l)
 	if (s.module == "snd-bt87x")
 		word = s.function;
 	l.why = s.module + " made no sound card";
-	set_advice(l, "see dmesg | grep " + word + " (" + s.module +
+	set_advice(l, kernel_side(c) + "see dmesg | grep " + word + " (" +
+			      s.module +
 			      " is loaded and made no sound card for " +
 			      s.function + ")");
 }

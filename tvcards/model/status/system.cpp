@@ -44,7 +44,7 @@ const AliasList &alias_list(System &sys, const std::string &path)
 	if (it != sys.alias_lists.end())
 		return it->second;
 	AliasList &l = sys.alias_lists[path];
-	if (Error e = read_alias_file(path, l.aliases))
+	if (Error e = read_alias_file(path, l.aliases, l.class_lines))
 		l.error = e.text();
 	return l;
 }

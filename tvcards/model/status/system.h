@@ -28,6 +28,7 @@ namespace tvcards
 struct AliasList {
 	std::vector<Alias> aliases;
 	std::string error;
+	std::vector<int> class_lines; // left out: they name a PCI class
 };
 
 // An administrator's listing, read once.
@@ -46,6 +47,7 @@ struct System {
 	std::vector<Alias> kernel_aliases; // the running kernel's
 	std::string kernel_aliases_path;
 	std::string kernel_aliases_error;
+	std::vector<int> kernel_class_lines;
 	std::vector<std::string> built_in; // the running kernel's modules
 	std::vector<bool> entry_taken;
 	bool ids_read = false;

@@ -157,8 +157,13 @@ void judge_table(const CardStatus &c, Link &l)
 {
 	const TableLink &t = c.table;
 	const std::string name = tv_families[c.family].name;
-	const std::string table = TVDETECT_TABLE_DIR "/" + name;
-	const std::string listing = TVDETECT_LISTING_DIR "/" + name + ".list";
+	const std::string table = fix_path(c, TVDETECT_TABLE_DIR "/" + name);
+	const std::string listing =
+		fix_path(c, TVDETECT_LISTING_DIR "/" + name + ".list");
+	const std::string copy =
+		fix_path(c, TVDETECT_TABLE_DIR "/" + name + ".list");
+	const std::string listing_dir =
+		"mkdir -p " + fix_path(c, TVDETECT_LISTING_DIR);
 	const std::string add =
 		"printf '%s\\n' " + shell_word(t.listing_line) + " >>";
 
@@ -175,21 +180,18 @@ void judge_table(const CardStatus &c, Link &l)
 	// it is: the card goes into that table itself, through its listing.
 	// What is no file at all update cannot replace: it goes first.
 	if (!t.remove.empty() && t.update_adds)
-		set_fix(l, { t.remove + " " + table, "tvcards update" });
+		set_fix(l, { t.remove + " " + table, update_fix(c) });
 	else if (!t.remove.empty())
-		set_fix(l, { t.remove + " " + table,
-			     "mkdir -p " TVDETECT_LISTING_DIR, add + listing,
-			     "tvcards update" });
+		set_fix(l, { t.remove + " " + table, listing_dir, add + listing,
+			     update_fix(c) });
 	else if (!t.update_writes)
-		set_fix(l, { "tvcards dump " + table + " >" + table + ".list",
-			     add + table + ".list",
-			     "tvcards build " + table + ".list -o " + table,
-			     "rm " + table + ".list" });
+		set_fix(l, { "tvcards dump " + table + " >" + copy, add + copy,
+			     "tvcards build " + copy + " -o " + table,
+			     "rm " + copy });
 	else if (t.update_adds)
-		set_fix(l, { "tvcards update" });
+		set_fix(l, { update_fix(c) });
 	else
-		set_fix(l, { "mkdir -p " TVDETECT_LISTING_DIR, add + listing,
-			     "tvcards update" });
+		set_fix(l, { listing_dir, add + listing, update_fix(c) });
 }
 
 std::string origin_text(const TableLink &t)
@@ -359,6 +361,15 @@ void find_record(System &sys, CardStatus &c)
 		t.kernel_aliases = sys.kernel_aliases_path;
 		t.kernel_alias_line = a.line;
 	}
+	// Where the running kernel's cannot be read, the shipped list's say
+	// what a TV card is.
+	if (c.family < 0 && !sys.kernel_aliases_error.empty())
+		for (const Alias &a :
+		     alias_list(sys, sys.prefix + shipped_aliases).aliases)
+			if (c.family < 0 &&
+			    alias_binds(a, c.fn.vendor, c.fn.device,
+					c.fn.subvendor, c.fn.subdevice))
+				c.family = a.family;
 	// A function bound to one of the drivers is that driver's card,
 	// whatever the tables and the aliases say.
 	for (int i = 0; i < INFILE_NUM && c.family < 0; i++)

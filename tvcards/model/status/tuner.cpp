@@ -217,7 +217,8 @@ void judge_tuner(const CardStatus &c, Link &l)
 				 "and give it as entry " +
 				 std::to_string(t.index + 1) +
 				 " of the tuner option of " + t.module +
-				 " in " + modprobe_file + ", then run: rmmod" +
+				 " in " + fix_path(c, modprobe_file) +
+				 then_run(c) + "rmmod" +
 				 shell_words(c.board.remove) +
 				 " && modprobe -a" + shell_words(c.board.load));
 			return;
@@ -239,10 +240,11 @@ void judge_tuner(const CardStatus &c, Link &l)
 				std::to_string(t.ranked[i].type) + " " +
 				quote_bytes(t.ranked[i].name) +
 				" of card=" + std::to_string(t.ranked[i].card);
-		set_fix(l, { "printf '%s\\n' " + shell_word(line) + " >>" +
-				     modprobe_file,
-			     "rmmod" + shell_words(c.board.remove),
-			     "modprobe -a" + shell_words(c.board.load) });
+		set_kernel_fix(c, l,
+			       { "printf '%s\\n' " + shell_word(line) + " >>" +
+				 fix_path(c, modprobe_file) },
+			       { "rmmod" + shell_words(c.board.remove),
+				 "modprobe -a" + shell_words(c.board.load) });
 		l.advice = tail;
 		return;
 	}
