@@ -203,7 +203,9 @@ def case(name, cards, driver, param, tops, card_values, log, address, index, who
     print("-- the JSON%s:" % ("" if whole else " of the board link"))
     print(json.dumps(doc if whole else b, indent=1).replace(root, "ROOT"))
     removed = set()
-    for cmd in b["fix_commands"]:
+    # Under --root, what the root's files need, then what the system that
+    # runs the kernel does: both, in that order, as a user carries them out.
+    for cmd in b["fix_commands"] + b["kernel_commands"]:
         err = run(cmd, root, loaded, removed)
         print("   $ %s%s" % (cmd, "  -> " + err if err else "  -> ok"))
         if err:
@@ -285,7 +287,7 @@ def sound_case(name):
         failed.append(name + ": no sound fix")
         return
     removed = set()
-    for cmd in link["fix_commands"]:
+    for cmd in link["fix_commands"] + link["kernel_commands"]:
         err = run(cmd, root, loaded, removed)
         print("   $ %s%s" % (cmd, "  -> " + err if err else "  -> ok"))
         if err:
