@@ -23,9 +23,10 @@ tools=(pkg-config libpci-dev nlohmann-json3-dev libsystemd-dev)
 # bash completion, the units (systemd-analyze), the packages' contents
 # (dpkg-deb, rpm, file, lintian); python3-jsonschema, the validator that
 # holds status --json to its schema in doc/; promtool (prometheus) for the
-# status metrics and the alert rules.
+# status metrics and the alert rules; python3-dbusmock, the stand-in
+# systemd on a private bus that status reads the boot jobs from.
 tool_tests=(pciutils python3-jsonschema man-db groff-base bash-completion systemd sysvinit-utils dpkg-dev file rpm lintian
-	prometheus)
+	prometheus python3-dbusmock)
 # The -m32 builds: the multilib compiler, the i386 libpci (multiarch), and
 # the C++ and sanitizer runtimes where the i386 loader finds them in a
 # private /etc, without ld.so.cache; readelf (binutils) checks the result.

@@ -115,9 +115,22 @@ TABLE
 	for o in $vals; do
 		offers "tvcards $cmd $o -" ''
 	done
+	# Options the usage line gives as "[--a | --b]" exclude each other:
+	# after one, the other is not offered.
+	excl=$("$tvcards" "$cmd" --help | sed -n '/^Usage:/,/^[^ U]/p' |
+		grep -o -- '\[--[[:alnum:]-]* | --[[:alnum:]-]*\]' | tr -d '[]|')
 	for o in $plain; do
+		name=$(printf '%s\n' "$table" | awk -v o="$o" '$1 == o || $2 == o { print $2 }')
+		want=$long
+		# shellcheck disable=SC2086 # words
+		for pair in $(printf '%s\n' "$excl" | awk '{ print $1 ":" $2 }'); do
+			case $name in
+			"${pair%:*}") want=$(printf '%s\n' $want | grep -vx -- "${pair#*:}") ;;
+			"${pair#*:}") want=$(printf '%s\n' $want | grep -vx -- "${pair%:*}") ;;
+			esac
+		done
 		# shellcheck disable=SC2086
-		offers "tvcards $cmd $o --" "$(sorted $long)"
+		offers "tvcards $cmd $o --" "$(sorted $want)"
 	done
 done
 

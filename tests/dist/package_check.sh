@@ -41,6 +41,7 @@ cat >"$work/want" <<LIST
 -rwxr-xr-x /usr/sbin/tvdetect
 -rw-r--r-- /usr/share/bash-completion/completions/tvcards
 -rw-r--r-- /usr/share/doc/tvdetect/examples/tvdetect.rules.yml
+-rw-r--r-- /usr/share/doc/tvdetect/status.schema.json
 -rw-r--r-- /usr/share/man/man1/tvcards.1.gz
 -rw-r--r-- /usr/share/man/man8/tvdetect.8.gz
 -rw-r--r-- /usr/share/tvdetect/modules.alias
@@ -54,11 +55,13 @@ cat - "$work/want" >"$work/want.deb.all" <<LIST
 -rw-r--r-- /etc/cron.d/tvdetect
 -rwxr-xr-x /etc/kernel/postinst.d/tvdetect
 -rwxr-xr-x /etc/kernel/postrm.d/tvdetect
+-rw-r--r-- /usr/share/doc/tvdetect/README.md.gz
 -rw-r--r-- /usr/share/doc/tvdetect/changelog.Debian.gz
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 cat - "$work/want" >"$work/want.rpm.all" <<LIST
 -rw-r--r-- /usr/share/doc/tvdetect/COPYING
+-rw-r--r-- /usr/share/doc/tvdetect/README.md
 -rw-r--r-- /usr/share/doc/tvdetect/copyright
 LIST
 for kind in deb rpm; do

@@ -171,6 +171,11 @@ std::vector<AdoptCase> adopt_cases()
 			std::string("1234:000") + c +
 			" * \"one of six boards added by hand\"\n";
 	nodir.file_size_limit = 300;
+	// One there before it stays, empty as it was.
+	AdoptCase &keptdir = add("no_room_in_the_listings_directory_there");
+	keptdir.built = nodir.built;
+	keptdir.dirs = { "etc/tvdetect" };
+	keptdir.file_size_limit = 300;
 
 	// The listings' directory there already, empty.
 	AdoptCase &there = add("etc_tvdetect_there");

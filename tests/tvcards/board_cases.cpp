@@ -205,6 +205,23 @@ std::vector<BoardCase> board_cases()
 		  "give it as entry 1 of the card option of saa7134 in "
 		  "/etc/modprobe.d/tvcards.conf, then run: rmmod saa7134_alsa "
 		  "saa7134 && modprobe -a saa7134 saa7134_alsa" },
+		// The generic card 0 is no board, even where card= gave it
+		// (and the driver, told, said nothing of the card).
+		{ "saa7134 a known board forced to card=0",
+		  saa7134,
+		  { saa_probe(0, "0000:00:05.0"),
+		    saa_board(0, "1043:4843", "UNKNOWN/GENERIC", 0,
+			      "insmod option") },
+		  "0000:00:05.0",
+		  "ASUSTeK Computer Inc. TV-FM 7133",
+		  saa_alsa,
+		  "0",
+		  "broken",
+		  {},
+		  "choose the card's board by its number (saa7134 logged no "
+		  "list of them) and give it as entry 1 of the card option of "
+		  "saa7134 in /etc/modprobe.d/tvcards.conf, then run: rmmod "
+		  "saa7134_alsa saa7134 && modprobe -a saa7134 saa7134_alsa" },
 		// A board given by card= is the board.
 		{ "saa7134 board given by card=",
 		  saa7134,

@@ -17,6 +17,8 @@
 #include "fake_etc.h"
 #include "fixture.h"
 #include "model/pciids.h"
+#include "model/status/link_type.h"
+#include "shared/exitcodes.h"
 #include "sysfs_tree.h"
 #include "tool.h"
 
@@ -92,10 +94,88 @@ const Usage usages[] = {
 	  2,
 	  "",
 	  "tvcards: -o given twice\nTry 'tvcards build --help'.\n" },
+	// The second one is named as it was given.
 	{ { "import", "-o", "a", "--output=b" },
 	  2,
 	  "",
-	  "tvcards: -o given twice\nTry 'tvcards import --help'.\n" },
+	  "tvcards: --output given twice\nTry 'tvcards import --help'.\n" },
+	{ { "status", "--root", "/", "-r", "/" },
+	  2,
+	  "",
+	  "tvcards: -r given twice\nTry 'tvcards status --help'.\n" },
+	{ { "explain", "-r/", "--root", "/" },
+	  2,
+	  "",
+	  "tvcards: --root given twice\nTry 'tvcards explain --help'.\n" },
+	{ { "update", "--root=/", "--ro", "/" },
+	  2,
+	  "",
+	  "tvcards: --ro given twice\nTry 'tvcards update --help'.\n" },
+	{ { "update", "-x", "1", "-fr/", "-r/" },
+	  2,
+	  "",
+	  "tvcards: -r given twice\nTry 'tvcards update --help'.\n" },
+	// An abbreviation of two long options is neither.
+	{ { "status", "--p", "x" },
+	  2,
+	  "",
+	  "tvcards: option '--p' is ambiguous: --prometheus or --pci-ids\nTry "
+	  "'tvcards status --help'.\n" },
+	{ { "status", "--p=x" },
+	  2,
+	  "",
+	  "tvcards: option '--p' is ambiguous: --prometheus or --pci-ids\nTry "
+	  "'tvcards status --help'.\n" },
+	{ { "import", "--p", "", "--listing" },
+	  2,
+	  "",
+	  "tvcards: --p is empty\nTry 'tvcards import --help'.\n" },
+	// help COMMAND is COMMAND --help; a slip of a command is named.
+	{ { "help" }, 0, "Usage: tvcards status [--root DIR]", "" },
+	{ { "help", "status" },
+	  0,
+	  "Usage: tvcards status [--root DIR] [--json",
+	  "" },
+	{ { "help", "--help" }, 0, "Usage: tvcards status [--root DIR]", "" },
+	{ { "help", "help" }, 0, "Usage: tvcards status [--root DIR]", "" },
+	{ { "help", "stauts" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'stauts'; did you mean 'status'?\nTry "
+	  "'tvcards --help'.\n" },
+	{ { "help", "dump", "check" },
+	  2,
+	  "",
+	  "tvcards: help takes one COMMAND at most\nTry 'tvcards help "
+	  "--help'.\n" },
+	{ { "help", "-n" },
+	  2,
+	  "",
+	  "tvcards: unknown option '-n'\nTry 'tvcards help --help'.\n" },
+	{ { "st" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'st'; did you mean 'status'?\nTry "
+	  "'tvcards --help'.\n" },
+	{ { "chek", "x" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'chek'; did you mean 'check'?\nTry "
+	  "'tvcards --help'.\n" },
+	{ { "updaet" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'updaet'; did you mean 'update'?\nTry "
+	  "'tvcards --help'.\n" },
+	{ { "Explain" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'Explain'; did you mean 'explain'?\nTry "
+	  "'tvcards --help'.\n" },
+	{ { "xy" },
+	  2,
+	  "",
+	  "tvcards: unknown command 'xy'\nTry 'tvcards --help'.\n" },
 	{ { "hwconf", "-o", "a", "-o", "a" },
 	  2,
 	  "",
@@ -166,7 +246,7 @@ const Usage usages[] = {
 	{ { "adopt", "-s", "../x" },
 	  2,
 	  "",
-	  "tvcards: --suffix '../x' names another directory\nTry 'tvcards "
+	  "tvcards: -s '../x' names another directory\nTry 'tvcards "
 	  "adopt --help'.\n" },
 	{ { "update", "--root", "" },
 	  2,
@@ -213,17 +293,17 @@ const Usage usages[] = {
 	{ { "update", "-w", "-1" },
 	  2,
 	  "",
-	  "tvcards: --wait takes seconds, 0 to 86400, not '-1'\nTry "
+	  "tvcards: -w takes seconds, 0 to 86400, not '-1'\nTry "
 	  "'tvcards update --help'.\n" },
 	{ { "update", "-w", "86401" },
 	  2,
 	  "",
-	  "tvcards: --wait takes seconds, 0 to 86400, not '86401'\nTry "
+	  "tvcards: -w takes seconds, 0 to 86400, not '86401'\nTry "
 	  "'tvcards update --help'.\n" },
 	{ { "update", "-w", "1", "--wait=2" },
 	  2,
 	  "",
-	  "tvcards: -w given twice\nTry 'tvcards update --help'.\n" },
+	  "tvcards: --wait given twice\nTry 'tvcards update --help'.\n" },
 	{ { "build", "x", "-o" },
 	  2,
 	  "",
@@ -241,20 +321,34 @@ const Usage usages[] = {
 	{ { "status", "-n" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards status --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "--dry" },
+	  2,
+	  "",
+	  "tvcards: --dry needs -o FILE\nTry 'tvcards status --help'.\n" },
+	{ { "status", "-jP" },
+	  2,
+	  "",
+	  "tvcards: -j and -P exclude each other\nTry 'tvcards status "
+	  "--help'.\n" },
+	{ { "status", "--prom", "--json" },
+	  2,
+	  "",
+	  "tvcards: --json and --prom exclude each other\nTry 'tvcards "
+	  "status --help'.\n" },
 	{ { "status", "-p", "-" },
 	  2,
 	  "",
-	  "tvcards: --pci-ids takes a file, not standard input\nTry 'tvcards "
+	  "tvcards: -p takes a file, not standard input\nTry 'tvcards "
 	  "status --help'.\n" },
 	{ { "import", "-n", "--listing" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o DIR\nTry 'tvcards import --help'.\n" },
+	  "tvcards: -n needs -o DIR\nTry 'tvcards import --help'.\n" },
 	{ { "hwconf", "-n" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards hwconf --help'.\n" },
 	{ { "hwconf", "-o", "-", "--dry-run" },
 	  2,
 	  "",
@@ -262,7 +356,7 @@ const Usage usages[] = {
 	{ { "build", "-n", "x", "-o", "-" },
 	  2,
 	  "",
-	  "tvcards: --dry-run needs -o FILE\nTry 'tvcards build --help'.\n" },
+	  "tvcards: -n needs -o FILE\nTry 'tvcards build --help'.\n" },
 	{ { "update", "--numeric" },
 	  2,
 	  "",
@@ -313,8 +407,9 @@ ToolResult run_tool_from_shell(const std::string &setup,
 	return run_program(argv);
 }
 
-const char *const commands[] = { "build",  "dump",   "check",  "explain",
-				 "hwconf", "import", "update", "adopt" };
+const char *const commands[] = { "build",   "dump",   "check",
+				 "explain", "hwconf", "import",
+				 "update",  "adopt",  "status" };
 
 // Every command takes --version as the tool does, and says the same.
 TEST(CommandLine, Version)
@@ -330,6 +425,54 @@ TEST(CommandLine, Version)
 			EXPECT_EQ(r.out, top.out) << c << " " << v;
 			EXPECT_EQ(r.err, "") << c << " " << v;
 		}
+}
+
+// help COMMAND says what COMMAND --help says, byte for byte, and that lists
+// -V as every command takes it; help alone, the tool's --help. (A run of
+// each: about 2 s under the sanitizers.)
+TEST(CommandLine, HelpCommandIsTheCommandsHelp)
+{
+	ToolResult top = run_tool({ "--help" });
+	ToolResult help = run_tool({ "help" });
+
+	EXPECT_EQ(help.status, 0);
+	EXPECT_EQ(help.out, top.out);
+	for (const char *c : commands) {
+		ToolResult own = run_tool({ c, "--help" });
+		ToolResult r = run_tool({ "help", c });
+
+		EXPECT_EQ(r.status, 0) << c;
+		EXPECT_EQ(r.out, own.out) << c;
+		EXPECT_EQ(r.err, "") << c;
+		EXPECT_NE(own.out.find("\n  -V, --version  "),
+			  std::string::npos)
+			<< c;
+	}
+}
+
+// status --help and the manual's status name every link of the chain, in
+// its order: one left out is a link the user never hears of.
+TEST(CommandLine, StatusHelpAndManualNameEveryLink)
+{
+	std::string help = run_tool({ "status", "--help" }).out;
+	std::string page = read_file(TVCARDS_MAN_PAGE);
+	size_t in_help = 0, in_page = page.find("\n.B status ");
+
+	ASSERT_NE(in_page, std::string::npos);
+	// The help's words, one space between them, as the lines wrap.
+	for (char &ch : help)
+		if (ch == '\n')
+			ch = ' ';
+	while (help.find("  ") != std::string::npos)
+		help.erase(help.find("  "), 1);
+	for (const tvcards::LinkType *l : tvcards::status_chain()) {
+		const std::string title = l->title;
+
+		in_help = help.find(title, in_help);
+		EXPECT_NE(in_help, std::string::npos) << title;
+		in_page = page.find("\n.TP\n.B " + title + "\n", in_page);
+		EXPECT_NE(in_page, std::string::npos) << title;
+	}
 }
 
 // Every help ends by pointing to the manual's one table of exit statuses,
@@ -574,10 +717,23 @@ TEST(CommandLine, RootIsADirectory)
 		{ dir + "/file/sub", dir + "/file/sub: no such directory\n" },
 		{ dir + "/missing//", dir + "/missing//: no such directory\n" },
 	};
+	// The status the manual gives each command for it: status could not
+	// tell, the others fail.
+	const struct {
+		const char *name;
+		int status;
+	} commands_with_root[] = {
+		{ "update", 1 },
+		{ "explain", 1 },
+		{ "adopt", 1 },
+		{ "status", TVCARDS_EXIT_NOT_KNOWN },
+	};
 	for (const auto &c : cases)
-		for (const char *command : { "update", "explain" }) {
+		for (const auto &cmd : commands_with_root) {
+			const char *command = cmd.name;
 			ToolResult r = run_tool({ command, "--root", c.root });
-			EXPECT_EQ(r.status, 1) << command << " " << c.root;
+			EXPECT_EQ(r.status, cmd.status)
+				<< command << " " << c.root;
 			EXPECT_EQ(r.out, "") << command << " " << c.root;
 			EXPECT_EQ(r.err, "tvcards: " + c.err)
 				<< command << " " << c.root;

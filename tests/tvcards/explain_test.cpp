@@ -192,8 +192,7 @@ std::vector<ExplainCase> explain_cases()
 		  -1,
 		  { "missing", "missing", "missing" },
 		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
-		    ": missing (no "
-		    "such file)" } },
+		    ": missing (No such file or directory)" } },
 		{ "tables_refused",
 		  refused,
 		  -1,
@@ -209,14 +208,13 @@ std::vector<ExplainCase> explain_cases()
 		  -1,
 		  { "refused", "read", "read" },
 		  { "family 0, bttv: ROOT" TVDETECT_FAMILY0_PATH
-		    ": refused (is a "
-		    "directory)" } },
+		    ": refused (Is a directory)" } },
 		{ "hwconf_missing",
 		  no_hwconf,
 		  -1,
 		  {},
 		  { "hardware list: ROOT" TVDETECT_HWCONF ": cannot be read "
-		    "(no such file)" } },
+		    "(No such file or directory)" } },
 		{ "hwconf_empty",
 		  with_hwconf(tables(), ""),
 		  -1,
@@ -450,7 +448,7 @@ TEST(ExplainRoot, RootThatCannotBeOpenedIsAnError)
 	EXPECT_TRUE(e.families.empty());
 	EXPECT_FALSE(e.hw_read);
 	EXPECT_FALSE(explain(tmp.path(), e));
-	EXPECT_EQ(e.hw_why, "no such file");
+	EXPECT_EQ(e.hw_why, strerror(ENOENT));
 }
 
 // Names come from the PCI ID database when libpci is built in, and never

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # man_check.sh VERSION DATE PAGE...: each page renders, and without a
 # single warning; its header names the program's VERSION and the release's
-# DATE (the build fills them in).
+# DATE (the build fills them in); at 80 columns no line ends in a word cut
+# at a hyphen, where a path, an option or a command would no longer paste.
 version=$1
 date=$2
 shift 2
@@ -27,6 +28,11 @@ for page in "$@"; do
 	# warn without it, a newer one does.
 	if grep -q '^\.TS' "$page" && [ "$(head -n 1 "$page")" != "'\\\" t" ]; then
 		printf '%s: has tables, but its first line is not '"'"'\\" t\n' "$page"
+		status=1
+	fi
+	cut=$(printf '%s\n' "$text" | grep -n -- '[^[:space:]][-‐]$')
+	if [ -n "$cut" ]; then
+		printf '%s: at 80 columns, words cut at the end of a line:\n%s\n' "$page" "$cut"
 		status=1
 	fi
 	for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" EXAMPLES; do

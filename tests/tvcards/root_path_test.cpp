@@ -230,7 +230,8 @@ const LinkCase link_cases[] = {
 		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
-	  -1, "", TVDETECT_HWCONF ": cannot be read (no such file)\n" },
+	  -1, "",
+	  TVDETECT_HWCONF ": cannot be read (No such file or directory)\n" },
 	{ "explain reads a table through a link",
 	  [](const std::string &r, const std::string &o) {
 		  write_file(r + TVDETECT_HWCONF,
@@ -239,7 +240,8 @@ const LinkCase link_cases[] = {
 		       r + TVDETECT_FAMILY0_PATH);
 		  return std::vector<std::string>{ "explain", "--root", r };
 	  },
-	  -1, "", TVDETECT_FAMILY0_PATH ": missing (no such file)\n" },
+	  -1, "",
+	  TVDETECT_FAMILY0_PATH ": missing (No such file or directory)\n" },
 };
 
 void PrintTo(const LinkCase &c, std::ostream *os)

@@ -389,6 +389,13 @@ std::vector<StatusCase> status_cases()
 		1000;
 	add("script_a_symbolic_link", "start_script", script_broken)
 		.script_link = true;
+	// Root's, but its group may write it: the boot refuses it too.
+	add("script_group_writable", "start_script", script_broken).tweak =
+		[](const std::string &root) {
+			must(chmod((root + TVDETECT_START_SCRIPT).c_str(),
+				   0664) == 0,
+			     "chmod");
+		};
 	StatusCase &unloaded =
 		add("module_not_loaded", "driver", driver_broken);
 	unloaded.bus[2].driver = "";
@@ -835,6 +842,19 @@ std::vector<StatusCase> status_cases()
 	two_saa.video = { "0000:00:05.0", "0000:00:06.0" };
 	two_saa.cards.push_back({ nullptr, board_not_known });
 	two_saa.functions = { function_states, function_states };
+	// Two cards of one board and one entry of the hardware list: the
+	// entry is the first card's, as tvdetect reads one entry a device.
+	StatusCase &twins = add("two_identical_cards_one_hardware_list_entry",
+				"hwconf", ok_chain);
+	PciFn twin = saa7133;
+	twin.dev = 6;
+	twins.bus.push_back(twin);
+	twins.listed = { host_bridge, e1000, saa7133 };
+	twins.video = { "0000:00:05.0", "0000:00:06.0" };
+	twins.cards = { { nullptr, ok_chain },
+			{ "hwconf",
+			  "ok broken ok ok not-known ok not-known ok" } };
+	twins.functions = { function_states, function_states };
 	StatusCase &one_mute =
 		add("two_saa7134_cards_one_without_sound", "sound", ok_chain);
 	one_mute.bus.push_back(saa7133_b);
@@ -873,7 +893,8 @@ std::vector<StatusCase> status_cases()
 		if (n == "board_unknown" || n.rfind("bt878_", 0) == 0)
 			c.dvb_tuner = { "not-present not-known" };
 		if (n == "two_saa7134_cards" ||
-		    n == "two_saa7134_cards_one_without_sound")
+		    n == "two_saa7134_cards_one_without_sound" ||
+		    n == "two_identical_cards_one_hardware_list_entry")
 			c.dvb_tuner = { "not-present ok",
 					"not-known not-known" };
 		if (n == "two_cards_two_families" ||
@@ -1247,6 +1268,20 @@ TEST_P(StatusTest, TextAsExpectedAndJsonSaysTheSame)
 				}
 			}
 		EXPECT_EQ(card["functions"], functions) << "card " << i;
+		// The start script's line and the JSON agree on whether the
+		// boot runs it.
+		for (const json &l : card["links"])
+			if (l["link"] == "start_script") {
+				const size_t at = out.find(
+					"  start script:",
+					out.find("card " +
+						 card["address"]
+							 .get<std::string>()));
+				EXPECT_EQ(l["boot_runs_it"].get<bool>(),
+					  out.find("; the boot runs it", at) <
+						  out.find('\n', at))
+					<< "card " << i;
+			}
 		// The sound link names the PCI function that carries the
 		// sound: the card's own, or its audio function .1 beside it.
 		std::string address = card["address"];

@@ -117,6 +117,11 @@ TEST(Text, ShellWordGivesItsBytesBackToBash)
 		"back\\slash and 'quote'",
 		"-n",
 		"*?[a]",
+		// Plain but for one "$", which bash would expand.
+		"$HOME",
+		"card$1",
+		"tuner=5$",
+		"~root",
 	};
 
 	for (const std::string &w : words) {

@@ -196,6 +196,43 @@ TEST(UpdateLock, WaitsAndReadsItsSourcesAfter)
 		     before);
 }
 
+// The lock file removed and made again while a run waits on the old one
+// (a purge and a new installation, an administrator's rm): the lock is the
+// file the path names now, and the waiter takes it, whether the holder of
+// the old one lets go or not.
+TEST(UpdateLock, WaitsOnTheLockFileMadeAgain)
+{
+	for (const bool lets_go : { true, false }) {
+		Root root;
+		root.install("6.1.0-1-686", bt878);
+		ASSERT_EQ(run_tool(root.args()).status, 0);
+		const std::string lock =
+			root.recovery + "/" TVCARDS_UPDATE_LOCK_NAME;
+		auto held = std::make_unique<Held>(root.recovery, LOCK_EX);
+		Background r = start(root.dir, root.args({ "--wait", "3" }), 0);
+		ASSERT_GT(r.pid, 0);
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		EXPECT_EQ(waitpid(r.pid, nullptr, WNOHANG), 0)
+			<< "did not wait for the lock";
+		root.install("6.1.0-2-686", std::string(bt878) + saa7133);
+		ASSERT_EQ(unlink(lock.c_str()), 0);
+		const int made =
+			open(lock.c_str(),
+			     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+		ASSERT_GE(made, 0);
+		close(made);
+		if (lets_go)
+			held.reset();
+		ToolResult t = finish(r);
+		EXPECT_EQ(t.status, 0)
+			<< (lets_go ? "let go: " : "kept: ") << t.err;
+		EXPECT_EQ(unsealed(root.header(TVDETECT_FAMILY2_TABLE)),
+			  TVCARDS_UPDATE_MARK
+			  "6.1.0-2-686 +1, pci.ids 2099.01.31")
+			<< (lets_go ? "let go" : "kept");
+	}
+}
+
 // Held all along: named, nothing written, status 1, and not before the
 // wait is over. A dry run shares the lock with others, but waits for a
 // writer.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -60,17 +61,38 @@ void print_version()
 namespace
 {
 
-// The option whose value OPT has just been given, as it was typed: "--root"
-// of "--root=" and of "--root" "", "-r" of "-r" "" and of "-fr" "".
-std::string option_given(char **argv, int opt)
+// How each option of the command was last typed, for the messages that
+// name it.
+std::map<int, std::string> typed_options;
+
+// The option OPT that getopt_long has just given, as it was typed (LONG:
+// by a long name): "--root" of "--root=DIR" and of "--root" "DIR", "--ro"
+// of "--ro" "DIR", "-r" of "-r" "DIR", "-rDIR" and "-fr" "DIR". A value of
+// its own is an argument of its own.
+std::string option_given(char **argv, int opt, bool is_long)
 {
 	std::string typed = argv[optind - 1];
 
-	if (typed.empty() && optind >= 2)
+	if (!is_long)
+		return std::string("-") + (char)opt;
+	if (optarg == argv[optind - 1] && optind >= 2)
 		typed = argv[optind - 2];
-	if (typed.compare(0, 2, "--") == 0)
-		return typed.substr(0, typed.find('='));
-	return std::string("-") + (char)opt;
+	return typed.substr(0, typed.find('='));
+}
+
+// The long options that the abbreviation TYPED ("--p", "--p=x") could be,
+// "--pci-ids or --prometheus", when it is more than one; "" otherwise.
+std::string ambiguous_long(const std::string &typed,
+			   const std::vector<struct option> &all)
+{
+	const std::string abbrev = typed.substr(2, typed.find('=') - 2);
+	std::vector<std::string> could;
+
+	for (const struct option &o : all)
+		if (o.name != nullptr && !abbrev.empty() &&
+		    std::string(o.name).compare(0, abbrev.size(), abbrev) == 0)
+			could.push_back(std::string("--") + o.name);
+	return could.size() < 2 ? "" : listed_words(could, "or");
 }
 
 } // namespace
@@ -84,7 +106,7 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 	std::vector<struct option> all;
 	std::string which, given;
 	size_t eq;
-	int opt;
+	int opt, longindex = -1;
 
 	// Every command takes --version as the tool does.
 	for (const struct option *o = longopts; o->name != nullptr; o++)
@@ -94,8 +116,12 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 	// Zero, not 1, makes glibc start afresh, ordering rules included.
 	optind = 0;
 	opterr = 0;
+	typed_options.clear();
 	while ((opt = getopt_long(argc, argv, optstring.c_str(), all.data(),
-				  nullptr)) != -1) {
+				  &longindex)) != -1) {
+		const bool is_long = longindex >= 0;
+
+		longindex = -1;
 		if (opt == 'h') {
 			fputs(help, stdout);
 			return exit_ok;
@@ -120,23 +146,40 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 			return bad_usage(which + " needs a value", argv[0]);
 		// An empty value is an unset variable in a script: "--root ''"
 		// would be the live system.
+		if (opt != '?' && opt != ':')
+			typed_options[opt] = option_given(argv, opt, is_long);
 		if (opt != '?' && optarg != nullptr && *optarg == '\0')
-			return bad_usage(option_given(argv, opt) + " is empty",
+			return bad_usage(typed_options[opt] + " is empty",
 					 argv[0]);
 		// A value given twice would silently be the last one.
 		if (opt != '?' && optarg != nullptr &&
 		    strchr(repeatable, opt) == nullptr) {
 			if (given.find((char)opt) != std::string::npos)
-				return bad_usage(std::string("-") + (char)opt +
+				return bad_usage(typed_options[opt] +
 							 " given twice",
 						 argv[0]);
 			given += (char)opt;
 		}
+		// glibc leaves an abbreviation of two long options unknown.
+		if (opt == '?' && optopt == 0 &&
+		    which.compare(0, 2, "--") == 0 &&
+		    !ambiguous_long(which, all).empty())
+			return bad_usage("option '" + which.substr(0, eq) +
+						 "' is ambiguous: " +
+						 ambiguous_long(which, all),
+					 argv[0]);
 		if (opt == '?' || take == nullptr || !take(opt, optarg, ctx))
 			return bad_usage("unknown option '" + which + "'",
 					 argv[0]);
 	}
 	return std::nullopt;
+}
+
+std::string given_as(int opt, const char *name)
+{
+	auto it = typed_options.find(opt);
+
+	return it == typed_options.end() ? name : it->second;
 }
 
 void say_would_write(const std::string &path)

@@ -55,6 +55,10 @@ std::optional<int> options(int argc, char **argv, const char *shortopts,
 			   bool (*take)(int opt, const char *arg, void *ctx),
 			   void *ctx, const char *repeatable = "");
 
+// The option OPT of the command as the user typed it last ("-n", "--dry",
+// "--dry-run"), for a message that names it; NAME where it was not given.
+std::string given_as(int opt, const char *name);
+
 // Makes ROOT (a --root, named as given), when it is a directory, the root
 // of every path under it (set_root); nothing to do when it is empty (no
 // --root). Else an Error says what it is, "DIR: no such directory".

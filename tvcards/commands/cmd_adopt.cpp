@@ -51,6 +51,7 @@ const char adopt_help[] =
 	"                       aside (default .dpkg-bak; .rpmsave for rpm)\n"
 	"  -n, --dry-run        print what would be taken, write nothing\n"
 	"  -h, --help           show this help\n"
+	"  -V, --version        show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 struct AdoptOptions {
@@ -114,7 +115,7 @@ int cmd_adopt(int argc, char **argv)
 	if (argc != optind)
 		return bad_usage("adopt takes no arguments", "adopt");
 	if (o.suffix.find('/') != std::string::npos)
-		return bad_usage("--suffix '" + o.suffix +
+		return bad_usage(given_as('s', "--suffix") + " '" + o.suffix +
 					 "' names another directory",
 				 "adopt");
 	if (Error e = check_root(o.src.root))

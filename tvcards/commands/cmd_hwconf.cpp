@@ -88,9 +88,11 @@ int cmd_hwconf(int argc, char **argv)
 	if (o.output != nullptr && std::string(o.output) == "-")
 		o.output = nullptr;
 	if (o.force && o.output == nullptr)
-		return bad_usage("--force needs -o FILE", "hwconf");
+		return bad_usage(given_as('f', "--force") + " needs -o FILE",
+				 "hwconf");
 	if (o.dry_run && o.output == nullptr)
-		return bad_usage("--dry-run needs -o FILE", "hwconf");
+		return bad_usage(given_as('n', "--dry-run") + " needs -o FILE",
+				 "hwconf");
 	if (o.output != nullptr)
 		if (Error e = output_is_input(
 			    o.output, { libpci_ids_file(), default_pci_ids() }))

@@ -127,7 +127,8 @@ int cmd_import(int argc, char **argv)
 	if (!o.listing && o.output.empty())
 		return bad_usage("import needs -o DIR or --listing", "import");
 	if (o.dry_run && o.listing)
-		return bad_usage("--dry-run needs -o DIR", "import");
+		return bad_usage(given_as('n', "--dry-run") + " needs -o DIR",
+				 "import");
 	// Before any work, and named as given: not as the first table in it.
 	if (!o.listing && stat(o.output.c_str(), &dir) != 0)
 		return fail(errno_error(o.output, errno));

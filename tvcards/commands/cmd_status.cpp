@@ -28,9 +28,9 @@ const char status_help[] =
 	"its device nodes, one line a link with its state and, where it is\n"
 	"broken, what to do: the bus, the hardware list, the card table and\n"
 	"where its record came from, the start script, the boot jobs, the\n"
-	"driver and the device nodes; then the card's sound, DVB, tuner,\n"
-	"remote and radio (\"not present\" where the board has none); then\n"
-	"one verdict line.\n"
+	"driver, the board the driver chose and the device nodes; then the\n"
+	"card's sound, DVB, tuner, remote and radio (\"not present\" where\n"
+	"the board has none); then one verdict line.\n"
 	"\n"
 	"  -r, --root DIR      read DIR/sys, DIR/proc, DIR/dev, DIR/etc and\n"
 	"                      DIR/lib/modules; systemd is not asked then,\n"
@@ -123,10 +123,13 @@ int cmd_status(int argc, char **argv)
 	// libpci opens the list by its name, and status reads it more than
 	// once: a stream would be read empty the second time.
 	if (o.src.pci_ids == "-" || o.src.pci_ids == "/dev/stdin")
-		return bad_usage("--pci-ids takes a file, not standard input",
+		return bad_usage(given_as('p', "--pci-ids") +
+					 " takes a file, not standard input",
 				 "status");
 	if (o.json && o.prometheus)
-		return bad_usage("--json and --prometheus exclude each other",
+		return bad_usage(given_as('j', "--json") + " and " +
+					 given_as('P', "--prometheus") +
+					 " exclude each other",
 				 "status");
 	// A root that is not there is a system whose status is not known.
 	if (o.rooted) {
@@ -142,7 +145,8 @@ int cmd_status(int argc, char **argv)
 	if (o.output == "-")
 		o.output.clear();
 	if (o.dry_run && o.output.empty())
-		return bad_usage("--dry-run needs -o FILE", "status");
+		return bad_usage(given_as('n', "--dry-run") + " needs -o FILE",
+				 "status");
 	if (Error e = output_is_input(o.output, status_inputs(o)))
 		return fail(e);
 	pci_names_use_file(o.src.pci_ids);

@@ -192,7 +192,8 @@ int cmd_build(int argc, char **argv)
 	const std::string name = listing == "-" ? "(stdin)" : listing;
 
 	if (o.dry_run && output == "-")
-		return bad_usage("--dry-run needs -o FILE", "build");
+		return bad_usage(given_as('n', "--dry-run") + " needs -o FILE",
+				 "build");
 	if (output == "-" && isatty(STDOUT_FILENO))
 		return bad_usage("a card table is binary: not written to a "
 				 "terminal (-o FILE)",

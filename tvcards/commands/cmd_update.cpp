@@ -63,6 +63,7 @@ const char update_help[] =
 	"  -n, --dry-run        print what would change, write nothing\n"
 	"  -j, --json           with -n, print the plan as JSON\n"
 	"  -h, --help           show this help\n"
+	"  -V, --version        show the version\n"
 	"\n" TVCARDS_EXIT_STATUS_HELP;
 
 const long most_wait = 86400;
@@ -167,7 +168,8 @@ int cmd_update(int argc, char **argv)
 		return bad_usage("--json needs --dry-run", "update");
 	const std::optional<long> wait = wait_seconds(o.wait);
 	if (!wait)
-		return bad_usage(std::string("--wait takes seconds, 0 to ") +
+		return bad_usage(given_as('w', "--wait") +
+					 " takes seconds, 0 to " +
 					 std::to_string(most_wait) + ", not '" +
 					 o.wait + "'",
 				 "update");

@@ -794,9 +794,11 @@ BoardFix board_fix(const BoardLink &b, const BoardFixPlace &at)
 		return f;
 	f.known = g.chosen;
 	// A board given by the card= option is the board, whatever the
-	// driver said of the card's subsystem before it read the option.
-	const bool unknown = g.chosen && g.how != "insmod option" &&
-			     (!g.unknown.empty() || b.generic);
+	// driver said of the card's subsystem before it read the option; but
+	// the generic card 0 is no card's board, however it was chosen.
+	const bool unknown =
+		g.chosen &&
+		(b.generic || (g.how != "insmod option" && !g.unknown.empty()));
 	const std::string remove = "rmmod" + shell_words(b.remove);
 	const std::string load = "modprobe -a" + shell_words(b.load);
 	if (unknown) {
@@ -885,6 +887,9 @@ std::string board_text(const BoardLink &b)
 	else if (!g.chosen)
 		s += g.instance + " took the card; the kernel log holds no "
 				  "board line for it";
+	else if (b.generic && g.how == "insmod option")
+		s += g.instance + " was given the generic card=0 " +
+		     quote_bytes(g.name) + " by the card option";
 	else if ((!g.unknown.empty() || b.generic) && g.how != "insmod option")
 		s += g.instance + " does not know the board" +
 		     (g.unknown.empty() ? std::string()

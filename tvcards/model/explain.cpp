@@ -92,11 +92,11 @@ int open_input(const std::string &path, struct stat &st, std::string &why,
 	missing = false;
 	if (root_stat(path, st) != 0) {
 		missing = errno == ENOENT;
-		why = missing ? "no such file" : strerror(errno);
+		why = strerror(errno);
 		return -1;
 	}
 	if (S_ISDIR(st.st_mode) && !dirs) {
-		why = "is a directory";
+		why = strerror(EISDIR);
 		return -1;
 	}
 	if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {

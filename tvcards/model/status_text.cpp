@@ -62,14 +62,7 @@ std::string not_known_text(const Status &s)
 // "video", "video and sound", "video, sound and radio"
 std::string listed(const std::vector<std::string> &words)
 {
-	std::string s;
-
-	for (size_t i = 0; i < words.size(); i++)
-		s += (i == 0		      ? ""
-		      : i + 1 == words.size() ? " and "
-					      : ", ") +
-		     words[i];
-	return s;
+	return listed_words(words, "and");
 }
 
 // The fix, or the advice where the fix has no command.

@@ -189,6 +189,12 @@ Error lock_tables(const std::string &dir, bool shared, long wait_seconds,
 			fd = -1;
 		} else if (errno != EWOULDBLOCK) {
 			break;
+		} else if (!still_there(fd, path)) {
+			// The file was removed or replaced while we waited:
+			// the lock is the one the path names now, whoever
+			// still holds the old one.
+			close(fd);
+			fd = -1;
 		}
 		if (ms_since(start) >= wait_seconds * 1000) {
 			if (fd >= 0) {

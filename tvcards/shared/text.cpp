@@ -143,6 +143,19 @@ std::string plural(size_t n, const char *one, const char *many)
 	       (many != nullptr ? std::string(many) : one + std::string("s"));
 }
 
+std::string listed_words(const std::vector<std::string> &words,
+			 const char *last)
+{
+	std::string s;
+
+	for (size_t i = 0; i < words.size(); i++)
+		s += (i == 0		      ? ""
+		      : i + 1 == words.size() ? std::string(" ") + last + " "
+					      : std::string(", ")) +
+		     words[i];
+	return s;
+}
+
 bool LineSplitter::next(std::string &line)
 {
 	size_t end;

@@ -12,6 +12,11 @@ namespace tvcards
 // "1 record", "2 records"; MANY where adding an s is wrong.
 std::string plural(size_t n, const char *one, const char *many = nullptr);
 
+// WORDS as a sentence lists them, LAST ("and", "or") before the last:
+// "a", "a or b", "a, b or c".
+std::string listed_words(const std::vector<std::string> &words,
+			 const char *last);
+
 // TEXT as one line a terminal shows as it is: control bytes (line feeds
 // too, and the C1 controls that UTF-8 spells as two bytes) and bytes that
 // are not UTF-8 become \xNN; everything else, backslashes included, stays.
