@@ -95,7 +95,7 @@ status=0
 # calls | the helper's message (- for none) | its standard output, the
 # result (- for none; in the journal, one of its lines) | where tvdetect's
 # lines went | the record's script_outcome (- for no record)
-hwconf_missing="${tvdetect_hwconf} not read: no such file; ${tvdetect_start_script_name} left as it was"
+hwconf_missing="${tvdetect_hwconf} not read: No such file or directory; ${tvdetect_start_script_name} left as it was"
 not_run="boot-detect: ${tvdetect_start_script} is not a plain file that only root can change, not run"
 while IFS='|' read -r name log want_status want_calls want_message want_result want_where want_record; do
 	dir=$work/$name

@@ -146,10 +146,10 @@ std::vector<BootRecordCase> boot_record_cases()
 		       ") and wrote no " TVDETECT_START_SCRIPT_NAME },
 		{ "hwconf_missing", no_hwconf, nullptr,
 		  "ROOT" TVDETECT_HWCONF
-		  " not read: no such file; no " TVDETECT_START_SCRIPT_NAME
-		  "\n",
+		  " not read: No such file or directory; "
+		  "no " TVDETECT_START_SCRIPT_NAME "\n",
 		  at + "tvdetect could not read ROOT" TVDETECT_HWCONF
-		       " (no such file) and wrote "
+		       " (No such file or directory) and wrote "
 		       "no " TVDETECT_START_SCRIPT_NAME },
 	};
 }
