@@ -11,10 +11,10 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# Every build: the compiler, CMake and GoogleTest; pci.ids, which the
-# default card tables are made from; unshare (util-linux), for the runs in
-# a private /etc.
-build=(g++ make cmake libgtest-dev pci.ids util-linux)
+# Every build: the compiler, CMake (and ninja, which the test command's
+# builds use) and GoogleTest; pci.ids, which the default card tables are
+# made from; unshare (util-linux), for the runs in a private /etc.
+build=(g++ make cmake ninja-build libgtest-dev pci.ids util-linux)
 # The card table tool: libpci for the names, nlohmann-json, libsystemd
 # (status asks systemd for the boot jobs).
 tools=(pkg-config libpci-dev nlohmann-json3-dev libsystemd-dev)

@@ -76,13 +76,26 @@ i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 # shellcheck disable=SC2034 # for the scripts that source this file
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
+# ninja_dir DIR: forgets the configuration of the build in DIR if another
+# generator than ninja made it (CMake keeps to the first), keeping what
+# else DIR holds.
+ninja_dir() {
+	if [ -f "$1/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$1/CMakeCache.txt"; then
+		rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+	fi
+}
+
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR, its
 # logs beside it (or at build_logs, when set, with .configure.log and
-# .build.log added).
+# .build.log added). With ninja, which compiles a target's sources while
+# the target it links against is still being compiled: each target is one
+# unit, so make, which builds one target after the other, would leave a
+# CPU idle for most of the build.
 configure_build() {
 	local dir=$1 log=${build_logs:-$1}
 	shift
-	cmake -S "$top" -B "$dir" -DTVDETECT_WERROR=ON "$@" >"$log.configure.log" 2>&1 ||
+	ninja_dir "$dir"
+	cmake -S "$top" -B "$dir" -G Ninja -DTVDETECT_WERROR=ON "$@" >"$log.configure.log" 2>&1 ||
 		{ cat "$log.configure.log"; die "configure failed in $dir"; }
 	cmake --build "$dir" -j "$jobs" >"$log.build.log" 2>&1 ||
 		{ cat "$log.build.log"; die "build failed in $dir"; }

@@ -30,7 +30,8 @@ dir=$out/fuzz
 # Coverage for the program's own code too, not just the targets, and a
 # small read block, so that short inputs cross its edges. The fuzz targets
 # belong to the tests' part of the build; only they are built here.
-cmake -S "$top" -B "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+ninja_dir "$dir"
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
 	-DTVDETECT_WERROR=ON -DBUILD_TESTING=ON -DTVDETECT_FUZZ=ON \
 	-DTVDETECT_SANITIZE=address,undefined \
 	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \
