@@ -76,6 +76,11 @@ i386_args=(-DCMAKE_CXX_FLAGS=-m32 -DCMAKE_C_FLAGS=-m32
 # shellcheck disable=SC2034 # for the scripts that source this file
 i386_pkg_config=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
 
+# The unity build's batch in the test command's own builds (the package
+# builds, six side by side, keep the project's whole targets).
+# shellcheck disable=SC2034 # for the scripts that source this file
+unity_batch=16
+
 # ninja_dir DIR: forgets the configuration of the build in DIR if another
 # generator than ninja made it (CMake keeps to the first), keeping what
 # else DIR holds.
@@ -88,14 +93,16 @@ ninja_dir() {
 # configure_build DIR [CMAKE ARGS...]: configures and builds in DIR, its
 # logs beside it (or at build_logs, when set, with .configure.log and
 # .build.log added). With ninja, which compiles a target's sources while
-# the target it links against is still being compiled: each target is one
-# unit, so make, which builds one target after the other, would leave a
-# CPU idle for most of the build.
+# the target it links against is still being compiled, and in units of
+# sixteen files (unity_batch): the tool library as one unit would keep one
+# CPU of two busy alone for half of the build (a native build: 53 s on two
+# CPUs as whole targets, 47 s in sixteens, for 10 s more of CPU time).
 configure_build() {
 	local dir=$1 log=${build_logs:-$1}
 	shift
 	ninja_dir "$dir"
-	cmake -S "$top" -B "$dir" -G Ninja -DTVDETECT_WERROR=ON "$@" >"$log.configure.log" 2>&1 ||
+	cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD_BATCH_SIZE="$unity_batch" \
+		-DTVDETECT_WERROR=ON "$@" >"$log.configure.log" 2>&1 ||
 		{ cat "$log.configure.log"; die "configure failed in $dir"; }
 	cmake --build "$dir" -j "$jobs" >"$log.build.log" 2>&1 ||
 		{ cat "$log.build.log"; die "build failed in $dir"; }

@@ -8,12 +8,23 @@ set -euo pipefail
 # shellcheck source=scripts/lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# The stages that only use stage 40's packages, each in systems of its own
-# (kernel packages, piuparts' and autopkgtest's testbeds): they run side
-# by side, as their waits on the archive and on their testbeds leave the
-# CPUs idle a third of the time. Each one's output is shown when all have
-# ended, in order.
-beside=(46-kernel-messages.sh 47-lifecycle.sh 48-autopkgtest.sh)
+# Stages that run side by side, each group as one step: those that only
+# use stage 40's packages, each in systems of its own (kernel packages,
+# piuparts' and autopkgtest's testbeds), whose waits on the archive and on
+# their testbeds leave the CPUs idle a third of the time; and the boots,
+# beside the sample's build in a clone of its own. Each one's output is
+# shown when all of its group have ended, in order.
+groups=("46-kernel-messages.sh 47-lifecycle.sh 48-autopkgtest.sh"
+	"70-boot.sh 90-run-sample.sh")
+
+# group_of NAME: the group NAME is in, if any.
+group_of() {
+	local g
+	for g in "${groups[@]}"; do
+		case " $g " in *" $1 "*) echo "$g" && return 0 ;; esac
+	done
+	return 1
+}
 
 bash "$top/scripts/install-deps.sh"
 logs=$(mktemp -d)
@@ -21,8 +32,8 @@ trap 'rm -rf "$logs"' EXIT
 start=$SECONDS
 for stage in "$top"/scripts/test.d/*.sh; do
 	name=${stage##*/}
-	case " ${beside[*]} " in
-	*" $name "*)
+	if group=$(group_of "$name"); then
+		read -r -a beside <<<"$group"
 		[ "$name" = "${beside[0]}" ] || continue
 		say "${beside[*]}, side by side"
 		pids=()
@@ -50,8 +61,7 @@ for stage in "$top"/scripts/test.d/*.sh; do
 		done
 		[ ${#failed[@]} -eq 0 ] || die "${failed[*]} failed"
 		continue
-		;;
-	esac
+	fi
 	say "$name"
 	began=$SECONDS
 	bash "$stage" || die "$name failed after $((SECONDS - began)) s"

@@ -31,7 +31,8 @@ dir=$out/fuzz
 # small read block, so that short inputs cross its edges. The fuzz targets
 # belong to the tests' part of the build; only they are built here.
 ninja_dir "$dir"
-cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_UNITY_BUILD_BATCH_SIZE="$unity_batch" \
+	-DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
 	-DTVDETECT_WERROR=ON -DBUILD_TESTING=ON -DTVDETECT_FUZZ=ON \
 	-DTVDETECT_SANITIZE=address,undefined \
 	-DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -DTVDETECT_READ_BLOCK=512" \

@@ -95,7 +95,7 @@ for shell in sh bash named; do
 	args=(-x)
 	[ "$shell" = named ] || args+=(-s "$shell")
 	sed -n "s/^$shell //p" "$work/shell" | tr '\n' '\0' |
-		xargs -0 -r shellcheck "${args[@]}" >>"$work/shellcheck" 2>&1 || status=1
+		xargs -0 -r -n 16 -P "$jobs" shellcheck "${args[@]}" >>"$work/shellcheck" 2>&1 || status=1
 done
 if [ "$status" != 0 ] || [ -s "$work/shellcheck" ]; then
 	cat "$work/shellcheck"
