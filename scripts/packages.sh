@@ -19,8 +19,8 @@
 # upstream tarball is the release in $TVDETECT_RELEASE (default
 # $TVDETECT_OUT/release) that scripts/release.sh cut, or else one made of
 # the tree. The .rpm is not of a Debian suite: rpmbuild -ta builds it, once
-# for each architecture, from the same upstream tarball and the spec file in
-# it (dist/tvdetect.spec), in a copy of bookworm's root of the architecture
+# for each architecture, from the same upstream tarball and the rpm build
+# recipe in it (dist/), in a copy of bookworm's root of the architecture
 # (the older suite's C library, so that its programs run on both; the i386
 # one with pci.ids where hwdata keeps it), as the build user, without
 # network. A suite older than the
@@ -276,8 +276,8 @@ build() {
 }
 
 # rpm_build ARCH: the .rpm of ARCH and its debuginfo package, built by
-# rpmbuild from the upstream tarball under its release name and the spec
-# file in it, in a fresh copy of bookworm's root of ARCH, as the build user,
+# rpmbuild from the upstream tarball under its release name and the rpm
+# build recipe in it, in a fresh copy of bookworm's root of ARCH, as the build user,
 # without network, with the tests (%check); the amd64 build makes the
 # source .rpm too (-ta). The i386 root has pci.ids in /usr/share/hwdata
 # alone, as the rpm distributions keep it. Debian's

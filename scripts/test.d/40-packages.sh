@@ -10,8 +10,8 @@
 # machine's; trixie's runs in a trixie root), and
 # rpmlint no error on the .rpm and the debuginfo .rpm of each architecture
 # and the source .rpm, which rpmbuild built from the upstream tarball and
-# dist/tvdetect.spec in bookworm's root (the i686 one where pci.ids is only
-# at hwdata's path); the spec's %check runs ctest (rpmspec -P), and every
+# the rpm build recipe in dist/, in bookworm's root (the i686 one where
+# pci.ids is only at hwdata's path); the recipe's %check runs ctest (rpmspec -P), and every
 # build ran the tests, all passed, as many as doc/packaging.md says; each
 # .rpm's programs are stripped, their debug information in the debuginfo
 # .rpm by build ID; each holds programs of its architecture,
