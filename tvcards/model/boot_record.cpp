@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "facts.h"
+#include "model/status.h"
 #include "model/table.h"
 #include "shared/file_io.h"
 #include "shared/ids.h"
@@ -132,14 +133,7 @@ std::string boot_record_entries(const json &matches)
 
 std::string boot_record_minute(long long t)
 {
-	const time_t when = (time_t)t;
-	struct tm tm;
-	char buf[64];
-
-	if (localtime_r(&when, &tm) == nullptr ||
-	    strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M", &tm) == 0)
-		return std::to_string(t);
-	return buf;
+	return time_text((time_t)t, "%Y-%m-%d %H:%M");
 }
 
 } // namespace

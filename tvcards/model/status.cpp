@@ -124,13 +124,13 @@ const char *link_state_name(LinkState state)
 	return "not known";
 }
 
-std::string time_text(time_t t)
+std::string time_text(time_t t, const char *format)
 {
 	struct tm tm;
 	char buf[64];
 
 	if (localtime_r(&t, &tm) == nullptr ||
-	    strftime(buf, sizeof(buf), "%Y-%m-%d %H:%M:%S", &tm) == 0)
+	    strftime(buf, sizeof(buf), format, &tm) == 0)
 		return std::to_string((long long)t);
 	return buf;
 }

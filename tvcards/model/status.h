@@ -58,8 +58,8 @@ std::string card_verdict(const CardStatus &c,
 			 const std::vector<const LinkType *> &chain);
 std::string status_json(const Status &s);
 
-// "2026-12-21 13:05:52", local time.
-std::string time_text(time_t t);
+// "2026-12-21 13:05:52", local time (or as FORMAT, strftime's).
+std::string time_text(time_t t, const char *format = "%Y-%m-%d %H:%M:%S");
 // "crw-rw----"
 std::string mode_text(unsigned mode);
 
